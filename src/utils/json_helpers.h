@@ -1,0 +1,24 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+using Json = nlohmann::ordered_json;
+
+// Deeper documents are refused: copying or dumping them recursively would overflow the stack.
+inline constexpr int maxJsonDepth = 256;
+
+// The one parser for outside text (request bodies, stored JSON columns, the preference file).
+// Throws FormatError for text that is not JSON, not UTF-8, or nested deeper than maxJsonDepth.
+Json parseJson(const QByteArray &text);
+Json parseJson(const QString &text);
+
+// A JSON string as QString. Throws FormatError when the value is not a string.
+QString toQString(const Json &value);
+Json toJson(const QString &text);
+
+// Compact (indent < 0) or indented UTF-8 text; invalid UTF-8 inside strings is replaced, never thrown.
+QByteArray dumpJson(const Json &value, int indent = -1);
+QString dumpJsonText(const Json &value, int indent = -1);
