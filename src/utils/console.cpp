@@ -6,18 +6,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void console(const QString &line)
-{
+void console(const QString &line) {
     qInfo().noquote() << line;
 }
 
-void consoleFailure(const QString &writer, const QString &what, const std::exception &error)
-{
+void consoleFailure(const QString &writer, const QString &what, const std::exception &error) {
     console(writer + u": "_s + what + errorText(error));
     console(writer + u": Stack trace: (unavailable)"_s);
 }
 
-void installConsolePattern()
-{
+void installConsolePattern() {
     qSetMessagePattern(u"%{message}"_s);
 }

@@ -8,9 +8,7 @@
 // Starts a task without waiting for it. An exception escaping a detached task would end the program,
 // so every failure is caught here and written to the console after the given prefix, as in
 // detach(forward(order), u"ExternalApiClient: Error forwarding order: "_s).
-template<typename T>
-void detach(QCoro::Task<T> &&task, QString failurePrefix)
-{
+template<typename T> void detach(QCoro::Task<T> &&task, QString failurePrefix) {
     [](QCoro::Task<T> running, QString prefix) -> QCoro::Task<> {
         try {
             co_await std::move(running);

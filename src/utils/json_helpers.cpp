@@ -7,8 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Counts bracket nesting outside string literals; malformed text is left for the parser to reject.
-bool nestsDeeperThan(const QByteArray &text, int limit)
-{
+bool nestsDeeperThan(const QByteArray &text, int limit) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -36,8 +35,7 @@ bool nestsDeeperThan(const QByteArray &text, int limit)
 
 } // namespace
 
-Json parseJson(const QByteArray &text)
-{
+Json parseJson(const QByteArray &text) {
     if (nestsDeeperThan(text, maxJsonDepth))
         throw FormatError(u"JSON nested deeper than %1 levels"_s.arg(maxJsonDepth));
     try {
@@ -47,31 +45,26 @@ Json parseJson(const QByteArray &text)
     }
 }
 
-Json parseJson(const QString &text)
-{
+Json parseJson(const QString &text) {
     return parseJson(text.toUtf8());
 }
 
-QString toQString(const Json &value)
-{
+QString toQString(const Json &value) {
     if (!value.is_string())
         throw FormatError(u"Expected a JSON string, got %1"_s.arg(QString::fromUtf8(value.type_name())));
     const auto &text = value.get_ref<const std::string &>();
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-Json toJson(const QString &text)
-{
+Json toJson(const QString &text) {
     return Json(text.toStdString());
 }
 
-QByteArray dumpJson(const Json &value, int indent)
-{
+QByteArray dumpJson(const Json &value, int indent) {
     const std::string text = value.dump(indent, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-QString dumpJsonText(const Json &value, int indent)
-{
+QString dumpJsonText(const Json &value, int indent) {
     return QString::fromUtf8(dumpJson(value, indent));
 }

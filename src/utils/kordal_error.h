@@ -7,8 +7,7 @@
 
 // The project's one failure type. Its text form names the kind of failure, as in
 // "Exception: database is locked" or "TimeoutException: No answer after 30 seconds".
-class KordalError : public std::exception
-{
+class KordalError : public std::exception {
 public:
     explicit KordalError(QString message, QString kind = QStringLiteral("Exception"));
 
@@ -24,19 +23,17 @@ private:
 };
 
 // A malformed input: JSON that does not parse, a value of the wrong type, a date that is not a date.
-class FormatError : public KordalError
-{
+class FormatError : public KordalError {
 public:
-    explicit FormatError(QString message) : KordalError(std::move(message), QStringLiteral("FormatException")) {}
+    explicit FormatError(QString message)
+        : KordalError(std::move(message), QStringLiteral("FormatException")) {}
 };
 
 // An operation that did not finish in the time it was given.
-class TimeoutError : public KordalError
-{
+class TimeoutError : public KordalError {
 public:
-    explicit TimeoutError(QString message) : KordalError(std::move(message), QStringLiteral("TimeoutException"))
-    {
-    }
+    explicit TimeoutError(QString message)
+        : KordalError(std::move(message), QStringLiteral("TimeoutException")) {}
 };
 
 // The text form of any exception: our own errors give their text, others their what().

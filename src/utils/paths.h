@@ -4,8 +4,7 @@
 
 // The program's folders. Everything that lands on disk is placed through these, so tests can move
 // the whole program into a temporary HOME or QStandardPaths' test mode.
-class Paths
-{
+class Paths {
 public:
     static QString documents();
     static QString downloads();

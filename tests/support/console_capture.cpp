@@ -6,26 +6,22 @@ namespace {
 ConsoleCapture *activeCapture = nullptr;
 }
 
-ConsoleCapture::ConsoleCapture()
-{
+ConsoleCapture::ConsoleCapture() {
     activeCapture = this;
     _previous = qInstallMessageHandler(&ConsoleCapture::handler);
 }
 
-ConsoleCapture::~ConsoleCapture()
-{
+ConsoleCapture::~ConsoleCapture() {
     qInstallMessageHandler(_previous);
     activeCapture = nullptr;
 }
 
-QStringList ConsoleCapture::lines() const
-{
+QStringList ConsoleCapture::lines() const {
     QMutexLocker lock(&_mutex);
     return _lines;
 }
 
-bool ConsoleCapture::contains(const QString &fragment) const
-{
+bool ConsoleCapture::contains(const QString &fragment) const {
     QMutexLocker lock(&_mutex);
     for (const QString &line : _lines)
         if (line.contains(fragment))
@@ -33,14 +29,12 @@ bool ConsoleCapture::contains(const QString &fragment) const
     return false;
 }
 
-void ConsoleCapture::clear()
-{
+void ConsoleCapture::clear() {
     QMutexLocker lock(&_mutex);
     _lines.clear();
 }
 
-void ConsoleCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
+void ConsoleCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtInfoMsg && activeCapture) {
         QMutexLocker lock(&activeCapture->_mutex);
         activeCapture->_lines.append(message);

@@ -6,8 +6,7 @@
 
 // Collects every console line written while it lives; the previous message handler is put back
 // when it goes out of scope. Lines written from the SQLite worker are collected too.
-class ConsoleCapture
-{
+class ConsoleCapture {
 public:
     ConsoleCapture();
     ~ConsoleCapture();

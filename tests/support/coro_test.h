@@ -13,8 +13,7 @@
 // Runs one coroutine test body in an event loop with a deadline. A test fails when the body does not
 // finish in time or lets an exception escape.
 template<typename Body>
-void runCoroutine(Body &&body, std::chrono::milliseconds deadline = std::chrono::seconds(5))
-{
+void runCoroutine(Body &&body, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
     struct State {
         bool finished = false;
         QString failure;
@@ -39,20 +38,20 @@ void runCoroutine(Body &&body, std::chrono::milliseconds deadline = std::chrono:
 }
 
 // Check macros for coroutine bodies: they end the coroutine with co_return on failure.
-#define CO_VERIFY(statement)                                                                               \
-    do {                                                                                                   \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))             \
-            co_return;                                                                                     \
+#define CO_VERIFY(statement)                                                                                 \
+    do {                                                                                                     \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))               \
+            co_return;                                                                                       \
     } while (false)
 
-#define CO_VERIFY2(statement, description)                                                                 \
-    do {                                                                                                   \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, description, __FILE__, __LINE__))    \
-            co_return;                                                                                     \
+#define CO_VERIFY2(statement, description)                                                                   \
+    do {                                                                                                     \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, description, __FILE__, __LINE__))      \
+            co_return;                                                                                       \
     } while (false)
 
-#define CO_COMPARE(actual, expected)                                                                       \
-    do {                                                                                                   \
-        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                    \
-            co_return;                                                                                     \
+#define CO_COMPARE(actual, expected)                                                                         \
+    do {                                                                                                     \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                      \
+            co_return;                                                                                       \
     } while (false)

@@ -4,12 +4,11 @@
 #include <QFile>
 
 namespace {
-const QByteArray variables[] = {"HOME", "USERPROFILE", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_RUNTIME_DIR"};
+const QByteArray variables[] = {"HOME",           "USERPROFILE",       "XDG_CONFIG_HOME",  "XDG_DATA_HOME",
+                                "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_RUNTIME_DIR"};
 }
 
-TemporaryHome::TemporaryHome()
-{
+TemporaryHome::TemporaryHome() {
     for (const QByteArray &name : variables) {
         if (qEnvironmentVariableIsSet(name.constData()))
             _saved[name] = qgetenv(name.constData());
@@ -25,8 +24,7 @@ TemporaryHome::TemporaryHome()
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
-TemporaryHome::~TemporaryHome()
-{
+TemporaryHome::~TemporaryHome() {
     for (const auto &[name, value] : _saved) {
         if (value)
             qputenv(name.constData(), *value);

@@ -9,8 +9,7 @@
 // Points HOME (and the XDG folders derived from it) at a fresh temporary folder, so that the
 // program's Documents, Downloads and configuration folders are the test's own; the old values
 // come back when it goes out of scope.
-class TemporaryHome
-{
+class TemporaryHome {
 public:
     TemporaryHome();
     ~TemporaryHome();

@@ -9,17 +9,16 @@
 // The main() of every test executable: headless unless the caller chose a platform, fixed 96 DPI so
 // font measurements agree everywhere, and a temporary HOME for the whole run so nothing touches the
 // user's files.
-#define KORDAL_TEST_MAIN(TestObject)                                                                       \
-    int main(int argc, char *argv[])                                                                       \
-    {                                                                                                      \
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                                 \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                                       \
-        qputenv("QT_FONT_DPI", "96");                                                                      \
-        TemporaryHome home;                                                                                \
-        installConsolePattern();                                                                           \
-        QApplication app(argc, argv);                                                                      \
-        QApplication::setApplicationName(QStringLiteral("Kordal"));                                        \
-        TestObject test;                                                                                   \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                         \
-        return QTest::qExec(&test, argc, argv);                                                            \
+#define KORDAL_TEST_MAIN(TestObject)                                                                         \
+    int main(int argc, char *argv[]) {                                                                       \
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                                   \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                         \
+        qputenv("QT_FONT_DPI", "96");                                                                        \
+        TemporaryHome home;                                                                                  \
+        installConsolePattern();                                                                             \
+        QApplication app(argc, argv);                                                                        \
+        QApplication::setApplicationName(QStringLiteral("Kordal"));                                          \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -6,8 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestJsonHelpers : public QObject
-{
+class TestJsonHelpers : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,8 +16,7 @@ private slots:
     void dumpReplacesInvalidUtf8();
 };
 
-void TestJsonHelpers::parsesOrRefuses_data()
-{
+void TestJsonHelpers::parsesOrRefuses_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("accepted");
 
@@ -27,16 +25,14 @@ void TestJsonHelpers::parsesOrRefuses_data()
     QTest::newRow("257 levels") << QByteArray(257, '[') + QByteArray(257, ']') << false;
     QTest::newRow("brackets inside a string do not nest")
         << QByteArray("\"") + QByteArray(1000, '[') + QByteArray("\"") << true;
-    QTest::newRow("escaped quote keeps the string open")
-        << QByteArray(R"(["\"[[[[", 1])") << true;
+    QTest::newRow("escaped quote keeps the string open") << QByteArray(R"(["\"[[[[", 1])") << true;
     QTest::newRow("invalid utf-8") << QByteArray("\"\xff\xfe\"") << false;
     QTest::newRow("number too large") << QByteArray("1e400") << false;
     QTest::newRow("trailing text") << QByteArray("{} x") << false;
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestJsonHelpers::parsesOrRefuses()
-{
+void TestJsonHelpers::parsesOrRefuses() {
     QFETCH(QByteArray, text);
     QFETCH(bool, accepted);
     bool parsed = false;
@@ -49,15 +45,13 @@ void TestJsonHelpers::parsesOrRefuses()
     QCOMPARE(parsed, accepted);
 }
 
-void TestJsonHelpers::keepsKeyOrder()
-{
+void TestJsonHelpers::keepsKeyOrder() {
     const Json value = parseJson(QByteArray(R"({"z":1,"a":"שלום","m":[true,null]})"));
     QCOMPARE(dumpJsonText(value), uR"({"z":1,"a":"שלום","m":[true,null]})"_s);
     QCOMPARE(toQString(value["a"]), u"שלום"_s);
 }
 
-void TestJsonHelpers::dumpReplacesInvalidUtf8()
-{
+void TestJsonHelpers::dumpReplacesInvalidUtf8() {
     const Json value = std::string("a\xff");
     QCOMPARE(dumpJson(value), QByteArray("\"a\xef\xbf\xbd\""));
 }
