@@ -1,0 +1,122 @@
+#include "log_service.h"
+
+#include "preference_store.h"
+#include "utils/kordal_error.h"
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QList<LogEntry> entriesWhere(const QList<LogEntry> &entries,
+                             const std::function<bool(const LogEntry &)> &keep) {
+    QList<LogEntry> kept;
+    std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(kept), keep);
+    return kept;
+}
+
+std::optional<QString> apiDetailsText(const ApiLogDetails &given) {
+    Json details = Json::object();
+    if (given.statusCode)
+        details["statusCode"] = *given.statusCode;
+    if (given.requestBody && !given.requestBody->is_null())
+        details["requestBody"] = *given.requestBody;
+    if (given.responseBody)
+        details["responseBody"] = toJson(*given.responseBody);
+    if (given.error)
+        details["error"] = toJson(*given.error);
+    if (given.clientIp)
+        details["clientIp"] = toJson(*given.clientIp);
+    if (details.empty())
+        return std::nullopt;
+    return dumpJsonText(details);
+}
+
+bool isFailedExchange(const LogEntry &entry) {
+    if (entry.source != u"api"_s)
+        return false;
+    if (entry.level == u"error"_s)
+        return true;
+    if (!entry.details)
+        return false;
+    try {
+        const Json details = parseJson(*entry.details);
+        if (details.is_object()) {
+            const auto status = details.find("statusCode");
+            if (status == details.end())
+                return false;
+            if (status->is_number_unsigned())
+                return status->get<std::uint64_t>() > 399;
+            if (status->is_number_integer())
+                return status->get<qint64>() > 399;
+        }
+    } catch (const FormatError &) {
+        // Details that are not JSON are searched as text.
+    }
+    return entry.details->contains(u"\"error\""_s);
+}
+
+} // namespace
+
+void LogService::addLog(const QString &level, const QString &message, const std::optional<QString> &details,
+                        const std::optional<QString> &source) {
+    try {
+        const LogEntry entry{QDateTime::currentDateTime(), level, message, details, source};
+        PreferenceStore &store = PreferenceStore::instance();
+        // A log that is not a list of texts cannot be read; the new entry starts a new one.
+        QStringList texts = store.getStringList(PreferenceStore::logsKey()).value_or(QStringList());
+        texts.prepend(dumpJsonText(entry.toJson()));
+        if (texts.size() > maxEntries)
+            texts.resize(maxEntries);
+        static_cast<void>(store.setStringList(PreferenceStore::logsKey(), texts));
+    } catch (const std::exception &) {
+        // Logging never fails its caller.
+    }
+}
+
+QList<LogEntry> LogService::getLogs(int limit) const {
+    const QStringList texts =
+        PreferenceStore::instance().getStringList(PreferenceStore::logsKey()).value_or(QStringList());
+    QList<LogEntry> entries;
+    entries.reserve(texts.size());
+    try {
+        for (const QString &text : texts)
+            entries.append(LogEntry::fromJson(parseJson(text)));
+    } catch (const std::exception &) {
+        return {};
+    }
+    if (limit > 0 && entries.size() > limit)
+        entries.resize(limit);
+    return entries;
+}
+
+QList<LogEntry> LogService::getLogsBySource(const QString &source) const {
+    return entriesWhere(getLogs(), [&source](const LogEntry &entry) { return entry.source == source; });
+}
+
+QList<LogEntry> LogService::getLogsByLevel(const QString &level) const {
+    return entriesWhere(getLogs(), [&level](const LogEntry &entry) { return entry.level == level; });
+}
+
+QList<LogEntry> LogService::getSmsLogs() const {
+    return getLogsBySource(u"sms"_s);
+}
+
+QList<LogEntry> LogService::getFailedApiLogs() const {
+    return entriesWhere(getLogs(), isFailedExchange);
+}
+
+void LogService::clearLogs() {
+    static_cast<void>(PreferenceStore::instance().remove(PreferenceStore::logsKey()));
+}
+
+void LogService::addApiLog(const QString &method, const QString &path, std::optional<bool> success,
+                           const ApiLogDetails &details) {
+    QString message = method + u' ' + path;
+    if (details.statusCode)
+        message += u" - "_s + QString::number(*details.statusCode);
+    const bool failed = success == false || details.error.has_value();
+    addLog(failed ? u"error"_s : u"info"_s, message, apiDetailsText(details), u"api"_s);
+}
