@@ -1,0 +1,60 @@
+#include "http_codec.h"
+
+#include "utils/kordal_error.h"
+
+#include <QStringDecoder>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString decodeQueryComponent(QStringView raw) {
+    const QByteArray bytes = raw.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int high = bytes[i] == '%' && i + 2 < bytes.size() ? hexValue(bytes[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(bytes[i + 2]) : -1;
+        if (low >= 0) {
+            decoded.append(char(high * 16 + low));
+            i += 2;
+        } else {
+            decoded.append(bytes[i] == '+' ? ' ' : bytes[i]);
+        }
+    }
+    return QString::fromUtf8(decoded);
+}
+
+QMap<QString, QString> parseQueryParameters(QStringView rawQuery) {
+    QMap<QString, QString> parameters;
+    for (const QStringView piece : rawQuery.tokenize(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals < 0)
+            parameters.insert(decodeQueryComponent(piece), QString());
+        else if (equals > 0)
+            parameters.insert(decodeQueryComponent(piece.first(equals)),
+                              decodeQueryComponent(piece.sliced(equals + 1)));
+    }
+    return parameters;
+}
+
+QString decodeUtf8Strict(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatError(u"Invalid UTF-8 text"_s);
+    return text;
+}
