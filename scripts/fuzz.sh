@@ -10,7 +10,7 @@ cmake --build --preset fuzz
 seconds=${KORDAL_FUZZ_SECONDS:-30}
 shopt -s nullglob
 for target in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus="fuzz/corpus/${name#fuzz_}"
     work=$(mktemp -d)
