@@ -1,0 +1,66 @@
+#include "sqlite_worker.h"
+
+#include "database/connection_registry.h"
+#include "database/thread_checks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+SqliteWorker *current = nullptr;
+}
+
+SqliteWorker &SqliteWorker::instance() {
+    Q_ASSERT(onMainThread());
+    if (!current) {
+        current = new SqliteWorker;
+        qAddPostRoutine([] { delete std::exchange(current, nullptr); });
+    }
+    return *current;
+}
+
+SqliteWorker::SqliteWorker()
+    : _registry(new ConnectionRegistry) {
+    _thread.setObjectName(u"SqliteWorker"_s);
+    _registry->moveToThread(&_thread);
+    // Deleted on the worker thread as it ends, closing every connection there.
+    QObject::connect(&_thread, &QThread::finished, _registry, &QObject::deleteLater);
+    _thread.start();
+}
+
+SqliteWorker::~SqliteWorker() {
+    _thread.quit();
+    _thread.wait();
+}
+
+void SqliteWorker::post(std::function<void(ConnectionRegistry &)> job) {
+    QMetaObject::invokeMethod(
+        _registry, [registry = _registry, job = std::move(job)] { job(*registry); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<DatabaseConnection> SqliteWorker::open(QString path, DatabaseSchema schema) {
+    Q_ASSERT(onMainThread());
+    // One spelling per file, so that every opener of the file finds the same connection.
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    auto completion = std::make_shared<Completion<quint64>>();
+    post([completion, file, schema = std::move(schema)](ConnectionRegistry &registry) {
+        completion->resolveWith([&] { return registry.open(file, schema); });
+    });
+    const quint64 generation = co_await *completion;
+    co_return DatabaseConnection(file, generation);
+}
+
+void SqliteWorker::markClosed(const QString &path, quint64 generation) {
+    Q_ASSERT(onMainThread());
+    quint64 &closed = _closedThrough[path];
+    closed = std::max(closed, generation);
+}
+
+bool SqliteWorker::isOpen(const QString &path, quint64 generation) const {
+    Q_ASSERT(onMainThread());
+    return generation > _closedThrough.value(path);
+}

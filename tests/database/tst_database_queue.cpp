@@ -1,0 +1,131 @@
+#include "database/completion.h"
+#include "database/database_queue.h"
+#include "support/coro_test.h"
+#include "support/test_main.h"
+#include "utils/kordal_error.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Gate = std::shared_ptr<Completion<void>>;
+
+Gate makeGate() {
+    return std::make_shared<Completion<void>>();
+}
+
+// An operation that notes when it starts and ends, and in between waits for its gate to open.
+auto gatedOperation(QStringList &events, QString name, Gate gate) {
+    return [&events, name, gate]() -> QCoro::Task<QString> {
+        events << name + u" start"_s;
+        co_await *gate;
+        events << name + u" end"_s;
+        co_return name;
+    };
+}
+
+} // namespace
+
+class TestDatabaseQueue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runsOneAtATimeInHandInOrder();
+    void passesErrorsOnlyToTheirCaller();
+    void completesOperationsWithoutValue();
+    void resumesCallerInLaterTurn();
+    void finishesQueuedWorkAfterQueueIsGone();
+};
+
+void TestDatabaseQueue::runsOneAtATimeInHandInOrder() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseQueue queue;
+        QStringList events;
+        const Gate gates[] = {makeGate(), makeGate(), makeGate()};
+        const auto operations = {gatedOperation(events, u"1"_s, gates[0]),
+                                 gatedOperation(events, u"2"_s, gates[1]),
+                                 gatedOperation(events, u"3"_s, gates[2])};
+        auto first = queue.executeRead(operations.begin()[0]);
+        // The first operation of an idle queue starts at once; the others wait for it.
+        CO_COMPARE(events, QStringList({u"1 start"_s}));
+        auto second = queue.executeRead(operations.begin()[1]);
+        auto third = queue.executeRead(operations.begin()[2]);
+        // Opening the later gates first changes nothing of the order.
+        gates[2]->resolve();
+        gates[1]->resolve();
+        gates[0]->resolve();
+        CO_COMPARE(co_await std::move(third), u"3"_s);
+        CO_COMPARE(co_await std::move(first), u"1"_s);
+        CO_COMPARE(co_await std::move(second), u"2"_s);
+        CO_COMPARE(events, QStringList({u"1 start"_s, u"1 end"_s, u"2 start"_s, u"2 end"_s, u"3 start"_s,
+                                        u"3 end"_s}));
+    });
+}
+
+void TestDatabaseQueue::passesErrorsOnlyToTheirCaller() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseQueue queue;
+        auto failing = queue.executeRead([]() -> QCoro::Task<int> {
+            throw FormatError(u"unreadable row"_s);
+            co_return 0;
+        });
+        auto next = queue.executeRead([]() -> QCoro::Task<int> { co_return 7; });
+        QString failure;
+        try {
+            co_await std::move(failing);
+        } catch (const FormatError &error) {
+            failure = error.text();
+        }
+        CO_COMPARE(failure, u"FormatException: unreadable row"_s);
+        CO_COMPARE(co_await std::move(next), 7);
+    });
+}
+
+void TestDatabaseQueue::completesOperationsWithoutValue() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseQueue queue;
+        bool ran = false;
+        co_await queue.executeRead([&ran]() -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        });
+        CO_VERIFY(ran);
+    });
+}
+
+void TestDatabaseQueue::resumesCallerInLaterTurn() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseQueue queue;
+        bool earlierEventRan = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { earlierEventRan = true; }, Qt::QueuedConnection);
+        // Even an operation that never suspends hands its result over through the event loop.
+        CO_COMPARE(co_await queue.executeRead([]() -> QCoro::Task<int> { co_return 1; }), 1);
+        CO_VERIFY(earlierEventRan);
+    });
+}
+
+void TestDatabaseQueue::finishesQueuedWorkAfterQueueIsGone() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        auto queue = std::make_unique<DatabaseQueue>();
+        QStringList events;
+        const Gate gates[] = {makeGate(), makeGate()};
+        const auto firstOperation = gatedOperation(events, u"1"_s, gates[0]);
+        const auto secondOperation = gatedOperation(events, u"2"_s, gates[1]);
+        auto first = queue->executeRead(firstOperation);
+        auto second = queue->executeRead(secondOperation);
+        queue.reset();
+        gates[0]->resolve();
+        gates[1]->resolve();
+        CO_COMPARE(co_await std::move(first), u"1"_s);
+        CO_COMPARE(co_await std::move(second), u"2"_s);
+        CO_COMPARE(events, QStringList({u"1 start"_s, u"1 end"_s, u"2 start"_s, u"2 end"_s}));
+    });
+}
+
+KORDAL_TEST_MAIN(TestDatabaseQueue)
+#include "tst_database_queue.moc"
