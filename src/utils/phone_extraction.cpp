@@ -12,17 +12,26 @@ bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-// [\d\s\-]
-bool isNumberFiller(QChar c) {
-    return isAsciiDigit(c) || isBlank(c) || c == u'-';
+bool isSeparator(QChar c) {
+    return isBlank(c) || c == u'-';
 }
 
-// Greedy {min,max} of number fillers from `start`: the count taken, or -1 when fewer than min follow.
-qsizetype fillers(QStringView text, qsizetype start, qsizetype min, qsizetype max) {
-    qsizetype count = 0;
-    while (count < max && start + count < text.size() && isNumberFiller(text[start + count]))
-        ++count;
-    return count >= min ? count : -1;
+// Greedy {min,max} digits from `start`, each digit possibly preceded by blanks and dashes: the length
+// taken (up to the last digit), or -1 when fewer than min digits follow. Separators do not count as
+// digits, so "050-1234567" keeps its last digit.
+qsizetype digitsWithSeparators(QStringView text, qsizetype start, int min, int max) {
+    qsizetype end = start;
+    int digits = 0;
+    while (digits < max) {
+        qsizetype next = end;
+        while (next < text.size() && isSeparator(text[next]))
+            ++next;
+        if (next >= text.size() || !isAsciiDigit(text[next]))
+            break;
+        ++digits;
+        end = next + 1;
+    }
+    return digits >= min ? end - start : -1;
 }
 
 bool hasAt(QStringView text, qsizetype position, QStringView literal) {
@@ -33,16 +42,17 @@ bool hasAt(QStringView text, qsizetype position, QStringView literal) {
 qsizetype matchAt(QStringView text, qsizetype position) {
     const qsizetype rest = text.size() - position;
     if (rest >= 2 && text[position] == u'0' && text[position + 1] >= u'2' && text[position + 1] <= u'9') {
-        if (const qsizetype count = fillers(text, position + 2, 7, 8); count >= 0)
+        if (const qsizetype count = digitsWithSeparators(text, position + 2, 7, 8); count >= 0)
             return 2 + count;
     }
     if (rest >= 3 && hasAt(text, position, u"05") && isAsciiDigit(text[position + 2])) {
-        if (const qsizetype count = fillers(text, position + 3, 7, 7); count >= 0)
+        if (const qsizetype count = digitsWithSeparators(text, position + 3, 7, 7); count >= 0)
             return 3 + count;
     }
     for (const QStringView prefix : {QStringView(u"972"), QStringView(u"+972")}) {
         if (rest >= prefix.size() && hasAt(text, position, prefix)) {
-            if (const qsizetype count = fillers(text, position + prefix.size(), 8, 9); count >= 0)
+            if (const qsizetype count = digitsWithSeparators(text, position + prefix.size(), 8, 9);
+                count >= 0)
                 return prefix.size() + count;
         }
     }

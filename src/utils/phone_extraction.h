@@ -6,9 +6,10 @@
 
 // The first Israeli phone number in a free text (a customer name such as "Dana 050-1234567"), with
 // blanks, dashes and "+" removed and 972 numbers of twelve digits turned into the local form.
-// Matches the pattern (?:0[2-9][\d\s\-]{7,8}|05[0-9][\d\s\-]{7}|(?:972|\+972)[\d\s\-]{8,9}), where \d
-// is [0-9] only and \s is the blank set of blanks.h. None when there is no match or the number has
-// fewer than 9 or more than 12 characters.
+// Matches 0[2-9] and 7 to 8 digits, 05[0-9] and 7 digits, or 972/+972 and 8 to 9 digits (alternatives
+// in that order, leftmost match, greedy), where blanks and dashes may stand before any digit without
+// counting as one; digits are [0-9] only and blanks the set of blanks.h. None when there is no match or
+// the number has fewer than 9 or more than 12 characters.
 std::optional<QString> extractPhoneFromText(const std::optional<QString> &text);
 
 // The phone number of an order: the indexed phone when it is not empty, else the customer phone when

@@ -23,8 +23,10 @@ void TestPhoneExtraction::extractsPhone_data() {
     QTest::newRow("+972 and nine digits") << u"Avi +972501234567"_s << u"0501234567"_s;
     QTest::newRow("972 and nine digits") << u"972501234567"_s << u"0501234567"_s;
     QTest::newRow("972 and eight digits stays") << u"97212345678"_s << u"97212345678"_s;
-    // Separators count against the eight characters after the prefix, so the last digit is cut off.
-    QTest::newRow("dash in a mobile number") << u"050-1234567"_s << u"050123456"_s;
+    // Separators between the digits must not use up the digit count and cut the number short.
+    QTest::newRow("dash in a mobile number") << u"050-1234567"_s << u"0501234567"_s;
+    QTest::newRow("blanks in a mobile number") << u"050 123 4567"_s << u"0501234567"_s;
+    QTest::newRow("+972 with dashes") << u"+972-50-123-4567"_s << u"0501234567"_s;
     QTest::newRow("no-break space is a blank") << u"03\u00a01234567"_s << u"031234567"_s;
     QTest::newRow("em space is a blank") << u"03\u20031234567"_s << u"031234567"_s;
     QTest::newRow("next line is no blank") << u"03\u00851234567"_s << QString();
