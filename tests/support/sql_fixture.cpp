@@ -1,0 +1,31 @@
+#include "sql_fixture.h"
+
+#include "database/sqlite_connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sqlite3.h>
+
+void writeSqlFixture(const QString &path, const QString &script) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    sqlite3 *connection = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &connection), SQLITE_OK);
+    char *error = nullptr;
+    const int result = sqlite3_exec(connection, script.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(connection);
+    QVERIFY2(result == SQLITE_OK, qPrintable(message));
+}
+
+QCoro::Task<QList<SqlRow>> queryRows(DatabaseConnection connection, QString sql, QList<SqlValue> values) {
+    const auto work = [sql, values](SqliteConnection &sqlite) { return sqlite.query(sql, values); };
+    co_return co_await connection.run(work);
+}
+
+QCoro::Task<SqlValue> queryValue(DatabaseConnection connection, QString sql, QList<SqlValue> values) {
+    const QList<SqlRow> rows = co_await queryRows(connection, std::move(sql), std::move(values));
+    co_return rows.isEmpty() ? SqlValue() : rows.first().values().value(0);
+}
