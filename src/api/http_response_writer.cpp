@@ -10,6 +10,11 @@
 
 #include <http_parser.h>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -57,6 +62,19 @@ QByteArrayView reasonPhrase(int statusCode) {
     return phrase.startsWith('<') ? QByteArrayView() : phrase;
 }
 
+// What the system holds for the socket that the peer has not acknowledged; 0 where that is not known.
+qint64 unacknowledgedBytes(const QTcpSocket *socket) {
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (socket && socket->socketDescriptor() != -1 &&
+        ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) == 0)
+        return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
+}
+
 QByteArray chunk(const QByteArray &bytes) {
     return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
 }
@@ -96,9 +114,7 @@ bool HttpResponseWriter::writeToStream(const QByteArray &bytes) {
     if (_state != State::Streaming)
         return false;
     if (backlogBytes() > _framing.maxBacklogBytes) {
-        if (_socket)
-            QMetaObject::invokeMethod(_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
-        changeState(State::Gone);
+        abortConnection();
         return false;
     }
     if (!_framing.bodiless && !bytes.isEmpty())
@@ -112,6 +128,17 @@ void HttpResponseWriter::endStream() {
     if (!_framing.bodiless && !_framing.http10)
         put("0\r\n\r\n");
     changeState(State::Complete);
+}
+
+void HttpResponseWriter::abortConnection() {
+    if (_socket)
+        QMetaObject::invokeMethod(_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+    if (!isDone())
+        changeState(State::Gone);
+}
+
+qint64 HttpResponseWriter::bytesUndelivered() const {
+    return backlogBytes() + unacknowledgedBytes(_socket);
 }
 
 QCoro::Task<> HttpResponseWriter::waitUntilDone() {
@@ -171,6 +198,7 @@ QByteArray HttpResponseWriter::head(int statusCode, const HttpHeaders &headers,
 }
 
 void HttpResponseWriter::put(const QByteArray &bytes) {
+    _bytesWritten += bytes.size();
     if (!_mayWrite)
         _waitingBytes += bytes;
     else if (_socket)

@@ -41,6 +41,9 @@ public:
     // Ends the open stream (the connection then serves its next request, or closes); nothing otherwise.
     // Dropping the last reference to the writer ends an open stream too.
     void endStream();
+    // Drops the connection at once, whatever is still unsent, and the writer becomes done: for a peer that
+    // does not take what is written.
+    void abortConnection();
 
     // send() or startStream() was called.
     bool isAnswered() const { return _answered; }
@@ -52,6 +55,13 @@ public:
     // Finishes once isDone() is true, at once when it already is. It has no time-out and never fails;
     // the caller keeps its reference to the writer while it waits.
     QCoro::Task<> waitUntilDone();
+
+    // Bytes of this answer handed to the connection so far, framing included.
+    qint64 bytesWritten() const { return _bytesWritten; }
+    // Bytes written to the connection that its peer has not acknowledged yet: held in the writer, in the
+    // socket's buffer or, on Linux, in the system's send queue. A peer that vanished without closing its
+    // connection shows only here, since the system goes on accepting writes for it for minutes.
+    qint64 bytesUndelivered() const;
 
 signals:
     // Emitted once, when isDone() becomes true.
@@ -93,6 +103,7 @@ private:
     State _state = State::Waiting;
     bool _answered = false;
     int _statusCode = 0;
+    qint64 _bytesWritten = 0;
     bool _mayWrite = false;
     QByteArray _waitingBytes;
 };

@@ -1,0 +1,181 @@
+#include "public_order_status_broadcaster.h"
+
+#include "api/http_response_writer.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString writerName = u"PublicOrderStatusBroadcaster"_s;
+
+// The event-stream head; the writer adds no Content-Length to a stream.
+HttpHeaders streamHeaders() {
+    return {
+        {"Content-Type", "text/event-stream"},
+        {"cache-control", "no-cache"},
+        {"connection", "keep-alive"},
+        {"X-Accel-Buffering", "no"},
+    };
+}
+
+// "event: snapshot", one "data: " line per line of the JSON text, and the empty line that ends the event.
+QByteArray eventFrame(const Json &payload) {
+    QByteArray frame = "event: snapshot\n";
+    for (const QByteArray &line : dumpJson(payload).split('\n'))
+        frame.append("data: ").append(line).append('\n');
+    return frame.append('\n');
+}
+
+} // namespace
+
+// One subscriber: its open response and its heartbeat.
+class PublicOrderStatusBroadcaster::Client {
+public:
+    explicit Client(std::shared_ptr<HttpResponseWriter> writer)
+        : writer(std::move(writer)) {}
+
+    void close() {
+        closed = true;
+        heartbeat.stop();
+    }
+
+    const std::shared_ptr<HttpResponseWriter> writer;
+    QTimer heartbeat;
+    bool closed = false;
+    // How much of the stream was written at the previous heartbeat: all of it must have reached the peer
+    // by the next one.
+    qint64 writtenAtLastHeartbeat = 0;
+};
+
+PublicOrderStatusBroadcaster::PublicOrderStatusBroadcaster(PayloadSource payloadSource,
+                                                           PublicOrderStatusIntervals intervals,
+                                                           QObject *parent)
+    : QObject(parent)
+    , _payloadSource(std::move(payloadSource))
+    , _intervals(intervals) {
+    _debounce.setSingleShot(true);
+    _debounce.setTimerType(Qt::PreciseTimer);
+    _debounce.setInterval(_intervals.debounce);
+    connect(&_debounce, &QTimer::timeout, this,
+            [this] { detach(broadcastSnapshot(), writerName + u": Broadcast failed: "_s); });
+}
+
+PublicOrderStatusBroadcaster::~PublicOrderStatusBroadcaster() {
+    dispose();
+}
+
+QCoro::Task<> PublicOrderStatusBroadcaster::addClient(std::shared_ptr<HttpResponseWriter> writer) {
+    if (clientCount() >= maxClients) {
+        const Json refusal = {{"success", false}, {"error", "Too many clients"}};
+        writer->send(503, {{"Content-Type", "application/json; charset=utf-8"}}, dumpJson(refusal));
+        co_return;
+    }
+    writer->startStream(200, streamHeaders());
+    if (!writer->writeToStream("retry: 3000\n\n"))
+        co_return;
+    auto client = std::make_shared<Client>(writer);
+    _clients.push_back(client);
+    client->writtenAtLastHeartbeat = writer->bytesWritten();
+    client->heartbeat.setInterval(_intervals.heartbeat);
+    connect(&client->heartbeat, &QTimer::timeout, this, [this, weak = std::weak_ptr(client)] {
+        if (const auto beating = weak.lock())
+            beat(beating);
+    });
+    client->heartbeat.start();
+
+    const QPointer<PublicOrderStatusBroadcaster> self(this);
+    try {
+        co_await sendSnapshot(client);
+        co_await writer->waitUntilDone();
+    } catch (const std::exception &error) {
+        if (self) {
+            consoleFailure(writerName, u"SSE client failed: "_s, error);
+            removeClient(client, StreamEnd::End);
+        }
+        co_return;
+    }
+    if (self)
+        removeClient(client, StreamEnd::Keep);
+}
+
+void PublicOrderStatusBroadcaster::notifyChanged() {
+    if (!_clients.empty())
+        _debounce.start();
+}
+
+void PublicOrderStatusBroadcaster::dispose() {
+    _debounce.stop();
+    const auto clients = _clients;
+    for (const auto &client : clients)
+        removeClient(client, StreamEnd::End);
+}
+
+QCoro::Task<> PublicOrderStatusBroadcaster::broadcastSnapshot() {
+    if (_clients.empty())
+        co_return;
+    // The source is kept here: a coroutine lambda's captures live in the function object.
+    const PayloadSource source = _payloadSource;
+    const QPointer<PublicOrderStatusBroadcaster> self(this);
+    try {
+        const Json payload = co_await source();
+        if (!self)
+            co_return;
+        const QByteArray frame = eventFrame(payload);
+        const auto clients = _clients;
+        for (const auto &client : clients)
+            sendEvent(client, frame);
+    } catch (const std::exception &error) {
+        consoleFailure(writerName, u"Broadcast failed: "_s, error);
+    }
+}
+
+QCoro::Task<> PublicOrderStatusBroadcaster::sendSnapshot(std::shared_ptr<Client> client) {
+    const PayloadSource source = _payloadSource;
+    const QPointer<PublicOrderStatusBroadcaster> self(this);
+    const Json payload = co_await source();
+    if (self)
+        sendEvent(client, eventFrame(payload));
+}
+
+void PublicOrderStatusBroadcaster::sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame) {
+    if (!client->closed && !client->writer->writeToStream(frame))
+        removeClient(client, StreamEnd::Drop);
+}
+
+// A socket to a screen that went away keeps taking writes for minutes; only what its peer has not
+// acknowledged tells. Frames still undelivered a whole heartbeat later mean the peer is gone.
+void PublicOrderStatusBroadcaster::beat(const std::shared_ptr<Client> &client) {
+    if (client->closed)
+        return;
+    HttpResponseWriter &writer = *client->writer;
+    const qint64 delivered = writer.bytesWritten() - writer.bytesUndelivered();
+    if (delivered < client->writtenAtLastHeartbeat || !writer.writeToStream(": heartbeat\n\n")) {
+        removeClient(client, StreamEnd::Drop);
+        return;
+    }
+    client->writtenAtLastHeartbeat = writer.bytesWritten();
+}
+
+void PublicOrderStatusBroadcaster::removeClient(const std::shared_ptr<Client> &client, StreamEnd end) {
+    const auto found = std::find(_clients.begin(), _clients.end(), client);
+    if (found == _clients.end())
+        return;
+    _clients.erase(found);
+    client->close();
+    switch (end) {
+    case StreamEnd::Keep:
+        break;
+    case StreamEnd::End:
+        client->writer->endStream();
+        break;
+    case StreamEnd::Drop:
+        client->writer->abortConnection();
+        break;
+    }
+}

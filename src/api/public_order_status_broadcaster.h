@@ -1,0 +1,78 @@
+#pragma once
+
+#include "utils/json_helpers.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class HttpResponseWriter;
+
+// The broadcaster's timing; tests make it short.
+struct PublicOrderStatusIntervals {
+    // From the last change of a burst to its broadcast.
+    std::chrono::milliseconds debounce{250};
+    // Between two comment lines on a quiet stream.
+    std::chrono::milliseconds heartbeat{25'000};
+};
+
+// Keeps the public order-status screens up to date over server-sent events: each screen holds one
+// response open, and a fresh snapshot goes into every open response shortly after orders change (one
+// per burst of changes). Everything runs on the one event loop.
+//
+// A stream that cannot be written, and one whose peer has not taken the frames written before the last
+// heartbeat by the next one (a screen that vanished without closing its connection), is removed and
+// its connection dropped, so dead screens do not hold the places.
+class PublicOrderStatusBroadcaster : public QObject {
+    Q_OBJECT
+
+public:
+    // Gives the snapshot JSON; called once per broadcast and once per new subscriber. May throw.
+    using PayloadSource = std::function<QCoro::Task<Json>()>;
+
+    static constexpr int maxClients = 20;
+
+    explicit PublicOrderStatusBroadcaster(PayloadSource payloadSource,
+                                          PublicOrderStatusIntervals intervals = {},
+                                          QObject *parent = nullptr);
+    // Disposes: every open stream is ended.
+    ~PublicOrderStatusBroadcaster() override;
+
+    // Serves one subscriber on its response: 503 {"success": false, "error": "Too many clients"} when 20
+    // are open already; else the stream's head, "retry: 3000", the current snapshot at once, and every
+    // later one. Finishes when the stream has ended: the peer left, the socket went, the server stopped,
+    // the stream failed or was disposed, or its first snapshot could not be built (printed, stream
+    // ended). Never fails for a failure of the stream.
+    QCoro::Task<> addClient(std::shared_ptr<HttpResponseWriter> writer);
+
+    // Orders changed: a broadcast follows one debounce interval after the last of a burst of calls.
+    // Nothing happens while no one subscribes.
+    void notifyChanged();
+
+    // Cancels a pending broadcast and ends every open stream; done at shut-down.
+    void dispose();
+
+    int clientCount() const { return int(_clients.size()); }
+
+private:
+    class Client;
+    enum class StreamEnd { Keep, End, Drop };
+
+    QCoro::Task<> broadcastSnapshot();
+    QCoro::Task<> sendSnapshot(std::shared_ptr<Client> client);
+    void sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame);
+    void beat(const std::shared_ptr<Client> &client);
+    void removeClient(const std::shared_ptr<Client> &client, StreamEnd end);
+
+    const PayloadSource _payloadSource;
+    const PublicOrderStatusIntervals _intervals;
+    // In the order of arrival.
+    std::vector<std::shared_ptr<Client>> _clients;
+    QTimer _debounce;
+};
