@@ -1,0 +1,448 @@
+#include "order_repository.h"
+
+#include "database/database_queue.h"
+#include "database/database_service.h"
+#include "database/order_rows.h"
+#include "database/queued_work.h"
+#include "database/sqlite_connection.h"
+#include "database/sqlite_transaction.h"
+#include "services/item_routing_lookup.h"
+#include "utils/blanks.h"
+#include "utils/console.h"
+#include "utils/kordal_error.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <coroutine>
+#include <exception>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The display's filter; the partial index idx_orders_active repeats it term for term (with the
+// constant), so the two change together.
+const auto activeCondition =
+    u"(is_completed = 0 OR is_completed IS NULL) AND (status IS NULL OR status != ?)"_s;
+const auto deliveredStatus = u"delivered"_s;
+constexpr int recentOrdersLimit = 50;
+
+std::optional<QString> rowId(const SqlRow &row) {
+    return row.names().contains(u"id"_s) ? row.value(u"id"_s).text() : std::nullopt;
+}
+
+// Reads the items of one order after another with one prepared statement.
+class ItemsReader {
+public:
+    explicit ItemsReader(SqliteConnection &sqlite)
+        : _query(sqlite.prepare(u"SELECT * FROM items WHERE order_id = ? ORDER BY item_number ASC"_s)) {}
+
+    // Throws FormatError for an items row that does not read, KordalError for a database failure.
+    QList<OrderItem> read(const SqlValue &orderId) {
+        _query.reset();
+        _query.bind(1, orderId);
+        QList<OrderItem> items;
+        for (const SqlRow &row : _query.readAll())
+            items.append(OrderRows::toItem(row));
+        return items;
+    }
+
+private:
+    SqliteStatement _query;
+};
+
+// None, with three console lines, when the row does not read.
+std::optional<Order> mapToOrder(const SqlRow &row, QList<OrderItem> items) {
+    try {
+        return OrderRows::toOrder(row, std::move(items));
+    } catch (const std::exception &error) {
+        console(u"OrderRepository: Error mapping order "_s + rowId(row).value_or(u"unknown"_s) + u": "_s +
+                errorText(error));
+        console(u"OrderRepository: Order data: "_s + OrderRows::describe(row));
+        console(u"OrderRepository: Stack trace: (unavailable)"_s);
+        return std::nullopt;
+    }
+}
+
+// An order of a list: none when the row, or one of its items rows, does not read.
+std::optional<Order> readListedOrder(const SqlRow &row, ItemsReader &items) {
+    QList<OrderItem> orderItems;
+    try {
+        orderItems = items.read(row.value(u"id"_s));
+    } catch (const FormatError &) {
+        return std::nullopt;
+    }
+    return mapToOrder(row, std::move(orderItems));
+}
+
+// Worker: the orders the query gives, each with its items, in one read transaction.
+QList<Order> readOrderList(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
+    SqliteTransaction transaction(sqlite);
+    const QList<SqlRow> rows = sqlite.query(sql, values);
+    ItemsReader items(sqlite);
+    QList<Order> orders;
+    orders.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        if (std::optional<Order> order = readListedOrder(row, items))
+            orders.append(std::move(*order));
+    }
+    transaction.commit();
+    return orders;
+}
+
+std::optional<Order> readOrderById(SqliteConnection &sqlite, const QString &id) {
+    SqliteTransaction transaction(sqlite);
+    const QList<SqlRow> rows = sqlite.query(u"SELECT * FROM orders WHERE id = ? LIMIT 1"_s, {id});
+    std::optional<Order> order;
+    if (!rows.isEmpty()) {
+        ItemsReader items(sqlite);
+        order = mapToOrder(rows.first(), items.read(id));
+    }
+    transaction.commit();
+    return order;
+}
+
+// The routing names of one item joined with ", "; none when there are none or the look-up fails.
+QCoro::Task<std::optional<QString>> routingNameOf(std::shared_ptr<ItemRoutingLookup> routing,
+                                                  QString itemCode) {
+    try {
+        const QStringList names = co_await routing->getItemRoutingNames(itemCode);
+        co_return names.isEmpty() ? std::nullopt : std::optional(names.join(u", "_s));
+    } catch (const std::exception &error) {
+        console(u"OrderRepository: Error getting routing name for item "_s + itemCode + u": "_s +
+                errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+// Every look-up starts at once; the result follows the item order.
+QCoro::Task<QList<std::optional<QString>>> routingNamesOf(std::shared_ptr<ItemRoutingLookup> routing,
+                                                          QList<OrderItem> items) {
+    std::vector<QCoro::Task<std::optional<QString>>> lookups;
+    lookups.reserve(size_t(items.size()));
+    for (const OrderItem &item : items)
+        lookups.push_back(routingNameOf(routing, item.itemCode));
+    QList<std::optional<QString>> names;
+    for (QCoro::Task<std::optional<QString>> &lookup : lookups)
+        names.append(co_await lookup);
+    co_return names;
+}
+
+std::optional<DateTime> storedCreatedAt(SqliteConnection &sqlite, const QString &id) {
+    const QList<SqlRow> rows = sqlite.query(u"SELECT created_at FROM orders WHERE id = ? LIMIT 1"_s, {id});
+    if (rows.isEmpty() || rows.first().values().first().isNull())
+        return std::nullopt;
+    const std::optional<QString> text = rows.first().values().first().text();
+    const std::optional<DateTime> time = text ? DateTime::parse(*text) : std::nullopt;
+    if (!time)
+        throw FormatError(u"The stored created_at of order "_s + id + u" is not an ISO-8601 time"_s);
+    return time;
+}
+
+// Worker: the order row and all its item rows, in one transaction.
+void writeOrder(SqliteConnection &sqlite, const Order &order,
+                const QList<std::optional<QString>> &routingNames, bool preserveExistingCreatedAt) {
+    SqliteTransaction transaction(sqlite, SqliteTransaction::Mode::Immediate);
+    const std::optional<DateTime> createdAt =
+        preserveExistingCreatedAt ? storedCreatedAt(sqlite, order.id) : std::nullopt;
+    sqlite.execute(OrderRows::insertOrderSql(),
+                   OrderRows::orderValues(createdAt ? order.copyWith({.createdAt = createdAt}) : order));
+    sqlite.execute(u"DELETE FROM items WHERE order_id = ?"_s, {order.id});
+    SqliteStatement insertItem = sqlite.prepare(OrderRows::insertItemSql());
+    for (qsizetype index = 0; index < order.items.size(); ++index) {
+        insertItem.bindAll(OrderRows::itemValues(order.items.at(index), routingNames.at(index)));
+        insertItem.run();
+        insertItem.reset();
+    }
+    transaction.commit();
+}
+
+// Worker, inside a transaction: deletes the orders with the given ids and their item rows; gives the
+// number of orders deleted.
+int deleteOrders(SqliteConnection &sqlite, const QList<SqlValue> &ids) {
+    for (const SqlValue &id : ids)
+        sqlite.execute(u"DELETE FROM items WHERE order_id = ?"_s, {id});
+    qint64 deleted = 0;
+    for (const SqlValue &id : ids) {
+        sqlite.execute(u"DELETE FROM orders WHERE id = ?"_s, {id});
+        deleted += sqlite.changes();
+    }
+    return int(deleted);
+}
+
+// Worker: orders whose order number is blank, or that have no item rows, in row order.
+QList<SqlValue> invalidOrderIds(SqliteConnection &sqlite) {
+    const QList<SqlRow> rows =
+        sqlite.query(u"SELECT id, order_id, EXISTS (SELECT 1 FROM items WHERE items.order_id = orders.id) "
+                     u"AS has_items FROM orders ORDER BY rowid"_s);
+    QList<SqlValue> ids;
+    for (const SqlRow &row : rows) {
+        const QString orderId = row.value(u"order_id"_s).text().value_or(QString());
+        if (trimBlanks(orderId).isEmpty() || row.value(u"has_items"_s).integer() == 0)
+            ids.append(row.value(u"id"_s));
+    }
+    return ids;
+}
+
+// The outcome of a task that is awaited for a limited time only; the task itself runs on to its end.
+template<typename T> struct TimedWait {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool settled = false;
+    std::coroutine_handle<> waiter;
+
+    void settle() {
+        settled = true;
+        if (auto resumed = std::exchange(waiter, {}))
+            resumed.resume();
+    }
+};
+
+// Holds the wait by pointer: GCC 12 may await a copy of the awaiter object.
+template<typename T> struct TimedWaitAwaiter {
+    std::shared_ptr<TimedWait<T>> wait;
+
+    bool await_ready() const noexcept { return wait->settled; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { wait->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+template<typename T> QCoro::Task<> settleWith(QCoro::Task<T> task, std::shared_ptr<TimedWait<T>> wait) {
+    try {
+        T value = co_await task;
+        if (!wait->settled)
+            wait->value = std::move(value);
+    } catch (...) {
+        if (!wait->settled)
+            wait->error = std::current_exception();
+    }
+    if (!wait->settled)
+        wait->settle();
+}
+
+// The task's result, its error, or none when it has not finished within the limit.
+template<typename T>
+QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit) {
+    auto wait = std::make_shared<TimedWait<T>>();
+    settleWith(std::move(task), wait);
+    QTimer::singleShot(limit, QCoreApplication::instance(), [weak = std::weak_ptr(wait)] {
+        if (const auto timedOut = weak.lock(); timedOut && !timedOut->settled)
+            timedOut->settle();
+    });
+    const TimedWaitAwaiter<T> awaiter{wait};
+    co_await awaiter;
+    if (wait->error)
+        std::rethrow_exception(wait->error);
+    co_return std::move(wait->value);
+}
+
+QCoro::Task<QList<OrderItem>> recentOrderItems(DatabaseConnection connection, SqlValue orderId,
+                                               std::chrono::milliseconds limit) {
+    const auto read = [orderId](SqliteConnection &sqlite) { return ItemsReader(sqlite).read(orderId); };
+    QCoro::Task<QList<OrderItem>> reading = connection.run(read);
+    std::optional<QList<OrderItem>> items = co_await withTimeout(std::move(reading), limit);
+    if (!items)
+        console(u"OrderRepository: Timeout loading items for order "_s + orderId.text().value_or(u"null"_s));
+    co_return items.value_or(QList<OrderItem>());
+}
+
+QCoro::Task<QList<SqlRow>> recentOrderRows(DatabaseConnection connection, std::chrono::milliseconds limit) {
+    const auto query = [](SqliteConnection &sqlite) {
+        return sqlite.query(u"SELECT * FROM orders ORDER BY created_at DESC LIMIT ?"_s, {recentOrdersLimit});
+    };
+    QCoro::Task<QList<SqlRow>> querying = connection.run(query);
+    std::optional<QList<SqlRow>> rows = co_await withTimeout(std::move(querying), limit);
+    if (!rows)
+        console(u"OrderRepository: Timeout on query after 10 seconds"_s);
+    co_return rows.value_or(QList<SqlRow>());
+}
+
+QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbService,
+                                           RecentOrdersTimeouts timeouts) {
+    console(u"OrderRepository: getRecentOrders starting (limit: %1)"_s.arg(recentOrdersLimit));
+    const DatabaseConnection connection = co_await dbService->database();
+    const QList<SqlRow> rows = co_await recentOrderRows(connection, timeouts.query);
+    console(u"OrderRepository: Found %1 orders in query"_s.arg(rows.size()));
+    QList<Order> orders;
+    int skipped = 0;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const SqlRow &row = rows.at(index);
+        const QString id = rowId(row).value_or(u"null"_s);
+        console(u"OrderRepository: Processing order %1/%2: %3"_s.arg(index + 1).arg(rows.size()).arg(id));
+        try {
+            const SqlValue orderId = row.value(u"id"_s);
+            QList<OrderItem> items = co_await recentOrderItems(connection, orderId, timeouts.items);
+            if (std::optional<Order> order = mapToOrder(row, std::move(items))) {
+                orders.append(std::move(*order));
+                continue;
+            }
+            console(u"OrderRepository: Skipped order "_s + id + u" - _mapToOrder returned null"_s);
+        } catch (const std::exception &error) {
+            console(u"OrderRepository: Error loading order "_s + rowId(row).value_or(u"unknown"_s) + u": "_s +
+                    errorText(error));
+        }
+        ++skipped;
+    }
+    console(u"OrderRepository: getRecentOrders completed - processed: %1, skipped: %2, total: %3"_s
+                .arg(orders.size())
+                .arg(skipped)
+                .arg(orders.size()));
+    co_return orders;
+}
+
+} // namespace
+
+OrderRepository::OrderRepository(std::shared_ptr<DatabaseService> dbService,
+                                 std::shared_ptr<DatabaseQueue> queue,
+                                 std::shared_ptr<ItemRoutingLookup> routingService,
+                                 RecentOrdersTimeouts timeouts)
+    : _dbService(std::move(dbService))
+    , _queue(std::move(queue))
+    , _routingService(std::move(routingService))
+    , _timeouts(timeouts) {
+    Q_ASSERT(_dbService && _queue && _routingService);
+}
+
+QCoro::Task<> OrderRepository::saveOrder(Order order, bool preserveExistingCreatedAt) {
+    // Shared, not copied, by the queue entry and the worker call; nobody changes it.
+    const auto stored = std::make_shared<const Order>(std::move(order));
+    const auto operation = [dbService = _dbService, routing = _routingService, stored,
+                            preserveExistingCreatedAt]() -> QCoro::Task<> {
+        const DatabaseConnection connection = co_await dbService->database();
+        // Awaited before the worker call, so the transaction never spans an await.
+        const QList<std::optional<QString>> routingNames = co_await routingNamesOf(routing, stored->items);
+        const auto work = [stored, routingNames, preserveExistingCreatedAt](SqliteConnection &sqlite) {
+            writeOrder(sqlite, *stored, routingNames, preserveExistingCreatedAt);
+        };
+        co_await connection.run(work);
+    };
+    co_await _queue->executeRead(operation);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::getAllOrders(bool onlyActive, std::optional<int> limit) {
+    QString sql = u"SELECT * FROM orders"_s;
+    QList<SqlValue> values;
+    if (onlyActive) {
+        sql += u" WHERE "_s + activeCondition;
+        values.append(deliveredStatus);
+    }
+    const bool newestFirst = onlyActive && limit;
+    if (newestFirst) {
+        sql += u" ORDER BY created_at DESC LIMIT ?"_s;
+        values.append(*limit);
+    } else {
+        sql += u" ORDER BY created_at ASC"_s;
+    }
+    const auto work = [sql, values](SqliteConnection &sqlite) { return readOrderList(sqlite, sql, values); };
+    QList<Order> orders = co_await runQueued(_queue, _dbService, work);
+    if (newestFirst)
+        std::reverse(orders.begin(), orders.end());
+    co_return orders;
+}
+
+QCoro::Task<std::optional<Order>> OrderRepository::getOrderById(QString id) {
+    const auto work = [id](SqliteConnection &sqlite) { return readOrderById(sqlite, id); };
+    co_return co_await runQueued(_queue, _dbService, work);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::getOrdersByStatus(QString status) {
+    const auto work = [status](SqliteConnection &sqlite) {
+        return readOrderList(sqlite, u"SELECT * FROM orders WHERE status = ? ORDER BY created_at ASC"_s,
+                             {status});
+    };
+    co_return co_await runQueued(_queue, _dbService, work);
+}
+
+QCoro::Task<> OrderRepository::updateNotificationState(QString id,
+                                                       std::optional<DateTime> orderReadySmsSentAt,
+                                                       std::optional<QString> progressReadyItemNumbers,
+                                                       std::optional<DateTime> progressSmsSentAt) {
+    QStringList assignments = {u"updated_at = ?"_s};
+    QList<SqlValue> values = {DateTime::currentLocal().toIsoString()};
+    const auto setIfGiven = [&](const QString &column, const std::optional<QString> &value) {
+        if (value) {
+            assignments.append(column + u" = ?"_s);
+            values.append(*value);
+        }
+    };
+    const auto isoText = [](const std::optional<DateTime> &time) {
+        return time ? std::optional(time->toIsoString()) : std::nullopt;
+    };
+    setIfGiven(u"order_ready_sms_sent_at"_s, isoText(orderReadySmsSentAt));
+    setIfGiven(u"progress_ready_item_numbers"_s, progressReadyItemNumbers);
+    setIfGiven(u"progress_sms_sent_at"_s, isoText(progressSmsSentAt));
+    values.append(id);
+    const QString sql = u"UPDATE orders SET "_s + assignments.join(u", "_s) + u" WHERE id = ?"_s;
+    const auto work = [sql, values](SqliteConnection &sqlite) { sqlite.execute(sql, values); };
+    co_await runQueued(_queue, _dbService, work);
+}
+
+QCoro::Task<> OrderRepository::deleteOrder(QString id) {
+    const auto work = [id](SqliteConnection &sqlite) {
+        SqliteTransaction transaction(sqlite, SqliteTransaction::Mode::Immediate);
+        deleteOrders(sqlite, {id});
+        transaction.commit();
+    };
+    co_await runQueued(_queue, _dbService, work);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::getRecentOrders() {
+    const auto operation = [dbService = _dbService, timeouts = _timeouts] {
+        return loadRecentOrders(dbService, timeouts);
+    };
+    try {
+        QCoro::Task<QList<Order>> queued = _queue->executeRead(operation);
+        std::optional<QList<Order>> orders = co_await withTimeout(std::move(queued), _timeouts.total);
+        if (orders)
+            co_return std::move(*orders);
+        console(u"OrderRepository: Total timeout for getRecentOrders after 30 seconds"_s);
+    } catch (const std::exception &error) {
+        consoleFailure(u"OrderRepository"_s, u"getRecentOrders failed: "_s, error);
+    }
+    co_return QList<Order>();
+}
+
+QCoro::Task<QList<Order>> OrderRepository::searchOrders(OrderSearch search) {
+    QStringList conditions;
+    QList<SqlValue> values;
+    const auto matchText = [&](const std::optional<QString> &text, const QString &condition,
+                               int patterns = 1) {
+        if (!text || text->isEmpty())
+            return;
+        conditions.append(condition);
+        for (int pattern = 0; pattern < patterns; ++pattern)
+            values.append(u'%' + *text + u'%');
+    };
+    const auto bound = [&](const std::optional<DateTime> &date, const QString &condition) {
+        if (date) {
+            conditions.append(condition);
+            values.append(date->toIsoString());
+        }
+    };
+    matchText(search.orderId, u"order_id LIKE ?"_s);
+    matchText(search.invoiceId, u"invoice_id LIKE ?"_s);
+    matchText(search.customerName, u"customer_name LIKE ?"_s);
+    matchText(search.customerPhone, u"(customer_phone LIKE ? OR phone_indexed LIKE ?)"_s, 2);
+    matchText(search.branchName, u"branch_name LIKE ?"_s);
+    bound(search.fromDate, u"created_at >= ?"_s);
+    bound(search.toDate, u"created_at <= ?"_s);
+    QString sql = u"SELECT * FROM orders"_s;
+    if (!conditions.isEmpty())
+        sql += u" WHERE "_s + conditions.join(u" AND "_s);
+    sql += u" ORDER BY created_at DESC"_s;
+    const auto work = [sql, values](SqliteConnection &sqlite) { return readOrderList(sqlite, sql, values); };
+    co_return co_await runQueued(_queue, _dbService, work);
+}
+
+QCoro::Task<int> OrderRepository::deleteInvalidOrders() {
+    const auto work = [](SqliteConnection &sqlite) {
+        SqliteTransaction transaction(sqlite, SqliteTransaction::Mode::Immediate);
+        const int deleted = deleteOrders(sqlite, invalidOrderIds(sqlite));
+        transaction.commit();
+        return deleted;
+    };
+    co_return co_await runQueued(_queue, _dbService, work);
+}

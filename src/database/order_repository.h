@@ -1,0 +1,98 @@
+#pragma once
+
+#include "models/order.h"
+#include "utils/date_time.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class DatabaseQueue;
+class DatabaseService;
+class ItemRoutingLookup;
+
+// What searchOrders looks for; every field that is given (texts: and not empty) narrows the search.
+// Name it before a co_await: GCC 12 destroys a brace-initialised temporary there twice.
+struct OrderSearch {
+    std::optional<QString> branchName{};
+    std::optional<QString> customerName{};
+    // Matches the customer phone or the indexed phone.
+    std::optional<QString> customerPhone{};
+    std::optional<DateTime> fromDate{};
+    std::optional<QString> invoiceId{};
+    std::optional<QString> orderId{};
+    std::optional<DateTime> toDate{};
+};
+
+// How long getRecentOrders waits for the whole read, for the query and for each order's items. The
+// program keeps the defaults; tests shorten them.
+struct RecentOrdersTimeouts {
+    std::chrono::milliseconds total = std::chrono::seconds(30);
+    std::chrono::milliseconds query = std::chrono::seconds(10);
+    std::chrono::milliseconds items = std::chrono::seconds(5);
+};
+
+// The one reader and writer of stored orders with their items. Every operation is one entry of the
+// given queue on the orders connection, so the operations of one queue never overlap, and each runs
+// its statements in one call of the SQLite worker (reads of a list with their items in one read
+// transaction). At save time the routing look-up gives each item its printer names. An order whose row
+// does not read is left out of every list with three console lines, one with an items row that does
+// not read without a line; database failures reach the caller (KordalError). Main thread only;
+// operations still running when the repository goes away run to their end.
+class OrderRepository {
+public:
+    // None of the three may be null.
+    OrderRepository(std::shared_ptr<DatabaseService> dbService, std::shared_ptr<DatabaseQueue> queue,
+                    std::shared_ptr<ItemRoutingLookup> routingService, RecentOrdersTimeouts timeouts = {});
+
+    // Stores the order (insert or replace) and replaces all its item rows, in one transaction: on
+    // failure nothing of it is written. The routing look-ups run first; a failing one writes a console
+    // line and leaves that item without routing names. With preserveExistingCreatedAt, an order already
+    // stored keeps its stored creation time.
+    QCoro::Task<> saveOrder(Order order, bool preserveExistingCreatedAt = false);
+
+    // Active orders (not completed and not delivered) or all orders, oldest first. With onlyActive, a
+    // limit gives the newest `limit` active orders, still oldest first; without onlyActive the limit
+    // does not apply.
+    QCoro::Task<QList<Order>> getAllOrders(bool onlyActive = false, std::optional<int> limit = std::nullopt);
+
+    // None when no order has that id or its row does not read (console lines); a failure while its
+    // items are read reaches the caller.
+    QCoro::Task<std::optional<Order>> getOrderById(QString id);
+
+    // Orders of that exact status, oldest first.
+    QCoro::Task<QList<Order>> getOrdersByStatus(QString status);
+
+    // Moves updated_at to now and sets each given column; none leaves a column as it is, so nothing is
+    // ever cleared. An unknown id changes nothing.
+    QCoro::Task<> updateNotificationState(QString id,
+                                          std::optional<DateTime> orderReadySmsSentAt = std::nullopt,
+                                          std::optional<QString> progressReadyItemNumbers = std::nullopt,
+                                          std::optional<DateTime> progressSmsSentAt = std::nullopt);
+
+    // Deletes the order and its item rows, in one transaction. An unknown id changes nothing.
+    QCoro::Task<> deleteOrder(QString id);
+
+    // The order history: at most 50 orders, newest first, with console lines on its progress. Never
+    // fails: a failure, or no answer within the total time-out, gives an empty list (the queued read
+    // still runs to its end); a query time-out gives no rows, an items time-out an order without items.
+    QCoro::Task<QList<Order>> getRecentOrders();
+
+    // Orders matching every given condition, newest first; texts match anywhere in the column (as
+    // LIKE patterns), dates bound the creation time inclusively. Nothing given finds every order.
+    QCoro::Task<QList<Order>> searchOrders(OrderSearch search);
+
+    // Deletes every order whose order number is blank, or that has no item rows, with its item rows,
+    // in one transaction; gives the number of orders deleted.
+    QCoro::Task<int> deleteInvalidOrders();
+
+private:
+    std::shared_ptr<DatabaseService> _dbService;
+    std::shared_ptr<DatabaseQueue> _queue;
+    std::shared_ptr<ItemRoutingLookup> _routingService;
+    RecentOrdersTimeouts _timeouts;
+};

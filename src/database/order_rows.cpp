@@ -1,0 +1,193 @@
+#include "order_rows.h"
+
+#include "models/order_customer_notification_mode.h"
+#include "models/record_json.h"
+#include "models/stored_object.h"
+#include "services/order_notifications/order_item_notification_metadata.h"
+#include "utils/intake_values.h"
+#include "utils/kordal_error.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<QString> isoText(const std::optional<DateTime> &time) {
+    return time ? std::optional(time->toIsoString()) : std::nullopt;
+}
+
+Json jsonValue(const SqlValue &value) {
+    switch (value.type()) {
+    case SqlType::Null:
+        break;
+    case SqlType::Integer:
+        return *value.integer();
+    case SqlType::Real:
+        return *value.real();
+    case SqlType::Text:
+        return toJson(*value.text());
+    case SqlType::Blob: {
+        const QByteArray bytes = *value.bytes();
+        return Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end()));
+    }
+    }
+    return nullptr;
+}
+
+// The row as a JSON object, so that it is read with the same strict rules as the stored JSON form.
+Json rowObject(const SqlRow &row) {
+    Json object = Json::object();
+    for (qsizetype column = 0; column < row.names().size(); ++column)
+        object[row.names().at(column).toStdString()] = jsonValue(row.values().at(column));
+    return object;
+}
+
+void requireNumber(const Json &object, const char *key) {
+    const Json *value = presentValue(object, key);
+    if (!value)
+        throw FormatError(u"\"%1\" is missing or null"_s.arg(QLatin1StringView(key)));
+    if (!value->is_number())
+        throwWrongKind(key, "a number", *value);
+}
+
+// The column's integer as the flag of the stored JSON form: true only for 1. A column that is not
+// required may be null (false).
+void integerToFlag(Json &object, const char *key, bool required) {
+    const StoredObject in(object, "A row");
+    if (required || in.value(key))
+        object[key] = in.integer(key) == 1;
+}
+
+// The column's JSON text decoded in place; it must be a JSON object. Null stays null.
+void decodeJsonColumn(Json &object, const char *key) {
+    const std::optional<QString> text = StoredObject(object, "A row").optionalText(key);
+    if (!text)
+        return;
+    Json decoded = parseJson(*text);
+    requireObject(decoded, key);
+    object[key] = std::move(decoded);
+}
+
+// An items row in the stored JSON form of an item, without the message keys.
+Json itemObject(const SqlRow &row) {
+    Json object = rowObject(row);
+    // The metadata is decoded first, so that a broken document is what the failure names.
+    decodeJsonColumn(object, "metadata");
+    integerToFlag(object, "is_ready", true);
+    requireNumber(object, "price");
+    return object;
+}
+
+// A metadata value as text and then as a time; a missing, empty or unreadable value gives none.
+std::optional<DateTime> lenientTime(const Json &metadata, const char *key) {
+    const Json *value = presentValue(metadata, key);
+    return value ? parseDateTime(textForm(*value)) : std::nullopt;
+}
+
+Json isoOrNull(const std::optional<DateTime> &time) {
+    return time ? toJson(time->toIsoString()) : Json();
+}
+
+// The message keys of the stored JSON form, taken from the item's metadata through the one writer of
+// those keys, so that only its normalised forms count as a message state.
+void addMessageState(Json &item) {
+    const Json *metadata = presentValue(item, "metadata");
+    if (!metadata)
+        return;
+    const Json *status = presentValue(*metadata, "customer_sms_status");
+    const std::optional<DateTime> sentAt = lenientTime(*metadata, "customer_sms_sent_at");
+    const std::optional<DateTime> failedAt = lenientTime(*metadata, "customer_sms_failed_at");
+    const Json normalized = OrderItemNotificationMetadata::withStatus(
+        *metadata, failedAt, sentAt, status ? textForm(*status) : std::nullopt);
+    const Json *kept = presentValue(normalized, "customer_sms_status");
+    item["customer_sms_status"] = kept ? *kept : Json();
+    item["customer_sms_sent_at"] = isoOrNull(sentAt);
+    item["customer_sms_failed_at"] = isoOrNull(failedAt);
+}
+
+} // namespace
+
+QString OrderRows::insertOrderSql() {
+    return u"INSERT OR REPLACE INTO orders (id, order_id, invoice_id, malvo_id, customer_name, "
+           u"customer_phone, phone_indexed, branch_name, pos_name, amount, currency, method, status, "
+           u"is_completed, created_at, updated_at, completed_at, order_ready_sms_sent_at, "
+           u"customer_notification_mode, progress_ready_item_numbers, progress_sms_sent_at, is_restored, "
+           u"raw_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+}
+
+QList<SqlValue> OrderRows::orderValues(const Order &order) {
+    return {
+        order.id,
+        order.orderId,
+        order.invoiceId,
+        order.malvoId,
+        order.customerName,
+        order.customerPhone,
+        order.phoneIndexed,
+        order.branchName,
+        order.posName,
+        order.amount,
+        order.currency,
+        order.method,
+        order.status,
+        order.isCompleted,
+        order.createdAt.toIsoString(),
+        order.updatedAt.toIsoString(),
+        isoText(order.completedAt),
+        isoText(order.orderReadySmsSentAt),
+        OrderCustomerNotificationMode::normalize(order.customerNotificationMode),
+        order.progressReadyItemNumbers,
+        isoText(order.progressSmsSentAt),
+        order.isRestored,
+        order.rawJson ? std::optional(dumpJsonText(*order.rawJson)) : std::nullopt,
+    };
+}
+
+QString OrderRows::insertItemSql() {
+    return u"INSERT OR REPLACE INTO items (id, order_id, item_number, item_code, name, quantity, price, "
+           u"is_ready, ready_at, created_at, metadata, routing_name) "
+           u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+}
+
+QList<SqlValue> OrderRows::itemValues(const OrderItem &item, const std::optional<QString> &routingName) {
+    return {
+        item.id,
+        item.orderId,
+        item.itemNumber,
+        item.itemCode,
+        item.name,
+        item.quantity,
+        item.price,
+        item.isReady,
+        isoText(item.readyAt),
+        item.createdAt.toIsoString(),
+        item.metadata ? std::optional(dumpJsonText(*item.metadata)) : std::nullopt,
+        routingName,
+    };
+}
+
+Order OrderRows::toOrder(const SqlRow &row, QList<OrderItem> items) {
+    Json object = rowObject(row);
+    decodeJsonColumn(object, "raw_json");
+    integerToFlag(object, "is_completed", true);
+    integerToFlag(object, "is_restored", false);
+    requireNumber(object, "amount");
+    Order order = Order::fromJson(object);
+    order.items = std::move(items);
+    return order;
+}
+
+OrderItem OrderRows::toItem(const SqlRow &row) {
+    Json object = itemObject(row);
+    addMessageState(object);
+    return OrderItem::fromJson(object);
+}
+
+OrderItem OrderRows::toPlainItem(const SqlRow &row) {
+    Json object = itemObject(row);
+    object.erase("routing_name");
+    return OrderItem::fromJson(object);
+}
+
+QString OrderRows::describe(const SqlRow &row) {
+    return dumpJsonText(rowObject(row));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "database/sql_value.h"
+#include "models/order.h"
+#include "models/order_item.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The row form of stored orders and their items in the orders database: the values written for a
+// record, and the strict reading of a row back into a record. Readers throw FormatError naming the
+// column when a required column is missing or null, a column holds another kind of value, a time does
+// not parse, or a JSON column is not a JSON object. Safe on any thread.
+class OrderRows {
+public:
+    // "INSERT OR REPLACE INTO orders" of all 23 columns, one parameter each, in orderValues' order.
+    static QString insertOrderSql();
+    static QList<SqlValue> orderValues(const Order &order);
+
+    // "INSERT OR REPLACE INTO items" of all 12 columns, in itemValues' order.
+    static QString insertItemSql();
+    static QList<SqlValue> itemValues(const OrderItem &item, const std::optional<QString> &routingName);
+
+    // An orders row with the order's items (read beforehand).
+    static Order toOrder(const SqlRow &row, QList<OrderItem> items);
+    // An items row with its routing name and the customer-message state its metadata holds (the
+    // metadata itself goes onto the item unchanged).
+    static OrderItem toItem(const SqlRow &row);
+    // An items row without its routing name and message state, which stay empty.
+    static OrderItem toPlainItem(const SqlRow &row);
+
+    // A row as one line of JSON text, for console lines about rows that did not read.
+    static QString describe(const SqlRow &row);
+};
