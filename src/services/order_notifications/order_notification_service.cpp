@@ -4,6 +4,23 @@
 
 #include <algorithm>
 
+OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository)
+    : _orderRepository(std::move(orderRepository)) {}
+
+OrderNotificationService::~OrderNotificationService() = default;
+
+QCoro::Task<> OrderNotificationService::sendFinalReadyNotificationIfEligible(Order) {
+    co_return;
+}
+
+QCoro::Task<bool> OrderNotificationService::sendReadyItemNotification(Order, qint64) {
+    co_return false;
+}
+
+QCoro::Task<bool> OrderNotificationService::sendProgressUpdateIfEligible(Order) {
+    co_return false;
+}
+
 OrderPrimaryActionState
 OrderNotificationService::buildPrimaryActionState(const Order &order, bool allowCloseOrderWithoutReadyItems) {
     const QList<RukItem> preparation = OrderAdapter::toRukOrder(order).preparationItems();

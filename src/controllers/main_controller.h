@@ -1,0 +1,107 @@
+#pragma once
+
+#include "models/order.h"
+#include "models/order_primary_action_state.h"
+#include "models/ruk_order.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DatabaseService;
+class OrderNotificationService;
+class OrderRepository;
+
+// The display's model of the kitchen: holds the active orders the grid shows (the 20 newest, oldest
+// first), tells its listeners through changed() when they are reloaded, and carries out every change
+// the display makes to an order. Only a reload notifies the listeners, always twice: once when it
+// starts (isLoading true) and once when it ends. Main thread only.
+//
+// Every ticket that comes from the display first takes the stored order's customer-message state
+// (message records, notification mode, per-item message status and item metadata), so a message
+// recorded after the display took its copy is never lost by a save. The printed mark of an item
+// ("rukPrinted") is kept when either side has it, so a label printed on the display is not printed
+// again after a restart.
+//
+// An operation whose controller is destroyed while it waits stops at its next step: database work
+// already handed over completes, nothing after it runs.
+class MainController : public QObject {
+    Q_OBJECT
+
+public:
+    // Called after each change made here; the main screen's tells the HTTP server that orders changed.
+    using OrdersChangedCallback = std::function<void()>;
+
+    // Without a notification service the controller makes its own on the same repository.
+    MainController(std::shared_ptr<DatabaseService> dbService, OrdersChangedCallback onOrdersChanged,
+                   std::shared_ptr<OrderRepository> orderRepository,
+                   std::shared_ptr<OrderNotificationService> notificationService = nullptr,
+                   QObject *parent = nullptr);
+    ~MainController() override;
+
+    // Prepares the database service, then loads the orders. A failure writes two console lines and
+    // reaches the caller.
+    QCoro::Task<> init();
+
+    // Reloads the active orders; never fails. On a failed read the previous list stays, with two
+    // console lines.
+    QCoro::Task<> loadOrders();
+
+    // A copy of the held list; while a reload runs, the list before it.
+    QList<Order> orders() const { return _orders; }
+    // True at construction and while a reload runs.
+    bool isLoading() const { return _isLoading; }
+
+    // Saves a ticket edited on the display, sends the final "ready" message when it is due, reloads and
+    // calls the orders-changed callback. Failures reach the caller; one after the save leaves the order
+    // saved, without the reload and the callback.
+    QCoro::Task<> saveRukOrderAndHandleReadyNotification(RukOrder rukOrder, bool preserveExistingCreatedAt);
+    // As above, without the message step.
+    QCoro::Task<> saveRukOrder(RukOrder rukOrder, bool preserveExistingCreatedAt);
+    // Saves the order with the current time as its update time, reloads and calls the callback.
+    QCoro::Task<> updateOrder(Order order, bool preserveExistingCreatedAt);
+
+    // Closes a ticket: it is stored delivered and leaves the display at the reload.
+    QCoro::Task<> markRukOrderAsDelivered(RukOrder rukOrder);
+    // Stores the order delivered and completed now, with its own creation time; reloads, calls the
+    // callback.
+    QCoro::Task<> markOrderAsDelivered(Order order);
+
+    // True when the customer was sent the message for that ready item. Reloads after asking the
+    // service; an order that is not stored gives false and does nothing else.
+    QCoro::Task<bool> sendReadyItemCustomerNotification(QString orderId, qint64 itemNumber);
+    // True when a progress message was sent; reloads only then. An order that is not stored gives false.
+    QCoro::Task<bool> sendCustomerProgressUpdateByOrderId(QString orderId);
+    QCoro::Task<bool> sendCustomerProgressUpdate(Order order);
+
+    // The ticket's main button; the flag is the setting "allow_close_order_without_ready_items".
+    OrderPrimaryActionState getPrimaryActionState(const Order &order,
+                                                  bool allowCloseOrderWithoutReadyItems) const;
+
+    // Drops every listener; no listener is told anything afterwards.
+    void dispose();
+
+signals:
+    // The held orders or isLoading changed.
+    void changed();
+
+private:
+    // The order with the stored order's customer-message state; unchanged when none is stored.
+    QCoro::Task<Order> _mergeNotificationState(Order order);
+    QCoro::Task<> _reloadAndNotifyOrdersChanged();
+    void _notifyListeners();
+    void _notifyOrdersChanged();
+
+    const std::shared_ptr<DatabaseService> _dbService;
+    const OrdersChangedCallback _onOrdersChanged;
+    const std::shared_ptr<OrderRepository> _orderRepository;
+    // Shared with running sends, which may outlive the controller.
+    const std::shared_ptr<OrderNotificationService> _notificationService;
+    QList<Order> _orders;
+    bool _isLoading = true;
+    bool _disposed = false;
+};
