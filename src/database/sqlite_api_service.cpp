@@ -1,0 +1,308 @@
+#include "sqlite_api_service.h"
+
+#include "database/database_connection.h"
+#include "database/database_queue.h"
+#include "database/database_service.h"
+#include "database/invalid_argument_error.h"
+#include "database/read_only_query_authorizer.h"
+#include "database/sql_json.h"
+#include "database/sqlite_connection.h"
+
+#include <QRegularExpression>
+
+#include <type_traits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QRegularExpression &validTableName() {
+    static const QRegularExpression pattern(u"^[a-zA-Z0-9_]+$"_s);
+    return pattern;
+}
+
+// One queue entry: the open orders connection, then `work` on the worker.
+template<typename Work>
+auto queued(const std::shared_ptr<DatabaseService> &dbService, const std::shared_ptr<DatabaseQueue> &dbQueue,
+            const Work &work) -> QCoro::Task<std::invoke_result_t<Work &, SqliteConnection &>> {
+    using Result = std::invoke_result_t<Work &, SqliteConnection &>;
+    const std::shared_ptr<DatabaseQueue> queue = dbQueue;
+    const auto operation = [dbService, work]() -> QCoro::Task<Result> {
+        const DatabaseConnection db = co_await dbService->database();
+        co_return co_await db.run(work);
+    };
+    co_return co_await queue->executeRead(operation);
+}
+
+// A quoted SQL identifier: in double quotes, each double quote inside doubled.
+QString quoted(QString name) {
+    return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
+}
+
+QStringList quotedAll(const QStringList &names) {
+    QStringList result;
+    for (const QString &name : names)
+        result.append(quoted(name));
+    return result;
+}
+
+QList<SqlValue> sqlValuesFromJson(const QList<Json> &values) {
+    QList<SqlValue> result;
+    for (const Json &value : values)
+        result.append(sqlValueFromJson(value));
+    return result;
+}
+
+struct OrderTerm {
+    QString column;
+    QString direction;
+};
+
+// "name", "name ASC", "name desc", … separated by commas; anything else is refused.
+QList<OrderTerm> parseOrderBy(const QString &orderBy) {
+    static const QRegularExpression term(u"^(\\S+)(?:\\s+(ASC|DESC))?$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<OrderTerm> terms;
+    for (const QString &text : orderBy.split(u',')) {
+        const QRegularExpressionMatch match = term.match(text.trimmed());
+        if (!match.hasMatch()) {
+            throw InvalidArgumentError(u"Invalid orderBy term \""_s + text.trimmed() +
+                                       u"\": expected a column name, optionally followed by ASC or DESC"_s);
+        }
+        terms.append({match.captured(1), match.captured(2).toUpper()});
+    }
+    return terms;
+}
+
+// The table's columns, hidden and generated ones included.
+QStringList tableColumns(SqliteConnection &sqlite, const QString &tableName) {
+    QStringList names;
+    for (const SqlRow &row : sqlite.query(u"PRAGMA table_xinfo("_s + quoted(tableName) + u')'))
+        names.append(row.value(u"name"_s).text().value_or(QString()));
+    return names;
+}
+
+// Refuses names that are not columns of the table: a double-quoted name that matches no column would
+// otherwise read as a text literal and quietly give a constant column or ordering.
+void requireColumns(SqliteConnection &sqlite, const QString &tableName, const QStringList &names) {
+    const QStringList known = tableColumns(sqlite, tableName);
+    for (const QString &name : names) {
+        if (!known.contains(name, Qt::CaseInsensitive))
+            throw InvalidArgumentError(u"Unknown column: "_s + name);
+    }
+}
+
+QString whereClause(const std::optional<QString> &where) {
+    return where ? u"\nWHERE ("_s + *where + u"\n)"_s : QString();
+}
+
+QString orderClause(const QList<OrderTerm> &terms) {
+    QStringList parts;
+    for (const OrderTerm &term : terms)
+        parts.append(term.direction.isEmpty() ? quoted(term.column)
+                                              : quoted(term.column) + u' ' + term.direction);
+    return parts.isEmpty() ? QString() : u"\nORDER BY "_s + parts.join(u", "_s);
+}
+
+// SQLite takes an offset only after a limit; -1 is no limit.
+QString pagingClause(std::optional<qint64> limit, std::optional<qint64> offset) {
+    QString clause;
+    if (limit || offset)
+        clause += u"\nLIMIT "_s + QString::number(limit.value_or(-1));
+    if (offset)
+        clause += u"\nOFFSET "_s + QString::number(*offset);
+    return clause;
+}
+
+qint64 countOf(const QList<SqlRow> &rows) {
+    return rows.isEmpty() ? 0 : rows.first().values().value(0).integer().value_or(0);
+}
+
+Json rowsJson(const QList<SqlRow> &rows) {
+    Json list = Json::array();
+    for (const SqlRow &row : rows)
+        list.push_back(jsonFromSqlRow(row));
+    return list;
+}
+
+Json optionalJson(std::optional<qint64> value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json columnInfoJson(const SqlRow &row) {
+    return {{"cid", jsonFromSqlValue(row.value(u"cid"_s))},
+            {"name", jsonFromSqlValue(row.value(u"name"_s))},
+            {"type", jsonFromSqlValue(row.value(u"type"_s))},
+            {"notnull", row.value(u"notnull"_s).integer() == 1},
+            {"dflt_value", jsonFromSqlValue(row.value(u"dflt_value"_s))},
+            {"pk", row.value(u"pk"_s).integer() == 1}};
+}
+
+// The keys of a data object, in order, and their values bound by type.
+struct ColumnValues {
+    QStringList names;
+    QList<SqlValue> values;
+};
+
+ColumnValues columnValuesOf(const Json &data) {
+    if (!data.is_object())
+        throw InvalidArgumentError(u"The data must be a JSON object"_s);
+    if (data.empty())
+        throw InvalidArgumentError(u"The data names no column"_s);
+    ColumnValues result;
+    for (const auto &[name, value] : data.items()) {
+        result.names.append(QString::fromStdString(name));
+        result.values.append(sqlValueFromJson(value));
+    }
+    return result;
+}
+
+// The trimmed text without one trailing ";", so a clause can follow it.
+QString withoutTerminator(const QString &sql) {
+    QString text = sql.trimmed();
+    if (text.endsWith(u';'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+QList<SqlRow> readOnlyRows(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &args) {
+    const ReadOnlyQueryAuthorizer authorizer(sqlite);
+    try {
+        SqliteStatement statement = sqlite.prepare(sql);
+        if (!statement.isReadOnly())
+            throw KordalError(u"Not allowed in a read-only query: a statement that writes"_s);
+        statement.bindAll(args);
+        return statement.readAll();
+    } catch (const KordalError &) {
+        if (!authorizer.refusal().isEmpty())
+            throw KordalError(u"Not allowed in a read-only query: "_s + authorizer.refusal());
+        throw;
+    }
+}
+
+} // namespace
+
+SqliteApiService::SqliteApiService(std::shared_ptr<DatabaseService> dbService,
+                                   std::shared_ptr<DatabaseQueue> dbQueue)
+    : _dbService(std::move(dbService))
+    , _dbQueue(std::move(dbQueue)) {}
+
+QCoro::Task<QStringList> SqliteApiService::getTables() {
+    const auto work = [](SqliteConnection &sqlite) {
+        QStringList names;
+        for (const SqlRow &row :
+             sqlite.query(u"SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                          u"LIKE 'sqlite_%' ORDER BY name"_s))
+            names.append(row.value(u"name"_s).text().value_or(QString()));
+        return names;
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
+
+QCoro::Task<> SqliteApiService::_validateTableName(QString tableName) {
+    if (!validTableName().match(tableName).hasMatch())
+        throw InvalidArgumentError(u"Invalid table name: only letters, digits and underscore allowed"_s);
+    const QStringList tables = co_await getTables();
+    if (!tables.contains(tableName))
+        throw InvalidArgumentError(u"Unknown table: "_s + tableName);
+}
+
+QCoro::Task<Json> SqliteApiService::getTableInfo(QString tableName) {
+    co_await _validateTableName(tableName);
+    const auto work = [tableName](SqliteConnection &sqlite) -> Json {
+        Json columns = Json::array();
+        for (const SqlRow &row : sqlite.query(u"PRAGMA table_info("_s + quoted(tableName) + u')'))
+            columns.push_back(columnInfoJson(row));
+        const QList<SqlRow> indexRows = sqlite.query(
+            u"SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?"_s, {tableName});
+        const QList<SqlRow> countRows = sqlite.query(u"SELECT COUNT(*) as count FROM "_s + quoted(tableName));
+        return {{"tableName", toJson(tableName)},
+                {"columns", columns},
+                {"indexes", rowsJson(indexRows)},
+                {"rowCount", countOf(countRows)}};
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
+
+QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQuery query) {
+    const QList<SqlValue> whereValues = sqlValuesFromJson(query.whereArgs);
+    const QList<OrderTerm> terms = query.orderBy ? parseOrderBy(*query.orderBy) : QList<OrderTerm>();
+    co_await _validateTableName(tableName);
+    const auto work = [tableName, query, whereValues, terms](SqliteConnection &sqlite) -> Json {
+        QStringList named = query.columns;
+        for (const OrderTerm &term : terms)
+            named.append(term.column);
+        requireColumns(sqlite, tableName, named);
+        const QString selected = query.columns.isEmpty() ? u"*"_s : quotedAll(query.columns).join(u", "_s);
+        const QString from = u" FROM "_s + quoted(tableName) + whereClause(query.where);
+        const QList<SqlRow> rows = sqlite.query(u"SELECT "_s + selected + from + orderClause(terms) +
+                                                    pagingClause(query.limit, query.offset),
+                                                whereValues);
+        const QList<SqlRow> countRows = sqlite.query(u"SELECT COUNT(*) AS count"_s + from, whereValues);
+        return {{"success", true},
+                {"data", rowsJson(rows)},
+                {"totalCount", countOf(countRows)},
+                {"limit", optionalJson(query.limit)},
+                {"offset", optionalJson(query.offset)}};
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
+
+QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, std::optional<qint64> limit,
+                                                 std::optional<qint64> offset) {
+    const QList<SqlValue> values = sqlValuesFromJson(args);
+    const QString text = limit || offset ? withoutTerminator(sql) + pagingClause(limit, offset) : sql;
+    const auto work = [text, values](SqliteConnection &sqlite) {
+        return rowsJson(readOnlyRows(sqlite, text, values));
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
+
+QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) {
+    const ColumnValues columns = columnValuesOf(data);
+    co_await _validateTableName(tableName);
+    const auto work = [tableName, columns](SqliteConnection &sqlite) -> Json {
+        requireColumns(sqlite, tableName, columns.names);
+        QStringList placeholders;
+        placeholders.fill(u"?"_s, columns.names.size());
+        sqlite.execute(u"INSERT INTO "_s + quoted(tableName) + u" ("_s +
+                           quotedAll(columns.names).join(u", "_s) + u") VALUES ("_s +
+                           placeholders.join(u", "_s) + u')',
+                       columns.values);
+        return {{"success", true},
+                {"insertId", sqlite.lastInsertRowId()},
+                {"message", "Row inserted successfully"}};
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
+
+QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, std::optional<QString> where,
+                                                  QList<Json> whereArgs) {
+    const ColumnValues columns = columnValuesOf(data);
+    const QList<SqlValue> values = columns.values + sqlValuesFromJson(whereArgs);
+    co_await _validateTableName(tableName);
+    const auto work = [tableName, names = columns.names, values, where](SqliteConnection &sqlite) -> Json {
+        requireColumns(sqlite, tableName, names);
+        QStringList assignments;
+        for (const QString &name : names)
+            assignments.append(quoted(name) + u" = ?"_s);
+        sqlite.execute(u"UPDATE "_s + quoted(tableName) + u" SET "_s + assignments.join(u", "_s) +
+                           whereClause(where),
+                       values);
+        return {
+            {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows updated successfully"}};
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
+
+QCoro::Task<Json> SqliteApiService::executeDelete(QString tableName, std::optional<QString> where,
+                                                  QList<Json> whereArgs) {
+    const QList<SqlValue> values = sqlValuesFromJson(whereArgs);
+    co_await _validateTableName(tableName);
+    const auto work = [tableName, values, where](SqliteConnection &sqlite) -> Json {
+        sqlite.execute(u"DELETE FROM "_s + quoted(tableName) + whereClause(where), values);
+        return {
+            {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows deleted successfully"}};
+    };
+    co_return co_await queued(_dbService, _dbQueue, work);
+}
