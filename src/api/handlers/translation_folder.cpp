@@ -1,0 +1,101 @@
+#include "translation_folder.h"
+
+#include "api/http_codec.h"
+#include "utils/console.h"
+#include "utils/date_time.h"
+#include "utils/kordal_error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString arbSuffix = u".arb"_s;
+
+} // namespace
+
+QStringList TranslationFolder::candidateFolders() {
+    const QDir workingDirectory = QDir::current();
+    return {workingDirectory.filePath(u"lib/l10n"_s), workingDirectory.filePath(u"l10n"_s)};
+}
+
+std::optional<QString> TranslationFolder::find() {
+    for (const QString &folder : candidateFolders()) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return std::nullopt;
+}
+
+QFileInfoList TranslationFolder::translationFiles(const QString &folder) {
+    QFileInfoList files;
+    const QDir directory(folder);
+    for (const QFileInfo &entry : directory.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (entry.fileName().endsWith(arbSuffix))
+            files.append(entry);
+    }
+    return files;
+}
+
+Json TranslationFolder::fileEntry(const QFileInfo &file) {
+    return {
+        {"filename", toJson(file.fileName())},
+        {"size", file.size()},
+        {"modified", toJson(DateTime::fromQDateTime(file.lastModified()).toIsoString())},
+        {"url", toJson(u"/api/arb/"_s + file.fileName())},
+    };
+}
+
+Json TranslationFolder::readAllTexts(const QString &folder) {
+    Json texts = Json::object();
+    for (const QFileInfo &file : translationFiles(folder)) {
+        try {
+            texts[file.fileName().toStdString()] =
+                toJson(decodeText(file.fileName(), readBytes(file.filePath())));
+        } catch (const KordalError &error) {
+            console(u"Error reading translation file "_s + file.filePath() + u": "_s + errorText(error));
+        }
+    }
+    return texts;
+}
+
+bool TranslationFolder::isAcceptableName(QStringView name) {
+    return name.endsWith(arbSuffix) && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(u':') && !name.contains(QChar(u'\0'));
+}
+
+TranslationFolder::Lookup TranslationFolder::locate(const QString &name) {
+    if (!isAcceptableName(name))
+        return {Lookup::Outcome::InvalidName, {}};
+    // The name joins the folder as it is: having no separator, it stays inside the folder.
+    for (const QString &folder : candidateFolders()) {
+        const QString path = folder + u'/' + name;
+        if (QFileInfo(path).isFile())
+            return {Lookup::Outcome::Found, path};
+    }
+    return {Lookup::Outcome::NotFound, {}};
+}
+
+QByteArray TranslationFolder::readBytes(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw KordalError(u"Cannot open file "_s + path + u": "_s + file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw KordalError(u"Cannot read file "_s + path + u": "_s + file.errorString());
+    return bytes;
+}
+
+QString TranslationFolder::decodeText(const QString &fileName, const QByteArray &bytes) {
+    try {
+        return decodeUtf8Strict(bytes);
+    } catch (const FormatError &error) {
+        console(u"ApiRoutes: UTF-8 decode failed for "_s + fileName + u", trying with allowMalformed: "_s +
+                errorText(error));
+        return QString::fromUtf8(bytes);
+    }
+}
