@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository)
+    : _orderRepository(std::move(orderRepository)) {}
+
+QCoro::Task<> OrderNotificationService::sendFinalReadyNotificationIfEligible(Order) {
+    co_return;
+}
+
 OrderPrimaryActionState
 OrderNotificationService::buildPrimaryActionState(const Order &order, bool allowCloseOrderWithoutReadyItems) {
     const QList<RukItem> preparation = OrderAdapter::toRukOrder(order).preparationItems();
