@@ -1,0 +1,283 @@
+// Orders per second and latency of the order intake over HTTP: the real server in this process on a
+// loopback port, a client thread with 16 keep-alive connections posting older-format orders of ten
+// lines each. Beside it, from the same run: the storage layer alone saving the same orders through
+// the queue with as many saves in flight, and a bare Qt HTTP server that parses the same JSON and
+// answers without storing. Every order has an id of its own, so every save inserts; the items are
+// routed by the real routing service over an empty catalogue.
+#include "api/api_server.h"
+#include "database/database_queue.h"
+#include "database/database_service.h"
+#include "database/item_repository.h"
+#include "database/order_repository.h"
+#include "models/order_adapter.h"
+#include "services/api_log_service.h"
+#include "services/item_routing_service.h"
+#include "utils/json_helpers.h"
+
+#include <QAbstractHttpServer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int connections = 16;
+constexpr std::chrono::seconds intakeDuration(10);
+constexpr std::chrono::seconds comparisonDuration(5);
+
+std::atomic<int> nextOrderNumber{1};
+
+// An older-format order of ten lines, each with a question, an answer and an ingredient.
+QByteArray orderBody(int number) {
+    Json lines = Json::array();
+    for (int line = 1; line <= 10; ++line) {
+        lines.push_back(
+            {{"_id", std::to_string(200 + line)},
+             {"name", "המבורגר כפול " + std::to_string(line)},
+             {"quantity", 1},
+             {"selected_price", 48.9},
+             {"comment", "בלי בצל"},
+             {"questions",
+              {{"mandatory",
+                Json::array({{{"name", "מידת עשייה"},
+                              {"aligned_items",
+                               Json::array({{{"_id", "m2"}, {"name", "מדיום"}, {"included", true}}})}}})}}},
+             {"ingredients", Json::array({{{"itemId", "t1"}, {"name", "עגבניה"}}})},
+             {"itemNumber", line}});
+    }
+    const std::string id = std::to_string(number);
+    const Json order = {
+        {"malvo_id", "chain-3"}, {"doc_type", "order"},        {"invoice_id", "inv-" + id},
+        {"order_id", "B" + id},  {"customer_name", "רון כהן"}, {"customer_phone", "0541234567"},
+        {"branch_name", "חיפה"}, {"pos_name", "POS 1"},        {"amount", "489.00"},
+        {"order", lines},        {"method", "takeaway"},       {"addedAt", "2025-03-01T12:00:00.000"}};
+    return dumpJson(order);
+}
+
+struct Figures {
+    int completed = 0;
+    double seconds = 0;
+    std::vector<double> latenciesMs;
+
+    double perSecond() const { return completed / seconds; }
+    double percentile(double fraction) {
+        if (latenciesMs.empty())
+            return 0;
+        std::sort(latenciesMs.begin(), latenciesMs.end());
+        return latenciesMs[std::min(latenciesMs.size() - 1, size_t(fraction * double(latenciesMs.size())))];
+    }
+};
+
+// One keep-alive connection that posts an order, reads the whole answer, and posts the next until the
+// deadline. Lives on the client thread.
+class PostingConnection : public QObject {
+    Q_OBJECT
+
+public:
+    PostingConnection(quint16 port, QByteArray path, Clock::time_point deadline, Figures &figures)
+        : _port(port)
+        , _path(std::move(path))
+        , _deadline(deadline)
+        , _figures(figures) {
+        connect(&_socket, &QTcpSocket::connected, this, &PostingConnection::post);
+        connect(&_socket, &QTcpSocket::readyRead, this, &PostingConnection::read);
+        connect(&_socket, &QTcpSocket::disconnected, this, &PostingConnection::reconnect);
+        _socket.connectToHost(QHostAddress::LocalHost, _port);
+    }
+
+signals:
+    void finished();
+
+private:
+    void post() {
+        if (Clock::now() >= _deadline) {
+            _socket.disconnectFromHost();
+            emit finished();
+            return;
+        }
+        const QByteArray body = orderBody(nextOrderNumber++);
+        _sentAt = Clock::now();
+        _socket.write("POST " + _path + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n" +
+                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    void read() {
+        _received += _socket.readAll();
+        const qsizetype headEnd = _received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const qsizetype lengthAt = _received.toLower().indexOf("content-length:");
+        const qsizetype lineEnd = _received.indexOf("\r\n", lengthAt);
+        const qsizetype length = _received.mid(lengthAt + 15, lineEnd - lengthAt - 15).trimmed().toLongLong();
+        if (_received.size() < headEnd + 4 + length)
+            return;
+        if (!_received.startsWith("HTTP/1.1 201"))
+            std::fprintf(stderr, "unexpected answer: %s\n", _received.left(200).constData());
+        _received.remove(0, headEnd + 4 + length);
+        const std::chrono::duration<double, std::milli> latency = Clock::now() - _sentAt;
+        _figures.latenciesMs.push_back(latency.count());
+        ++_figures.completed;
+        post();
+    }
+
+    // A server that closed a keep-alive connection is reconnected to, as a point of sale would.
+    void reconnect() {
+        _received.clear();
+        if (Clock::now() < _deadline)
+            _socket.connectToHost(QHostAddress::LocalHost, _port);
+    }
+
+    QTcpSocket _socket;
+    const quint16 _port;
+    const QByteArray _path;
+    const Clock::time_point _deadline;
+    Figures &_figures;
+    QByteArray _received;
+    Clock::time_point _sentAt;
+};
+
+// Runs the connections on a thread of their own while the main thread's event loop serves them.
+Figures postOrders(quint16 port, const QByteArray &path, std::chrono::seconds duration) {
+    Figures figures;
+    QThread clientThread;
+    QObject context;
+    context.moveToThread(&clientThread);
+    clientThread.start();
+    QEventLoop loop;
+    std::atomic<int> running{connections};
+    const Clock::time_point started = Clock::now();
+    QMetaObject::invokeMethod(&context, [&] {
+        const Clock::time_point deadline = Clock::now() + duration;
+        for (int i = 0; i < connections; ++i) {
+            auto *connection = new PostingConnection(port, path, deadline, figures);
+            connection->setParent(&context);
+            QObject::connect(connection, &PostingConnection::finished, connection, [&] {
+                if (--running == 0)
+                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        }
+    });
+    loop.exec();
+    figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    QMetaObject::invokeMethod(
+        &context, [&context] { qDeleteAll(context.children()); }, Qt::BlockingQueuedConnection);
+    clientThread.quit();
+    clientThread.wait();
+    return figures;
+}
+
+// Parses each posted order as the intake does and answers 201, storing nothing.
+class BareServer : public QAbstractHttpServer {
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
+        const Json order = parseJson(request.body());
+        const Json answer = {{"success", true}, {"data", {{"id", order.value("order_id", "")}}}};
+        makeResponder(request, socket)
+            .write(dumpJson(answer), "application/json", QHttpServerResponder::StatusCode::Created);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+};
+
+// Saves the same orders through the repository, as many at once as the client has connections.
+QCoro::Task<Figures> saveOrders(std::shared_ptr<OrderRepository> repository, std::chrono::seconds duration) {
+    const Order pattern = OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(orderBody(0))));
+    Figures figures;
+    const Clock::time_point started = Clock::now();
+    const Clock::time_point deadline = started + duration;
+    const auto saver = [&]() -> QCoro::Task<> {
+        while (Clock::now() < deadline) {
+            Order order = pattern;
+            order.id = order.orderId = u"S"_s + QString::number(nextOrderNumber++);
+            for (OrderItem &item : order.items) {
+                item.orderId = order.id;
+                item.id = OrderItem::generateId(order.id, item.itemNumber);
+            }
+            const Clock::time_point sentAt = Clock::now();
+            co_await repository->saveOrder(order);
+            figures.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
+            ++figures.completed;
+        }
+    };
+    std::vector<QCoro::Task<>> savers;
+    for (int i = 0; i < connections; ++i)
+        savers.push_back(saver());
+    for (QCoro::Task<> &running : savers)
+        co_await running;
+    figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    co_return figures;
+}
+
+void print(const char *what, Figures &figures) {
+    std::printf("%-44s %8.0f orders/s   p50 %6.2f ms   p99 %6.2f ms   (%d in %.1f s)\n", what,
+                figures.perSecond(), figures.percentile(0.50), figures.percentile(0.99), figures.completed,
+                figures.seconds);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // The orders database, the preferences and the log go into a folder of the benchmark's own.
+    const QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_CACHE_HOME"})
+        qunsetenv(variable);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Kordal"_s);
+    // Its debug output prints every header of every request.
+    QLoggingCategory::setFilterRules(u"qt.httpserver*=false\ndefault.info=false"_s);
+
+    const auto dbService = std::make_shared<DatabaseService>();
+    const auto dbQueue = std::make_shared<DatabaseQueue>();
+    const auto orders =
+        std::make_shared<OrderRepository>(dbService, dbQueue, std::make_shared<ItemRoutingService>());
+    const auto items = std::make_shared<ItemRepository>(dbService, dbQueue);
+    // Opened (and created) before the clock starts.
+    QCoro::waitFor(dbService->resetDatabase());
+
+    Figures storage = QCoro::waitFor(saveOrders(orders, comparisonDuration));
+
+    BareServer bare;
+    const quint16 barePort = bare.listen(QHostAddress::LocalHost, 0);
+    Figures parseAndAnswer = postOrders(barePort, "/api/orders", comparisonDuration);
+
+    ApiServer server(
+        orders, items, dbService, dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(), {},
+        {QHostAddress(QHostAddress::LocalHost), 0});
+    QCoro::waitFor(server.start());
+    Figures intake = postOrders(server.listeningPort(), "/api/orders", intakeDuration);
+    QCoro::waitFor(server.stop());
+
+    std::printf("%d connections, older-format orders of 10 lines (%lld bytes)\n", connections,
+                static_cast<long long>(orderBody(1).size()));
+    print("intake: POST /api/orders into the database", intake);
+    print("(a) storage alone: saveOrder through the queue", storage);
+    print("(b) bare Qt HTTP server: parse and answer", parseAndAnswer);
+    std::printf("intake / storage alone: %.0f %% (target: at least 70 %%); p99 target: under 50 ms\n",
+                100.0 * intake.perSecond() / storage.perSecond());
+    QCoro::waitFor(dbService->close());
+    return 0;
+}
+
+#include "http_intake.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AiTranslationService;
+class DisplaySettingsService;
+class ItemDatabaseService;
+class ItemRepository;
+class LogService;
+class OrderRepository;
+class PrinterDatabaseService;
+class ScreenSettingsService;
+
+// What a handler of the local API is given with one request: the server's services and callbacks, and
+// the body the server read. Made anew for every request. The services are shared, not borrowed, so
+// work a handler starts without waiting (the ready-message check, new-text detection) may still use
+// them after the server has gone.
+struct ApiContext {
+    // The server's, shared with the kitchen display.
+    std::shared_ptr<OrderRepository> orderRepository{};
+    std::shared_ptr<ItemRepository> itemRepository{};
+    // The server's own settings services, never attached to the orders database.
+    std::shared_ptr<ScreenSettingsService> screenSettingsService{};
+    std::shared_ptr<DisplaySettingsService> displaySettingsService{};
+    std::shared_ptr<ItemDatabaseService> itemDatabaseService{};
+    std::shared_ptr<PrinterDatabaseService> printerDatabaseService{};
+    std::shared_ptr<LogService> logService{};
+    // None until the server is given one.
+    std::shared_ptr<AiTranslationService> aiTranslationService{};
+    // Run, without waiting, after an order was created and after an item's ready state changed.
+    std::function<void()> onOrderCreated{};
+    std::function<void()> onItemUpdated{};
+    // The body of a "POST" or "PUT" request (possibly empty); none for other methods.
+    std::optional<QByteArray> bodyBytes{};
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "utils/json_helpers.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class HttpResponseWriter;
+struct HttpRequest;
+
+// The reply operations the handlers share. Each writes the whole answer at once; a second answer to
+// the same request throws KordalError and writes nothing.
+class ApiHttp {
+public:
+    // The map's JSON text (keys in their order, non-ASCII as UTF-8) as application/json; charset=utf-8.
+    static void sendJsonResponse(HttpResponseWriter &response, int statusCode, const Json &map);
+    // {"success": false, "error": message}.
+    static void sendError(HttpResponseWriter &response, int statusCode, const QString &message);
+    // A page as text/html; charset=utf-8.
+    static void sendHtmlResponse(HttpResponseWriter &response, int statusCode, const QString &html);
+
+    // The body as text: the bytes the server read when it read them (the empty text for none), else the
+    // request's own body, as a "DELETE" has one. Throws FormatError for malformed UTF-8.
+    static QString readRequestBody(const HttpRequest &request, const std::optional<QByteArray> &bodyBytes);
+};

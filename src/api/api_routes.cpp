@@ -1,0 +1,67 @@
+#include "api_routes.h"
+
+#include "api/api_http.h"
+#include "api/handlers/order_handlers.h"
+#include "api/http_request.h"
+#include "services/translation/ai_translation_service.h"
+
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the translation service reaches the language model; a deployment value.
+const QUrl chatCompletionsUrl(u"https://api.openai.com/v1/chat/completions"_s);
+const QString translationModel = u"gpt-4o-mini"_s;
+
+} // namespace
+
+QList<ApiRoute> ApiRoutes::_routes() {
+    return {
+        {u"GET"_s, u"/"_s, &OrderHandlers::handleDashboard},
+        {u"GET"_s, u"/status"_s, &OrderHandlers::handleDashboard},
+        {u"GET"_s, u"/api/status"_s, &OrderHandlers::handleStatus},
+        {u"GET"_s, u"/api/health"_s, &OrderHandlers::handleHealth},
+        {u"GET"_s, u"/api/orders"_s, &OrderHandlers::handleGetAllOrders},
+        {u"GET"_s, u"/api/orders/:id"_s, &OrderHandlers::handleGetOrderById},
+        {u"GET"_s, u"/api/orders/status/:status"_s, &OrderHandlers::handleGetOrdersByStatus},
+        {u"POST"_s, u"/api/orders"_s, &OrderHandlers::handleCreateOrder},
+        {u"POST"_s, u"/api/ruk"_s, &OrderHandlers::handleCreateOrder},
+        {u"POST"_s, u"/api/ruk/Orders/AddOrder"_s, &OrderHandlers::handleCreateOrder},
+        {u"PUT"_s, u"/api/orders/:id"_s, &OrderHandlers::handleUpdateOrder},
+        {u"PUT"_s, u"/api/orders/:orderId/items/:itemNumber"_s, &OrderHandlers::handleUpdateItemStatus},
+        {u"POST"_s, u"/api/item/update"_s, &OrderHandlers::handleItemUpdateLegacy},
+        {u"DELETE"_s, u"/api/orders/:id"_s, &OrderHandlers::handleDeleteOrder},
+    };
+}
+
+const QList<ApiRoute> &ApiRoutes::routes() {
+    static const QList<ApiRoute> table = _routes();
+    return table;
+}
+
+const ApiRoute *ApiRoutes::match(QStringView path, QStringView method) {
+    for (const ApiRoute &route : routes()) {
+        if (route.matches(path, method))
+            return &route;
+    }
+    return nullptr;
+}
+
+std::optional<QMap<QString, QString>> ApiRoutes::routeParams(const HttpRequest &request,
+                                                             HttpResponseWriter &response) {
+    const ApiRoute *route = match(request.path, request.method);
+    if (!route) {
+        ApiHttp::sendError(response, 404, u"Route not found"_s);
+        return std::nullopt;
+    }
+    return route->extractParams(request.path);
+}
+
+std::shared_ptr<AiTranslationService>
+ApiRoutes::createAiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
+                                      std::shared_ptr<DatabaseService> databaseService) {
+    return std::make_shared<AiTranslationService>(std::move(itemDatabaseService), std::move(databaseService),
+                                                  chatCompletionsUrl, translationModel);
+}

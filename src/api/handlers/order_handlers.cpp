@@ -1,0 +1,419 @@
+#include "order_handlers.h"
+
+#include "api/api_context.h"
+#include "api/api_http.h"
+#include "api/api_response.h"
+#include "api/api_routes.h"
+#include "api/api_server.h"
+#include "api/dashboard_html.h"
+#include "api/http_codec.h"
+#include "api/http_request.h"
+#include "database/item_repository.h"
+#include "database/order_repository.h"
+#include "models/order_adapter.h"
+#include "models/order_customer_notification_mode.h"
+#include "models/ruk_order.h"
+#include "services/external_api_client.h"
+#include "services/log_service.h"
+#include "services/order_notifications/order_notification_service.h"
+#include "services/screen_settings_service.h"
+#include "services/translation/ai_translation_service.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/intake_values.h"
+#include "utils/kordal_error.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString apiRoutes = u"ApiRoutes"_s;
+
+void sendInvalidRequest(HttpResponseWriter &response, const std::exception &error) {
+    ApiHttp::sendError(response, 400, u"Invalid request: "_s + errorText(error));
+}
+
+Json jsonObjectBody(const HttpRequest &request, const ApiContext &context) {
+    Json body = parseJson(ApiHttp::readRequestBody(request, context.bodyBytes));
+    if (!body.is_object())
+        throw FormatError(u"The request body is not a JSON object"_s);
+    return body;
+}
+
+Json ordersJson(const QList<Order> &orders) {
+    Json list = Json::array();
+    for (const Order &order : orders)
+        list.push_back(order.toJson());
+    return list;
+}
+
+// A text of the body: the value's text form (numbers as their decimal text); absent or null gives none.
+std::optional<QString> textOf(const Json &body, const char *key) {
+    const auto value = body.find(key);
+    return value == body.end() ? std::nullopt : textForm(*value);
+}
+
+// "is_ready" must be a flag; absent or null is false.
+bool readyFlagOf(const Json &body) {
+    const auto value = body.find("is_ready");
+    if (value == body.end() || value->is_null())
+        return false;
+    if (!value->is_boolean())
+        throw FormatError(u"\"is_ready\" is not a boolean"_s);
+    return value->get<bool>();
+}
+
+QCoro::Task<> detectNewItems(std::shared_ptr<AiTranslationService> service, Json order) {
+    co_await service->detectAndAddNewItemsFromOrder(std::move(order));
+}
+
+// The display's callback; it starts its work without waiting. A failure of the call itself never
+// changes the answer, which has been written by then. True when the call did not fail.
+bool callBack(const std::function<void()> &callback, const QString &name) {
+    try {
+        if (callback)
+            callback();
+        return true;
+    } catch (const std::exception &error) {
+        consoleFailure(apiRoutes, u"❌ Error calling "_s + name + u" callback: "_s, error);
+        return false;
+    }
+}
+
+std::optional<qint64> itemNumberOf(const QString &segment) {
+    static const QRegularExpression integer(u"^[+-]?[0-9]+$"_s);
+    return integer.match(segment).hasMatch() ? parseInteger(segment) : std::nullopt;
+}
+
+// Sets the item's ready state and answers with the item; false when it answered an error instead.
+QCoro::Task<bool> updateItemReadyState(const HttpRequest &request, HttpResponseWriter &response,
+                                       const ApiContext &context, QString orderId, qint64 itemNumber) {
+    try {
+        const bool isReady = readyFlagOf(jsonObjectBody(request, context));
+        console(u"ApiRoutes: Starting item update - orderId: %1, itemNumber: %2, isReady: %3"_s.arg(
+            orderId, QString::number(itemNumber), isReady ? u"true"_s : u"false"_s));
+        co_await context.itemRepository->updateItemReadyStatus(orderId, itemNumber, isReady);
+        console(u"ApiRoutes: Item update completed in database"_s);
+        const std::optional<OrderItem> item =
+            co_await context.itemRepository->getItemByOrderAndNumber(orderId, itemNumber);
+        if (!item) {
+            console(u"ApiRoutes: ⚠️ Item not found after update!"_s);
+            ApiHttp::sendError(response, 404, u"Item not found"_s);
+            co_return false;
+        }
+        console(u"ApiRoutes: Retrieved updated item - isReady: "_s +
+                (item->isReady ? u"true"_s : u"false"_s));
+        ApiHttp::sendJsonResponse(response, 200,
+                                  ApiResponse::success(item->toJson(), u"Item updated"_s).toJson());
+        console(u"ApiRoutes: Response sent to client"_s);
+        co_return true;
+    } catch (const std::exception &error) {
+        sendInvalidRequest(response, error);
+    }
+    co_return false;
+}
+
+// Marks the order's first item of the posted code ready; gives the order id, none when it answered an
+// error instead.
+QCoro::Task<std::optional<QString>>
+markLegacyItemReady(const HttpRequest &request, HttpResponseWriter &response, const ApiContext &context) {
+    try {
+        const Json body = jsonObjectBody(request, context);
+        const QString orderId =
+            textOf(body, "orderId").value_or(textOf(body, "order_id").value_or(QString()));
+        const QString itemCode =
+            textOf(body, "itemCode").value_or(textOf(body, "item_code").value_or(QString()));
+        if (orderId.isEmpty() || itemCode.isEmpty()) {
+            ApiHttp::sendError(response, 400,
+                               orderId.isEmpty() ? u"Missing orderId"_s : u"Missing itemCode"_s);
+            co_return std::nullopt;
+        }
+        const std::optional<Order> order = co_await context.orderRepository->getOrderById(orderId);
+        if (!order) {
+            ApiHttp::sendError(response, 404, u"Order not found"_s);
+            co_return std::nullopt;
+        }
+        const auto item =
+            std::find_if(order->items.begin(), order->items.end(),
+                         [&itemCode](const OrderItem &line) { return line.itemCode == itemCode; });
+        if (item == order->items.end()) {
+            ApiHttp::sendError(response, 404, u"Item not found"_s);
+            co_return std::nullopt;
+        }
+        co_await context.itemRepository->updateItemReadyStatus(orderId, item->itemNumber, true);
+        const Json data = {{"success", true}};
+        ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data, u"Item updated"_s).toJson());
+        co_return orderId;
+    } catch (const std::exception &error) {
+        sendInvalidRequest(response, error);
+    }
+    co_return std::nullopt;
+}
+
+DashboardFigures dashboardFigures(const QList<Order> &orders, const LogService &log) {
+    DashboardFigures figures;
+    figures.totalOrders = int(orders.size());
+    for (const Order &order : orders) {
+        ++(order.isCompleted ? figures.completed : figures.activeOrders);
+        figures.preparing += order.status == u"preparing" ? 1 : 0;
+        figures.ready += order.status == u"ready" ? 1 : 0;
+        figures.delivered += order.status == u"delivered" ? 1 : 0;
+    }
+    figures.errors = int(log.getLogsByLevel(u"error"_s).size());
+    figures.warnings = int(log.getLogsByLevel(u"warning"_s).size());
+    figures.info = int(log.getLogsByLevel(u"info"_s).size());
+    return figures;
+}
+
+// The parameters of the request's route when every named one is there. Otherwise answers (404 "Route
+// not found", or 400 with the given message) and gives none.
+std::optional<QMap<QString, QString>> requiredParams(const HttpRequest &request, HttpResponseWriter &response,
+                                                     std::initializer_list<QString> names,
+                                                     const QString &missingMessage) {
+    std::optional<QMap<QString, QString>> params = ApiRoutes::routeParams(request, response);
+    if (!params)
+        return std::nullopt;
+    for (const QString &name : names) {
+        if (!params->contains(name)) {
+            ApiHttp::sendError(response, 400, missingMessage);
+            return std::nullopt;
+        }
+    }
+    return params;
+}
+
+} // namespace
+
+QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
+                                                const ApiContext &context) {
+    const bool onlyActive = parseQueryParameters(request.query).value(u"only_active"_s) == u"true";
+    const Json orders = ordersJson(co_await context.orderRepository->getAllOrders(onlyActive));
+    const Json answer = {{"success", true}, {"orders", orders}, {"data", orders}};
+    ApiHttp::sendJsonResponse(response, 200, answer);
+}
+
+QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &request, HttpResponseWriter &response,
+                                                const ApiContext &context) {
+    const auto params = requiredParams(request, response, {u"id"_s}, u"Missing order ID"_s);
+    if (!params)
+        co_return;
+    const std::optional<Order> order = co_await context.orderRepository->getOrderById(params->value(u"id"_s));
+    if (!order) {
+        ApiHttp::sendError(response, 404, u"Order not found"_s);
+        co_return;
+    }
+    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(order->toJson()).toJson());
+}
+
+QCoro::Task<> OrderHandlers::handleGetOrdersByStatus(const HttpRequest &request, HttpResponseWriter &response,
+                                                     const ApiContext &context) {
+    const auto params = requiredParams(request, response, {u"status"_s}, u"Missing status parameter"_s);
+    if (!params)
+        co_return;
+    const QList<Order> orders =
+        co_await context.orderRepository->getOrdersByStatus(params->value(u"status"_s));
+    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(ordersJson(orders)).toJson());
+}
+
+QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpResponseWriter &response,
+                                               const ApiContext &context) {
+    try {
+        Json posted = jsonObjectBody(request, context);
+        co_await _applyDefaultCustomerNotificationMode(context, posted);
+        const Order order = _convertToOrder(posted);
+        const bool preserveCreatedAt = co_await _shouldPreserveUpdatedOrderPosition(context);
+        co_await context.orderRepository->saveOrder(order, preserveCreatedAt);
+        detach(_sendToExternalApi(context, RukOrder::fromJson(posted)),
+               u"ExternalApiClient: Error sending order: "_s);
+        if (context.aiTranslationService)
+            detach(detectNewItems(context.aiTranslationService, order.toJson()),
+                   u"ApiRoutes: Error detecting new items from order: "_s);
+        callBack(context.onOrderCreated, u"onOrderCreated"_s);
+        ApiHttp::sendJsonResponse(response, 201,
+                                  ApiResponse::success(order.toJson(), u"Order created"_s).toJson());
+    } catch (const std::exception &error) {
+        sendInvalidRequest(response, error);
+    }
+}
+
+QCoro::Task<> OrderHandlers::handleUpdateOrder(const HttpRequest &request, HttpResponseWriter &response,
+                                               const ApiContext &context) {
+    const auto params = requiredParams(request, response, {u"id"_s}, u"Missing order ID"_s);
+    if (!params)
+        co_return;
+    try {
+        const Order order = Order::fromJson(parseJson(ApiHttp::readRequestBody(request, context.bodyBytes)));
+        if (order.id != params->value(u"id"_s)) {
+            ApiHttp::sendError(response, 400, u"Order ID mismatch"_s);
+            co_return;
+        }
+        const Order updated = order.copyWith({.updatedAt = DateTime::currentLocal()});
+        const bool preserveCreatedAt = co_await _shouldPreserveUpdatedOrderPosition(context);
+        co_await context.orderRepository->saveOrder(updated, preserveCreatedAt);
+        ApiHttp::sendJsonResponse(response, 200,
+                                  ApiResponse::success(updated.toJson(), u"Order updated"_s).toJson());
+    } catch (const std::exception &error) {
+        sendInvalidRequest(response, error);
+    }
+}
+
+QCoro::Task<> OrderHandlers::handleUpdateItemStatus(const HttpRequest &request, HttpResponseWriter &response,
+                                                    const ApiContext &context) {
+    const auto params = requiredParams(request, response, {u"orderId"_s, u"itemNumber"_s},
+                                       u"Missing orderId or itemNumber"_s);
+    if (!params)
+        co_return;
+    const QString orderId = params->value(u"orderId"_s);
+    const std::optional<qint64> itemNumber = itemNumberOf(params->value(u"itemNumber"_s));
+    if (!itemNumber) {
+        ApiHttp::sendError(response, 400, u"Invalid itemNumber"_s);
+        co_return;
+    }
+    if (!co_await updateItemReadyState(request, response, context, orderId, *itemNumber))
+        co_return;
+    detach(_checkAndSendSmsIfReady(context, orderId), u"ApiRoutes: Error sending SMS: "_s);
+    console(u"ApiRoutes: Item updated successfully, calling onItemUpdated callback"_s);
+    if (callBack(context.onItemUpdated, u"onItemUpdated"_s))
+        console(u"ApiRoutes: ✅ onItemUpdated callback called successfully"_s);
+}
+
+QCoro::Task<> OrderHandlers::handleItemUpdateLegacy(const HttpRequest &request, HttpResponseWriter &response,
+                                                    const ApiContext &context) {
+    const std::optional<QString> orderId = co_await markLegacyItemReady(request, response, context);
+    if (!orderId)
+        co_return;
+    detach(_checkAndSendSmsIfReady(context, *orderId), u"ApiRoutes: Error sending SMS: "_s);
+    console(u"ApiRoutes: Legacy item updated, calling onItemUpdated callback"_s);
+    if (callBack(context.onItemUpdated, u"onItemUpdated"_s))
+        console(u"ApiRoutes: onItemUpdated callback called successfully (legacy)"_s);
+}
+
+QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &request, HttpResponseWriter &response,
+                                               const ApiContext &context) {
+    const auto params = requiredParams(request, response, {u"id"_s}, u"Missing order ID"_s);
+    if (!params)
+        co_return;
+    const QString id = params->value(u"id"_s);
+    if (!co_await context.orderRepository->getOrderById(id)) {
+        ApiHttp::sendError(response, 404, u"Order not found"_s);
+        co_return;
+    }
+    co_await context.orderRepository->deleteOrder(id);
+    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(nullptr, u"Order deleted"_s).toJson());
+}
+
+QCoro::Task<> OrderHandlers::handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
+                                             const ApiContext &context) {
+    try {
+        const QList<Order> orders = co_await context.orderRepository->getAllOrders();
+        const QMap<QString, QString> query = parseQueryParameters(request.query);
+        const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
+        const QString level = query.value(u"log_level"_s, u"all"_s);
+        const QString source = query.value(u"log_source"_s, u"all"_s);
+        const LogService &log = *context.logService;
+        const QList<LogEntry> entries = DashboardHtml::chooseEntries(log, level, source, limit);
+        const QString page = DashboardHtml::generate(dashboardFigures(orders, log), level, source, limit,
+                                                     entries, QDateTime::currentDateTime());
+        ApiHttp::sendHtmlResponse(response, 200, page);
+    } catch (const std::exception &error) {
+        ApiHttp::sendError(response, 500, u"Error generating dashboard: "_s + errorText(error));
+    }
+}
+
+QCoro::Task<> OrderHandlers::handleHealth(const HttpRequest &, HttpResponseWriter &response,
+                                          const ApiContext &) {
+    const Json data = {{"status", "ok"}, {"healthy", true}};
+    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
+    co_return;
+}
+
+QCoro::Task<> OrderHandlers::handleStatus(const HttpRequest &, HttpResponseWriter &response,
+                                          const ApiContext &) {
+    const Json data = {{"status", "ok"}, {"port", ApiServer::port}};
+    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
+    co_return;
+}
+
+QCoro::Task<> OrderHandlers::_applyDefaultCustomerNotificationMode(const ApiContext &context, Json &map) {
+    const std::optional<QString> given =
+        map.contains("customer_notification_mode") && map["customer_notification_mode"].is_string()
+            ? std::optional(toQString(map["customer_notification_mode"]))
+            : std::nullopt;
+    if (given && !given->trimmed().isEmpty()) {
+        map["customer_notification_mode"] = toJson(OrderCustomerNotificationMode::normalize(given));
+        co_return;
+    }
+    QString mode = u"final_only"_s;
+    try {
+        mode = OrderCustomerNotificationMode::normalize(
+            co_await context.screenSettingsService->getDefaultCustomerNotificationMode());
+    } catch (const std::exception &error) {
+        console(u"ApiRoutes: Failed to load default customer notification mode: "_s + errorText(error));
+    }
+    map["customer_notification_mode"] = toJson(mode);
+}
+
+Order OrderHandlers::_convertToOrder(const Json &map) {
+    return OrderAdapter::fromRukOrder(RukOrder::fromJson(map));
+}
+
+QCoro::Task<bool> OrderHandlers::_shouldPreserveUpdatedOrderPosition(const ApiContext &context) {
+    try {
+        co_return !co_await context.screenSettingsService->getPromoteUpdatedOrdersToTop();
+    } catch (const std::exception &error) {
+        console(u"ApiRoutes: Failed to load order position setting: "_s + errorText(error));
+    }
+    co_return false;
+}
+
+QCoro::Task<> OrderHandlers::_sendToExternalApi(ApiContext context, RukOrder order) {
+    try {
+        const ScreenSettingsService &settings = *context.screenSettingsService;
+        if (!co_await settings.getExternalApiEnabled())
+            co_return;
+        const QString url = co_await settings.getExternalApiUrl();
+        const QString key = co_await settings.getExternalApiKey();
+        const QString chainId = co_await settings.getExternalApiChainId();
+        const QString storeId = co_await settings.getExternalApiStoreId();
+        if (url.isEmpty() || key.isEmpty()) {
+            console(u"ExternalApiClient: API URL or Key is empty, skipping send"_s);
+            co_return;
+        }
+        const auto given = [](const QString &text) {
+            return text.isEmpty() ? std::nullopt : std::optional(text);
+        };
+        const ApiLogService forwardLog;
+        co_await ExternalApiClient::sendOrder(key, url, given(chainId), forwardLog, std::move(order),
+                                              given(storeId));
+    } catch (const std::exception &error) {
+        console(u"ExternalApiClient: Error sending order: "_s + errorText(error));
+    }
+}
+
+QCoro::Task<> OrderHandlers::_checkAndSendSmsIfReady(ApiContext context, QString orderId) {
+    std::optional<QString> failure;
+    try {
+        const std::optional<Order> order = co_await context.orderRepository->getOrderById(orderId);
+        if (!order)
+            co_return;
+        OrderNotificationService notifications(context.orderRepository);
+        co_await notifications.sendFinalReadyNotificationIfEligible(*order);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!failure)
+        co_return;
+    console(u"ApiRoutes: Error sending SMS: "_s + *failure);
+    console(u"ApiRoutes: Stack trace: (unavailable)"_s);
+    const Json details = {{"orderId", toJson(orderId)},
+                          {"failureReason", "Exception during SMS send"},
+                          {"error", toJson(*failure)},
+                          {"stackTrace", "(unavailable)"}};
+    context.logService->addLog(u"error"_s, u"SMS exception - order "_s + orderId + u": "_s + *failure,
+                               dumpJsonText(details), u"sms"_s);
+}

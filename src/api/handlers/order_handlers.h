@@ -1,0 +1,75 @@
+#pragma once
+
+#include "models/order.h"
+#include "models/ruk_order.h"
+#include "utils/json_helpers.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class HttpResponseWriter;
+struct ApiContext;
+struct HttpRequest;
+
+// The order routes of the local API, the two fixed answers and the dashboard's figures. Each handler
+// answers once and finishes when the answer is written. Create, replace and both item routes answer
+// every failure themselves (400 "Invalid request: " and the error); the list, single-order, by-status
+// and delete routes let a storage failure reach the server, which answers 500.
+class OrderHandlers {
+public:
+    // "GET /api/orders": every stored order, or with "only_active=true" the active ones, oldest first,
+    // under both "orders" and "data".
+    static QCoro::Task<> handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
+                                            const ApiContext &context);
+    // "GET /api/orders/:id".
+    static QCoro::Task<> handleGetOrderById(const HttpRequest &request, HttpResponseWriter &response,
+                                            const ApiContext &context);
+    // "GET /api/orders/status/:status".
+    static QCoro::Task<> handleGetOrdersByStatus(const HttpRequest &request, HttpResponseWriter &response,
+                                                 const ApiContext &context);
+    // "POST" of an intake order in either format to "/api/orders", "/api/ruk" or
+    // "/api/ruk/Orders/AddOrder": stores it, starts the forwarding and the new-text detection without
+    // waiting, tells the display and answers 201 with the stored form.
+    static QCoro::Task<> handleCreateOrder(const HttpRequest &request, HttpResponseWriter &response,
+                                           const ApiContext &context);
+    // "PUT /api/orders/:id" with a stored order whose id is the path's.
+    static QCoro::Task<> handleUpdateOrder(const HttpRequest &request, HttpResponseWriter &response,
+                                           const ApiContext &context);
+    // "PUT /api/orders/:orderId/items/:itemNumber" with {"is_ready": flag}.
+    static QCoro::Task<> handleUpdateItemStatus(const HttpRequest &request, HttpResponseWriter &response,
+                                                const ApiContext &context);
+    // "POST /api/item/update" with the order id and item code: marks that order's first item of the
+    // code ready.
+    static QCoro::Task<> handleItemUpdateLegacy(const HttpRequest &request, HttpResponseWriter &response,
+                                                const ApiContext &context);
+    // "DELETE /api/orders/:id": the order and its items.
+    static QCoro::Task<> handleDeleteOrder(const HttpRequest &request, HttpResponseWriter &response,
+                                           const ApiContext &context);
+    // "GET /" and "GET /status": the status page with order and log figures and the log entries that
+    // "log_limit", "log_level" and "log_source" choose.
+    static QCoro::Task<> handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
+                                         const ApiContext &context);
+    // "GET /api/health": {"success": true, "data": {"status": "ok", "healthy": true}}.
+    static QCoro::Task<> handleHealth(const HttpRequest &request, HttpResponseWriter &response,
+                                      const ApiContext &context);
+    // "GET /api/status": {"success": true, "data": {"status": "ok", "port": 9999}}.
+    static QCoro::Task<> handleStatus(const HttpRequest &request, HttpResponseWriter &response,
+                                      const ApiContext &context);
+
+private:
+    // Rewrites "customer_notification_mode" of a posted order: a text that is not blank becomes
+    // "in_progress" when it is exactly that, else "final_only"; anything else takes the configured
+    // default ("final_only" when it cannot be read).
+    static QCoro::Task<> _applyDefaultCustomerNotificationMode(const ApiContext &context, Json &map);
+    // The intake order read and converted to its stored form. Throws FormatError.
+    static Order _convertToOrder(const Json &map);
+    // A re-sent order keeps its stored creation time unless updated orders are promoted to the top;
+    // false when the setting cannot be read.
+    static QCoro::Task<bool> _shouldPreserveUpdatedOrderPosition(const ApiContext &context);
+    // Forwards the posted order to the external ordering endpoint when forwarding is on and its address
+    // and key are set. Never fails: failures are written to the console (and by the client to the log).
+    static QCoro::Task<> _sendToExternalApi(ApiContext context, RukOrder order);
+    // Sends the customer's final "ready" message when the order is now due one. Never fails: failures
+    // are written to the console and the application log.
+    static QCoro::Task<> _checkAndSendSmsIfReady(ApiContext context, QString orderId);
+};
