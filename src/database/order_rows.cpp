@@ -1,5 +1,6 @@
 #include "order_rows.h"
 
+#include "database/sql_json.h"
 #include "models/order_customer_notification_mode.h"
 #include "models/record_json.h"
 #include "models/stored_object.h"
@@ -13,32 +14,6 @@ namespace {
 
 std::optional<QString> isoText(const std::optional<DateTime> &time) {
     return time ? std::optional(time->toIsoString()) : std::nullopt;
-}
-
-Json jsonValue(const SqlValue &value) {
-    switch (value.type()) {
-    case SqlType::Null:
-        break;
-    case SqlType::Integer:
-        return *value.integer();
-    case SqlType::Real:
-        return *value.real();
-    case SqlType::Text:
-        return toJson(*value.text());
-    case SqlType::Blob: {
-        const QByteArray bytes = *value.bytes();
-        return Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end()));
-    }
-    }
-    return nullptr;
-}
-
-// The row as a JSON object, so that it is read with the same strict rules as the stored JSON form.
-Json rowObject(const SqlRow &row) {
-    Json object = Json::object();
-    for (qsizetype column = 0; column < row.names().size(); ++column)
-        object[row.names().at(column).toStdString()] = jsonValue(row.values().at(column));
-    return object;
 }
 
 void requireNumber(const Json &object, const char *key) {
@@ -69,7 +44,7 @@ void decodeJsonColumn(Json &object, const char *key) {
 
 // An items row in the stored JSON form of an item, without the message keys.
 Json itemObject(const SqlRow &row) {
-    Json object = rowObject(row);
+    Json object = jsonFromSqlRow(row);
     // The metadata is decoded first, so that a broken document is what the failure names.
     decodeJsonColumn(object, "metadata");
     integerToFlag(object, "is_ready", true);
@@ -166,7 +141,7 @@ QList<SqlValue> OrderRows::itemValues(const OrderItem &item, const std::optional
 }
 
 Order OrderRows::toOrder(const SqlRow &row, QList<OrderItem> items) {
-    Json object = rowObject(row);
+    Json object = jsonFromSqlRow(row);
     decodeJsonColumn(object, "raw_json");
     integerToFlag(object, "is_completed", true);
     integerToFlag(object, "is_restored", false);
@@ -189,5 +164,5 @@ OrderItem OrderRows::toPlainItem(const SqlRow &row) {
 }
 
 QString OrderRows::describe(const SqlRow &row) {
-    return dumpJsonText(rowObject(row));
+    return dumpJsonText(jsonFromSqlRow(row));
 }
