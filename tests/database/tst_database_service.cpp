@@ -2,6 +2,7 @@
 #include "database/sqlite_connection.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/sql_fixture.h"
 #include "support/temporary_home.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
@@ -10,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -184,19 +183,6 @@ struct Fixture {
 
 QString ordersDatabasePath() {
     return Paths::join(Paths::documents(), {u"ruk_orders_central"_s, u"orders.db"_s});
-}
-
-// Fixtures are written with the plain C API, apart from the layer under test.
-void runRaw(const QString &path, const QString &sql) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    sqlite3 *connection = nullptr;
-    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &connection), SQLITE_OK);
-    char *error = nullptr;
-    const int result = sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(connection);
-    QVERIFY2(result == SQLITE_OK, qPrintable(message));
 }
 
 QCoro::Task<QList<SqlRow>> query(DatabaseService &service, QString sql, QList<SqlValue> values = {}) {
@@ -384,7 +370,7 @@ void TestDatabaseService::upgradesEveryOlderVersion() {
     QFETCH(int, version);
     QFETCH(bool, settings);
 
-    runRaw(ordersDatabasePath(), Fixture{columnsOfFile, version, settings}.sql());
+    writeSqlFixture(ordersDatabasePath(), Fixture{columnsOfFile, version, settings}.sql());
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
@@ -400,7 +386,7 @@ void TestDatabaseService::upgradesEveryOlderVersion() {
 }
 
 void TestDatabaseService::stampsHigherVersionWithoutSteps() {
-    runRaw(ordersDatabasePath(), Fixture{5, 7}.sql());
+    writeSqlFixture(ordersDatabasePath(), Fixture{5, 7}.sql());
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
@@ -413,7 +399,7 @@ void TestDatabaseService::stampsHigherVersionWithoutSteps() {
 
 void TestDatabaseService::failedUpgradeKeepsOldVersion() {
     // The upgrade adds two orders columns, then fails on the missing items table.
-    runRaw(ordersDatabasePath(), Fixture{.columnsOf = 3, .version = 3, .items = false}.sql());
+    writeSqlFixture(ordersDatabasePath(), Fixture{.columnsOf = 3, .version = 3, .items = false}.sql());
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         QString failure;
@@ -437,7 +423,7 @@ void TestDatabaseService::failedUpgradeKeepsOldVersion() {
 }
 
 void TestDatabaseService::recreatesDroppedSettingsTable() {
-    runRaw(ordersDatabasePath(), Fixture{.settings = false}.sql());
+    writeSqlFixture(ordersDatabasePath(), Fixture{.settings = false}.sql());
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
@@ -467,7 +453,8 @@ void TestDatabaseService::activeOrdersReadUsesPartialIndex() {
 }
 
 void TestDatabaseService::reportsActiveIndexFailureAndOpens() {
-    runRaw(ordersDatabasePath(), Fixture{.extraSql = u"CREATE TABLE idx_orders_active (x);\n"_s}.sql());
+    writeSqlFixture(ordersDatabasePath(),
+                    Fixture{.extraSql = u"CREATE TABLE idx_orders_active (x);\n"_s}.sql());
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
@@ -545,7 +532,7 @@ void TestDatabaseService::failedOpenReachesCallerAndRetries() {
 }
 
 void TestDatabaseService::resetDeletesEveryRow() {
-    runRaw(ordersDatabasePath(), Fixture{}.sql());
+    writeSqlFixture(ordersDatabasePath(), Fixture{}.sql());
     int hookRuns = 0;
     DatabaseService::setResetHook([&hookRuns]() -> QCoro::Task<> {
         ++hookRuns;
@@ -582,7 +569,7 @@ void TestDatabaseService::failedResetIsReported() {
     QFETCH(QString, error);
     QFETCH(int, ordersLeft);
 
-    runRaw(ordersDatabasePath(), Fixture{}.sql());
+    writeSqlFixture(ordersDatabasePath(), Fixture{}.sql());
     bool hookRan = false;
     DatabaseService::setResetHook([&hookRan, hookFails]() -> QCoro::Task<> {
         hookRan = true;
