@@ -14,6 +14,7 @@ class LogService;
 class OrderRepository;
 class PrinterDatabaseService;
 class ScreenSettingsService;
+class SqliteApiService;
 
 // What a handler of the local API is given with one request: the server's services and callbacks, and
 // the body the server read. Made anew for every request. The services are shared, not borrowed, so
@@ -29,6 +30,8 @@ struct ApiContext {
     std::shared_ptr<ItemDatabaseService> itemDatabaseService{};
     std::shared_ptr<PrinterDatabaseService> printerDatabaseService{};
     std::shared_ptr<LogService> logService{};
+    // The database administration over the display's own database service and queue.
+    std::shared_ptr<SqliteApiService> sqliteApiService{};
     // None until the server is given one.
     std::shared_ptr<AiTranslationService> aiTranslationService{};
     // Run, without waiting, after an order was created and after an item's ready state changed.

@@ -1,8 +1,13 @@
 #include "api_routes.h"
 
 #include "api/api_http.h"
+#include "api/handlers/arb_handlers.h"
+#include "api/handlers/item_handlers.h"
 #include "api/handlers/order_handlers.h"
+#include "api/handlers/printer_handlers.h"
+#include "api/handlers/sqlite_handlers.h"
 #include "api/http_request.h"
+#include "database/sqlite_api_service.h"
 #include "services/translation/ai_translation_service.h"
 
 #include <QUrl>
@@ -33,6 +38,21 @@ QList<ApiRoute> ApiRoutes::_routes() {
         {u"PUT"_s, u"/api/orders/:orderId/items/:itemNumber"_s, &OrderHandlers::handleUpdateItemStatus},
         {u"POST"_s, u"/api/item/update"_s, &OrderHandlers::handleItemUpdateLegacy},
         {u"DELETE"_s, u"/api/orders/:id"_s, &OrderHandlers::handleDeleteOrder},
+        {u"GET"_s, u"/api/settings/ruk-display"_s, &ArbHandlers::handleGetRukDisplaySettings},
+        {u"GET"_s, u"/api/settings/translations"_s, &ArbHandlers::handleGetTranslationFiles},
+        {u"GET"_s, u"/api/arb/:filename"_s, &ArbHandlers::handleDownloadArbFile},
+        {u"GET"_s, u"/api/arb"_s, &ArbHandlers::handleListArbFiles},
+        {u"GET"_s, u"/api/sqlite/tables"_s, &SqliteHandlers::handleGetTables},
+        {u"GET"_s, u"/api/sqlite/tables/:tableName"_s, &SqliteHandlers::handleGetTableInfo},
+        {u"GET"_s, u"/api/sqlite/tables/:tableName/data"_s, &SqliteHandlers::handleGetTableData},
+        {u"POST"_s, u"/api/sqlite/query"_s, &SqliteHandlers::handleExecuteQuery},
+        {u"POST"_s, u"/api/sqlite/tables/:tableName/insert"_s, &SqliteHandlers::handleInsertRow},
+        {u"PUT"_s, u"/api/sqlite/tables/:tableName/update"_s, &SqliteHandlers::handleUpdateRows},
+        {u"DELETE"_s, u"/api/sqlite/tables/:tableName/delete"_s, &SqliteHandlers::handleDeleteRows},
+        {u"POST"_s, u"/api/items"_s, &ItemHandlers::handleImportItems},
+        {u"GET"_s, u"/api/items"_s, &ItemHandlers::handleGetItems},
+        {u"POST"_s, u"/api/printers"_s, &PrinterHandlers::handleImportPrinters},
+        {u"GET"_s, u"/api/printers"_s, &PrinterHandlers::handleGetPrinters},
     };
 }
 
@@ -64,4 +84,10 @@ ApiRoutes::createAiTranslationService(std::shared_ptr<ItemDatabaseService> itemD
                                       std::shared_ptr<DatabaseService> databaseService) {
     return std::make_shared<AiTranslationService>(std::move(itemDatabaseService), std::move(databaseService),
                                                   chatCompletionsUrl, translationModel);
+}
+
+std::shared_ptr<SqliteApiService>
+ApiRoutes::createSqliteApiService(std::shared_ptr<DatabaseService> dbService,
+                                  std::shared_ptr<DatabaseQueue> dbQueue) {
+    return std::make_shared<SqliteApiService>(std::move(dbService), std::move(dbQueue));
 }

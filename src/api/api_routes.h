@@ -11,8 +11,10 @@
 #include <optional>
 
 class AiTranslationService;
+class DatabaseQueue;
 class DatabaseService;
 class ItemDatabaseService;
+class SqliteApiService;
 
 // The route table of the local API and its look-up.
 class ApiRoutes {
@@ -33,6 +35,12 @@ public:
     static std::shared_ptr<AiTranslationService>
     createAiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
                                std::shared_ptr<DatabaseService> databaseService);
+
+    // The database administration service over the database service and queue the display hands the
+    // server, so its statements queue behind the display's own.
+    static std::shared_ptr<SqliteApiService>
+    createSqliteApiService(std::shared_ptr<DatabaseService> dbService,
+                           std::shared_ptr<DatabaseQueue> dbQueue);
 
 private:
     static QList<ApiRoute> _routes();

@@ -43,8 +43,6 @@ ApiServer::ApiServer(std::shared_ptr<OrderRepository> orderRepository,
                      std::shared_ptr<ApiLogService> apiLogService, ApiServerReaders readers,
                      ApiServerBinding binding, QObject *parent)
     : QObject(parent)
-    , _dbService(std::move(dbService))
-    , _dbQueue(std::move(dbQueue))
     , _pipeline(std::make_shared<ApiRequestPipeline>(
           ApiContext{
               .orderRepository = std::move(orderRepository),
@@ -55,6 +53,7 @@ ApiServer::ApiServer(std::shared_ptr<OrderRepository> orderRepository,
               .itemDatabaseService = std::make_shared<ItemDatabaseService>(),
               .printerDatabaseService = std::make_shared<PrinterDatabaseService>(),
               .logService = std::make_shared<LogService>(),
+              .sqliteApiService = ApiRoutes::createSqliteApiService(std::move(dbService), std::move(dbQueue)),
               .onOrderCreated = std::move(onOrderCreated),
               .onItemUpdated = std::move(onItemUpdated),
           },

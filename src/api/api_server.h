@@ -85,9 +85,6 @@ private:
     void _printServerStarted(bool networkForm) const;
     void _notifyStatusChanged();
 
-    // Kept for the database administration service, which works through the same queue.
-    const std::shared_ptr<DatabaseService> _dbService;
-    const std::shared_ptr<DatabaseQueue> _dbQueue;
     const std::shared_ptr<ApiRequestPipeline> _pipeline;
     const ApiServerBinding _binding;
     HttpServerAdapter *const _server;

@@ -105,6 +105,21 @@ void TestApiRoutes::keepsTheTableOrder() {
         u"PUT /api/orders/:orderId/items/:itemNumber"_s,
         u"POST /api/item/update"_s,
         u"DELETE /api/orders/:id"_s,
+        u"GET /api/settings/ruk-display"_s,
+        u"GET /api/settings/translations"_s,
+        u"GET /api/arb/:filename"_s,
+        u"GET /api/arb"_s,
+        u"GET /api/sqlite/tables"_s,
+        u"GET /api/sqlite/tables/:tableName"_s,
+        u"GET /api/sqlite/tables/:tableName/data"_s,
+        u"POST /api/sqlite/query"_s,
+        u"POST /api/sqlite/tables/:tableName/insert"_s,
+        u"PUT /api/sqlite/tables/:tableName/update"_s,
+        u"DELETE /api/sqlite/tables/:tableName/delete"_s,
+        u"POST /api/items"_s,
+        u"GET /api/items"_s,
+        u"POST /api/printers"_s,
+        u"GET /api/printers"_s,
     };
     QStringList table;
     for (const ApiRoute &route : ApiRoutes::routes()) {

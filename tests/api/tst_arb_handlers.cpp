@@ -1,5 +1,13 @@
+#include "api/api_context.h"
+#include "api/handlers/arb_handlers.h"
 #include "api/handlers/translation_folder.h"
+#include "api/http_server_adapter.h"
+#include "api_server_fixture.h"
+#include "database/database_service.h"
+#include "database/sqlite_connection.h"
+#include "services/display_settings_service.h"
 #include "support/console_capture.h"
+#include "support/sql_fixture.h"
 #include "support/test_main.h"
 #include "utils/date_time.h"
 
@@ -28,6 +36,30 @@ void makeFolder(const QString &path) {
     QVERIFY(QDir().mkpath(path));
 }
 
+void setModified(const QString &path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2024, 3, 9), QTime(7, 5, 3, 250)),
+                             QFileDevice::FileModificationTime));
+}
+
+QByteArray errorBody(const QString &error) {
+    return u"{\"success\":false,\"error\":\""_s.toUtf8() + error.toUtf8() + "\"}";
+}
+
+int fieldCount(const HttpHeaders &headers, QByteArrayView name) {
+    return int(std::count_if(
+        headers.fields().begin(), headers.fields().end(),
+        [name](const HttpHeaders::Field &field) { return HttpHeaders::sameName(field.first, name); }));
+}
+
+const QByteArray defaultDisplaySettings =
+    R"({"success":true,"data":{"redWords":[],"greenWords":[],"blueWords":[],"orangeWords":[],)"
+    R"("rukFontSize":14.0,"flexibleRukSize":false,"alwaysShowFullRuk":false,"showCommentsAsList":false,)"
+    R"("hideNegativePriceItems":false,"hiddenItemNames":[],"showIngredients":true,"showTerminal":false,)"
+    R"("showOrderTime":false,"showBranch":false,"showCashier":false,"showCustomer":false,"showOrderId":true,)"
+    R"("showAmount":true,"showIgulAgorot":true,"showActiveTime":true,"showItemNumber":false}})";
+
 } // namespace
 
 class TestArbHandlers : public QObject {
@@ -47,13 +79,31 @@ private slots:
     void locatesOnlyInsideFolders_data();
     void locatesOnlyInsideFolders();
 
+    void listsFilesOfFirstFolderOnly();
+    void servesSecondFolderWhenFirstIsMissing();
+    void answersEmptyFolder();
+    void refusesWithoutFolder_data();
+    void refusesWithoutFolder();
+    void downloadsOnlyInsideFolders_data();
+    void downloadsOnlyInsideFolders();
+    void downloadCarriesOwnHeaders();
+    void downloadFailureIsAnswered();
+    void allFilesDecodeMalformedText();
+    void displaySettingsGiveDefaults();
+    void displaySettingsGiveStoredValues();
+    void displaySettingsFailureIsAnswered();
+
 private:
     QString path(const QString &relative) const { return QDir::current().filePath(relative); }
-    // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, and secrets beside and above both.
+    // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, and secrets beside
+    // and above both.
     void createBothFolders();
+
+    RawHttpResponse get(const QByteArray &target) const { return _fixture->send("GET", target); }
 
     std::unique_ptr<QTemporaryDir> _workingDirectory;
     QString _previousDirectory;
+    std::unique_ptr<ApiServerFixture> _fixture;
 };
 
 void TestArbHandlers::init() {
@@ -61,9 +111,11 @@ void TestArbHandlers::init() {
     QVERIFY(_workingDirectory->isValid());
     _previousDirectory = QDir::currentPath();
     QVERIFY(QDir::setCurrent(_workingDirectory->path()));
+    _fixture = std::make_unique<ApiServerFixture>();
 }
 
 void TestArbHandlers::cleanup() {
+    _fixture.reset();
     QVERIFY(QDir::setCurrent(_previousDirectory));
     _workingDirectory.reset();
 }
@@ -156,8 +208,9 @@ void TestArbHandlers::replacesMalformedUtf8AfterConsoleLine() {
 }
 
 void TestArbHandlers::skipsFileThatCannotBeRead() {
-    // The system refuses every read of a process's own memory at offset 0, even for root, so a link to it
-    // is a translation file that lists as a file and cannot be read.
+    // The system refuses every read of a process's own memory at offset 0, even
+    // for root, so a link to it is a translation file that lists as a file and
+    // cannot be read.
     if (!QFileInfo(u"/proc/self/mem"_s).isFile())
         QSKIP("needs /proc/self/mem");
     writeFile(path(u"l10n/app_he.arb"_s), "{}");
@@ -223,6 +276,200 @@ void TestArbHandlers::locatesOnlyInsideFolders() {
     QCOMPARE(lookup.path, path(expectedPath));
     QVERIFY(TranslationFolder::candidateFolders().contains(QFileInfo(lookup.path).canonicalPath()));
     QVERIFY(TranslationFolder::readBytes(lookup.path) != secretBytes);
+}
+
+void TestArbHandlers::listsFilesOfFirstFolderOnly() {
+    createBothFolders();
+    setModified(path(u"lib/l10n/app_he.arb"_s));
+
+    const RawHttpResponse answer = get("/api/arb");
+    QCOMPARE(answer.statusCode, 200);
+    QCOMPARE(answer.body,
+             R"({"success":true,"data":{"files":[{"filename":"app_he.arb","size":18,)"
+             R"("modified":"2024-03-09T07:05:03.250","url":"/api/arb/app_he.arb"}],"count":1}})");
+    QCOMPARE(get("/api/settings/translations").body,
+             R"({"success":true,"data":{"files":{"app_he.arb":"{\"@@locale\": \"he\"}"},"count":1}})");
+}
+
+void TestArbHandlers::servesSecondFolderWhenFirstIsMissing() {
+    writeFile(path(u"l10n/app_en.arb"_s), "{}");
+    setModified(path(u"l10n/app_en.arb"_s));
+
+    QCOMPARE(get("/api/arb").body,
+             R"({"success":true,"data":{"files":[{"filename":"app_en.arb","size":2,)"
+             R"("modified":"2024-03-09T07:05:03.250","url":"/api/arb/app_en.arb"}],"count":1}})");
+    QCOMPARE(get("/api/settings/translations").body,
+             R"({"success":true,"data":{"files":{"app_en.arb":"{}"},"count":1}})");
+    QCOMPARE(get("/api/arb/app_en.arb").body, "{}");
+}
+
+void TestArbHandlers::answersEmptyFolder() {
+    writeFile(path(u"lib/l10n/readme.txt"_s), "not a translation");
+    writeFile(path(u"lib/l10n/items/app_he.arb"_s), "{}");
+
+    QCOMPARE(get("/api/arb").body, R"({"success":true,"data":{"files":[],"count":0}})");
+    QCOMPARE(get("/api/settings/translations").body, R"({"success":true,"data":{"files":{},"count":0}})");
+}
+
+void TestArbHandlers::refusesWithoutFolder_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("listing") << QByteArray("/api/arb");
+    QTest::newRow("all files") << QByteArray("/api/settings/translations");
+}
+
+void TestArbHandlers::refusesWithoutFolder() {
+    QFETCH(QByteArray, target);
+    writeFile(path(u"lib/l10n.arb"_s), secretBytes);
+
+    const RawHttpResponse answer = get(target);
+    QCOMPARE(answer.statusCode, 404);
+    QCOMPARE(answer.body, errorBody(u"Translation directory not found"_s));
+}
+
+void TestArbHandlers::downloadsOnlyInsideFolders_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+    // Empty: the transport's own refusal, whose body is not this test's business.
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray invalid = errorBody(u"Invalid filename. Must be an ARB file."_s);
+
+    QTest::newRow("first folder") << QByteArray("/api/arb/app_he.arb") << 200
+                                  << QByteArray(R"({"@@locale": "he"})");
+    QTest::newRow("second folder") << QByteArray("/api/arb/only_second.arb") << 200
+                                   << QByteArray(R"({"@@locale": "en"})");
+    QTest::newRow("query ignored") << QByteArray("/api/arb/app_he.arb?x=1") << 200
+                                   << QByteArray(R"({"@@locale": "he"})");
+    QTest::newRow("missing") << QByteArray("/api/arb/missing.arb") << 404
+                             << errorBody(u"ARB file not found: missing.arb"_s);
+    QTest::newRow("encoded slash") << QByteArray("/api/arb/..%2Fsecret.arb") << 404
+                                   << errorBody(u"ARB file not found: ..%2Fsecret.arb"_s);
+    QTest::newRow("encoded dots and slash")
+        << QByteArray("/api/arb/%2e%2e%2F%2e%2e%2Fsecret.arb") << 404
+        << errorBody(u"ARB file not found: %2e%2e%2F%2e%2e%2Fsecret.arb"_s);
+    QTest::newRow("encoded backslash") << QByteArray("/api/arb/..%5Csecret.arb") << 404
+                                       << errorBody(u"ARB file not found: ..%5Csecret.arb"_s);
+    QTest::newRow("encoded NUL") << QByteArray("/api/arb/secret%00.arb") << 404
+                                 << errorBody(u"ARB file not found: secret%00.arb"_s);
+    QTest::newRow("dot dot segment: no route")
+        << QByteArray("/api/arb/../secret.arb") << 404 << errorBody(u"Not Found"_s);
+    QTest::newRow("absolute: no route")
+        << QByteArray("/api/arb//tmp/secret.arb") << 404 << errorBody(u"Not Found"_s);
+    QTest::newRow("backslash") << QByteArray("/api/arb/..\\secret.arb") << 400 << QByteArray();
+    QTest::newRow("colon") << QByteArray("/api/arb/C:secret.arb") << 400 << invalid;
+    QTest::newRow("capital suffix") << QByteArray("/api/arb/app_he.ARB") << 400 << invalid;
+    QTest::newRow("encoded suffix") << QByteArray("/api/arb/app_he%2Earb") << 400 << invalid;
+    QTest::newRow("empty name") << QByteArray("/api/arb/") << 400 << invalid;
+    QTest::newRow("dot") << QByteArray("/api/arb/.") << 400 << invalid;
+    QTest::newRow("dot dot") << QByteArray("/api/arb/..") << 400 << invalid;
+    QTest::newRow("encoded dot dot") << QByteArray("/api/arb/%2e%2e") << 400 << invalid;
+}
+
+void TestArbHandlers::downloadsOnlyInsideFolders() {
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    createBothFolders();
+
+    const RawHttpResponse answer = get(target);
+    QCOMPARE(answer.statusCode, status);
+    if (!body.isEmpty())
+        QCOMPARE(answer.body, body);
+    QVERIFY(!answer.body.contains(secretBytes));
+}
+
+void TestArbHandlers::downloadCarriesOwnHeaders() {
+    const QByteArray text = u"{\"item1\": \"חומוס\"}"_s.toUtf8();
+    writeFile(path(u"lib/l10n/app_he.arb"_s), text);
+
+    const RawHttpResponse answer = get("/api/arb/app_he.arb");
+    QCOMPARE(answer.statusCode, 200);
+    QCOMPARE(answer.headers.value("Content-Type"), "application/json");
+    const QByteArray disposition = R"(attachment; filename="app_he.arb")";
+    QCOMPARE(answer.headers.value("Content-Disposition"), disposition);
+    QCOMPARE(fieldCount(answer.headers, "Content-Length"), 1);
+    QCOMPARE(answer.headers.value("Content-Length"), QByteArray::number(text.size()));
+    QCOMPARE(answer.body, text);
+}
+
+void TestArbHandlers::downloadFailureIsAnswered() {
+    if (!QFileInfo(u"/proc/self/mem"_s).isFile())
+        QSKIP("needs /proc/self/mem");
+    makeFolder(path(u"lib/l10n"_s));
+    // The server's own memory: a file it may open but never read from the start.
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"lib/l10n/broken.arb"_s)));
+
+    const RawHttpResponse answer = get("/api/arb/broken.arb");
+    QCOMPARE(answer.statusCode, 500);
+    QVERIFY2(answer.body.startsWith(
+                 R"({"success":false,"error":"Error downloading ARB file: Exception: Cannot read file )"),
+             answer.body.constData());
+}
+
+void TestArbHandlers::allFilesDecodeMalformedText() {
+    writeFile(path(u"lib/l10n/app_he.arb"_s), "{\"a\": \"\xd7\"}");
+    ConsoleCapture console;
+
+    const RawHttpResponse answer = get("/api/settings/translations");
+    QCOMPARE(answer.statusCode, 200);
+    QCOMPARE(answer.body, u"{\"success\":true,\"data\":{\"files\":{\"app_he."
+                          u"arb\":\"{\\\"a\\\": \\\"\uFFFD\\\"}\"},"
+                          u"\"count\":1}}"_s.toUtf8());
+    QVERIFY(console.contains(u"ApiRoutes: UTF-8 decode failed for app_he.arb, "
+                             u"trying with allowMalformed: "
+                             u"FormatException: Invalid UTF-8 text"_s));
+}
+
+void TestArbHandlers::displaySettingsGiveDefaults() {
+    const RawHttpResponse answer = get("/api/settings/ruk-display");
+    QCOMPARE(answer.statusCode, 200);
+    QCOMPARE(answer.body, defaultDisplaySettings);
+}
+
+void TestArbHandlers::displaySettingsGiveStoredValues() {
+    // Saved by an object of the kind the settings screen uses, read by the
+    // server's own.
+    DisplaySettingsService saved;
+    QCoro::waitFor(saved.setRedWords({u"חריף"_s, u"hot"_s}));
+    QCoro::waitFor(saved.setRukFontSize(18.5));
+    QCoro::waitFor(saved.setShowIngredients(false));
+    QCoro::waitFor(saved.setHiddenItemNames({u"שקית"_s}));
+    QCoro::waitFor(saved.setShowItemNumber(true));
+
+    QByteArray expected = defaultDisplaySettings;
+    expected.replace(R"("redWords":[])", u"\"redWords\":[\"חריף\",\"hot\"]"_s.toUtf8())
+        .replace(R"("rukFontSize":14.0)", R"("rukFontSize":18.5)")
+        .replace(R"("showIngredients":true)", R"("showIngredients":false)")
+        .replace(R"("hiddenItemNames":[])", u"\"hiddenItemNames\":[\"שקית\"]"_s.toUtf8())
+        .replace(R"("showItemNumber":false)", R"("showItemNumber":true)");
+    QCOMPARE(get("/api/settings/ruk-display").body, expected);
+}
+
+void TestArbHandlers::displaySettingsFailureIsAnswered() {
+    // The server's own settings objects are never attached; one that is attached
+    // reads the table-capable keys from the orders database, whose settings table
+    // is gone here.
+    const auto database = std::make_shared<DatabaseService>();
+    ApiContext context{.displaySettingsService = std::make_shared<DisplaySettingsService>()};
+    QCoro::waitFor(context.displaySettingsService->initialize(database.get()));
+    const DatabaseConnection connection = waitForConnection(*database);
+    QCoro::waitFor(
+        connection.run([](SqliteConnection &sqlite) { sqlite.execute(u"DROP TABLE settings"_s); }));
+    HttpServerAdapter server(
+        [context](HttpRequest request, std::shared_ptr<HttpResponseWriter> writer) -> QCoro::Task<> {
+            co_await ArbHandlers::handleGetRukDisplaySettings(request, *writer, context);
+        });
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpClient client(server.port());
+    QVERIFY(client.waitForConnected());
+    client.write(ApiServerFixture::requestBytes("GET", "/api/settings/ruk-display"));
+
+    QVERIFY(client.waitForResponses(1));
+    QCOMPARE(client.responses().first().statusCode, 500);
+    const QByteArray expectedStart = R"({"success":false,"error":"Error loading settings: )";
+    QVERIFY2(client.responses().first().body.startsWith(expectedStart),
+             client.responses().first().body.constData());
+    // Opened again, the database gets its settings table back.
+    QCoro::waitFor(database->close());
 }
 
 KORDAL_TEST_MAIN(TestArbHandlers)

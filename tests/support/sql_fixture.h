@@ -7,9 +7,20 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Writes a database file as an earlier installation left it: runs the SQL script on the file with the
 // plain C API, apart from the layer under test. Fails the running test when the script fails.
 void writeSqlFixture(const QString &path, const QString &script);
+
+// The owner's open connection (a DatabaseService or a catalogue service), waited for outside a
+// coroutine: the connection has no empty form, so QCoro::waitFor cannot give it directly.
+template<typename Owner> DatabaseConnection waitForConnection(Owner &owner) {
+    const auto opened = [](Owner &owner) -> QCoro::Task<std::optional<DatabaseConnection>> {
+        co_return co_await owner.database();
+    };
+    return *QCoro::waitFor(opened(owner));
+}
 
 // Runs one statement on the connection's worker and gives its rows.
 QCoro::Task<QList<SqlRow>> queryRows(DatabaseConnection connection, QString sql, QList<SqlValue> values = {});

@@ -1,0 +1,83 @@
+#include "printer_handlers.h"
+
+#include "api/api_context.h"
+#include "api/api_http.h"
+#include "api/api_response.h"
+#include "api/handlers/request_json.h"
+#include "api/http_codec.h"
+#include "api/http_request.h"
+#include "database/printer_database_service.h"
+#include "utils/intake_values.h"
+#include "utils/kordal_error.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The value of the key, none when it is absent or JSON null.
+const Json *field(const Json &printer, const char *key) {
+    const auto found = printer.find(key);
+    return found == printer.end() || found->is_null() ? nullptr : &*found;
+}
+
+// The objects identified by "_id", else by "id"; one identified by "id" gets it as its "_id", since the
+// store writes only printers that carry one.
+QList<Json> identifiedPrinters(const QList<Json> &elements) {
+    QList<Json> kept;
+    for (const Json &element : elements) {
+        if (!element.is_object())
+            continue;
+        const Json *identifier = field(element, "_id");
+        if (!identifier)
+            identifier = field(element, "id");
+        if (!identifier || textForm(*identifier).value_or(QString()).isEmpty())
+            continue;
+        Json printer = element;
+        printer["_id"] = *identifier;
+        kept.append(std::move(printer));
+    }
+    return kept;
+}
+
+QCoro::Task<QList<Json>> printersFor(const QMap<QString, QString> &params, PrinterDatabaseService &service) {
+    const QString branchId = params.value(u"branchId"_s);
+    const QString customerId = params.value(u"customerId"_s);
+    if (!branchId.isEmpty())
+        co_return co_await service.getPrintersByBranch(branchId);
+    if (!customerId.isEmpty())
+        co_return co_await service.getPrintersByCustomer(customerId);
+    if (params.value(u"validOnly"_s) == u"true")
+        co_return co_await service.getValidPrinters();
+    co_return co_await service.getAllPrinters();
+}
+
+} // namespace
+
+QCoro::Task<> PrinterHandlers::handleGetPrinters(const HttpRequest &request, HttpResponseWriter &response,
+                                                 const ApiContext &context) {
+    try {
+        const QMap<QString, QString> params = parseQueryParameters(request.query);
+        const QList<Json> printers = co_await printersFor(params, *context.printerDatabaseService);
+        const qint64 total = co_await context.printerDatabaseService->getPrinterCount();
+        const Json data = {{"printers", Json(printers)}, {"count", printers.size()}, {"total", total}};
+        ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
+    } catch (const std::exception &error) {
+        ApiHttp::sendError(response, 500, u"Error getting printers: "_s + errorText(error));
+    }
+}
+
+QCoro::Task<> PrinterHandlers::handleImportPrinters(const HttpRequest &request, HttpResponseWriter &response,
+                                                    const ApiContext &context) {
+    try {
+        const std::optional<QList<Json>> elements =
+            RequestJson::importList(request, response, context, "printers", u"Printers array is required"_s);
+        if (!elements)
+            co_return;
+        const QList<Json> printers = identifiedPrinters(*elements);
+        co_await context.printerDatabaseService->batchInsertPrinters(printers);
+        const Json data = {{"message", "Printers imported successfully"}, {"count", printers.size()}};
+        ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
+    } catch (const std::exception &error) {
+        ApiHttp::sendError(response, 500, u"Error importing printers: "_s + errorText(error));
+    }
+}
