@@ -41,8 +41,10 @@ Json jsonFromSqlValue(const SqlValue &value) {
     case SqlType::Text:
         return toJson(*value.text());
     case SqlType::Blob: {
+        // Named first: a range-for over the dereferenced temporary would read a destroyed value.
+        const QByteArray blob = *value.bytes();
         Json bytes = Json::array();
-        for (const char byte : *value.bytes())
+        for (const char byte : blob)
             bytes.push_back(quint8(byte));
         return bytes;
     }
