@@ -2,8 +2,9 @@
 // loopback port, a client thread with 16 keep-alive connections posting older-format orders of ten
 // lines each. Beside it, from the same run: the storage layer alone saving the same orders through
 // the queue with as many saves in flight, and a bare Qt HTTP server that parses the same JSON and
-// answers without storing. Every order has an id of its own, so every save inserts; the items are
-// routed by the real routing service over an empty catalogue.
+// answers without storing; and the longest the main thread's event loop was held up during the
+// intake. Every order has an id of its own, so every save inserts; the items are routed by the real
+// routing service over an empty catalogue.
 #include "api/api_server.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
@@ -184,6 +185,29 @@ Figures postOrders(quint16 port, const QByteArray &path, std::chrono::seconds du
     return figures;
 }
 
+// The longest time the main thread's event loop went without turning, as seen by a timer due every
+// millisecond: while the loop is held up, no connection is read or answered.
+class StallProbe {
+public:
+    StallProbe() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
+            const Clock::time_point now = Clock::now();
+            _longestMs = std::max(_longestMs, std::chrono::duration<double, std::milli>(now - _last).count());
+            _last = now;
+        });
+        _timer.start();
+    }
+
+    double longestMs() const { return _longestMs; }
+
+private:
+    QTimer _timer;
+    Clock::time_point _last = Clock::now();
+    double _longestMs = 0;
+};
+
 // Parses each posted order as the intake does and answers 201, storing nothing.
 class BareServer : public QAbstractHttpServer {
 protected:
@@ -266,12 +290,19 @@ int main(int argc, char *argv[]) {
         orders, items, dbService, dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(), {},
         {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
-    Figures intake = postOrders(server.listeningPort(), "/api/orders", intakeDuration);
+    Figures intake;
+    double longestStallMs = 0;
+    {
+        const StallProbe stalls;
+        intake = postOrders(server.listeningPort(), "/api/orders", intakeDuration);
+        longestStallMs = stalls.longestMs();
+    }
     QCoro::waitFor(server.stop());
 
     std::printf("%d connections, older-format orders of 10 lines (%lld bytes)\n", connections,
                 static_cast<long long>(orderBody(1).size()));
     print("intake: POST /api/orders into the database", intake);
+    std::printf("%-44s %8.1f ms\n", "  longest main-thread stall during intake", longestStallMs);
     print("(a) storage alone: saveOrder through the queue", storage);
     print("(b) bare Qt HTTP server: parse and answer", parseAndAnswer);
     std::printf("intake / storage alone: %.0f %% (target: at least 70 %%); p99 target: under 50 ms\n",

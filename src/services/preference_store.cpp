@@ -96,6 +96,14 @@ void writeFile(const QString &path, const QByteArray &content) {
         throw KordalError(u"Could not write %1: %2"_s.arg(path, file.errorString()));
 }
 
+// Runs on the log writer's thread; no log removes the file.
+void writeLogFile(const QString &path, const std::optional<PreferenceValue> &logs) {
+    if (logs)
+        writeFile(path, dumpJson(encodeValue(*logs)));
+    else if (QFile::exists(path) && !QFile::remove(path))
+        throw KordalError(u"Could not remove %1"_s.arg(path));
+}
+
 QCoro::Task<> waitForWrite(QFuture<void> written) {
     co_await written;
 }
@@ -144,7 +152,8 @@ const QString &PreferenceStore::logsKey() {
 
 PreferenceStore::PreferenceStore(QString folder)
     : _folder(std::move(folder))
-    , _credentials(std::make_unique<CredentialProtector>(path(credentialKeyFileName))) {
+    , _credentials(std::make_unique<CredentialProtector>(path(credentialKeyFileName)))
+    , _logWriter(u"PreferenceStore"_s) {
     _settingsTimer.setSingleShot(true);
     _settingsTimer.setInterval(0);
     QObject::connect(&_settingsTimer, &QTimer::timeout, &_settingsTimer, [this] { writeSettings(); });
@@ -252,6 +261,7 @@ QCoro::Task<> PreferenceStore::remove(const QString &key) {
 void PreferenceStore::flush() {
     writeSettings();
     writeLogs();
+    _logWriter.flush();
 }
 
 QCoro::Task<> PreferenceStore::changed(const QString &key) {
@@ -296,18 +306,9 @@ void PreferenceStore::writeLogs() {
     _logsTimer.stop();
     if (!std::exchange(_logsChanged, false))
         return;
-    const QString file = path(logsFileName);
-    try {
-        const auto logs = _values.constFind(logsKey());
-        if (logs != _values.cend())
-            writeFile(file, dumpJson(encodeValue(*logs)));
-        else if (QFile::exists(file) && !QFile::remove(file))
-            throw KordalError(u"Could not remove %1"_s.arg(file));
-    } catch (const KordalError &error) {
-        // Tried again with the next change of the log, or at exit.
-        _logsChanged = true;
-        console(u"PreferenceStore: "_s + error.message());
-    }
+    // The snapshot shares the texts with the store (implicit sharing), so taking it costs next to
+    // nothing; a write that fails is tried again with the next change of the log, or at exit.
+    _logWriter.post([file = path(logsFileName), logs = value(logsKey())] { writeLogFile(file, logs); });
 }
 
 QString PreferenceStore::path(const QString &fileName) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_writer.h"
 #include "utils/json_helpers.h"
 
 #include <QCoroTask>
@@ -33,7 +34,8 @@ using PreferenceValue = std::variant<QString, qint64, double, bool, QStringList,
 //
 // A saved setting is on disk when its setter's task completes; all settings changed in one turn of the
 // event loop share one write. Log changes reach disk within about a second, at most one write a second.
-// flush() writes whatever is pending at once (at exit).
+// The log file is built and written on a thread of its own, so a large log never holds up the event
+// loop. flush() writes whatever is pending at once and returns when it is on disk (at exit).
 //
 // Credential settings (CredentialProtector::credentialKeys()) never reach disk in plain text: setting a
 // credential key stores it protected, a plain credential found at load is rewritten protected, and
@@ -114,4 +116,7 @@ private:
     bool _logsChanged = false;
     QTimer _settingsTimer;
     QTimer _logsTimer;
+    // Besides the SQLite worker the one other thread: building and writing a full log (about 2 MB) on
+    // the main thread held up the event loop for some 50 ms once a second.
+    BackgroundWriter _logWriter;
 };
