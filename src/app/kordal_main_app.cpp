@@ -1,0 +1,107 @@
+#include "kordal_main_app.h"
+
+#include "l10n/ui/app_localizations.h"
+#include "services/locale_service.h"
+#include "services/screen_settings_service.h"
+#include "utils/detach.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString applicationTitle = u"Kordal"_s;
+
+// The first of the supported locales (he_IL, en_US, ar_SA); it stands in for any other language.
+const QLocale firstSupportedLocale(QLocale::Hebrew, QLocale::Israel);
+
+} // namespace
+
+KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
+    : QWidget(parent)
+    , _settingsService(std::make_shared<ScreenSettingsService>())
+    , _pages(new QStackedWidget(this))
+    , _mainScreen(
+          new MainScreen({
+                             .onLocaleChanged = [this](const QLocale &locale) { onLocaleChanged(locale); },
+                             .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
+                         },
+                         std::move(options), _pages)) {
+    _pages->setObjectName(u"page_stack"_s);
+    _mainScreen->setObjectName(u"main_screen"_s);
+    _pages->addWidget(_mainScreen);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_pages);
+    _rebuild();
+    _loadLocale();
+    detach(_loadTheme(), u"KordalMainApp: Error loading theme: "_s);
+}
+
+KordalMainApp::~KordalMainApp() = default;
+
+void KordalMainApp::onLocaleChanged(const QLocale &locale) {
+    _locale = locale;
+    _rebuild();
+}
+
+void KordalMainApp::onThemeChanged(AppThemeKey themeKey) {
+    _themeKey = themeKey;
+    _rebuild();
+}
+
+void KordalMainApp::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
+void KordalMainApp::_loadLocale() {
+    onLocaleChanged(LocaleService().getLocale());
+}
+
+QCoro::Task<> KordalMainApp::_loadTheme() {
+    const QPointer<KordalMainApp> self(this);
+    const std::shared_ptr<const ScreenSettingsService> settings = _settingsService;
+    const QString stored = co_await settings->getAppTheme();
+    if (self)
+        self->onThemeChanged(AppTheme::fromStorage(stored));
+}
+
+// Direction follows the chosen language; texts fall back to the first supported locale. Setting the
+// window's locale sends every page a locale change, on which each re-applies its texts. The theme's
+// colours and painted background come with the themes; until then both keys look the same.
+void KordalMainApp::_rebuild() {
+    const QLocale shown = AppLocalizations::isSupported(_locale) ? _locale : firstSupportedLocale;
+    AppLocalizations::install(shown);
+    _installQtTranslations(shown);
+    QApplication::setLayoutDirection(LocaleService::isRTL(_locale) ? Qt::RightToLeft : Qt::LeftToRight);
+    setWindowTitle(applicationTitle);
+    setLocale(shown);
+}
+
+// Qt's catalogue of the language (it brings the catalogues of the modules with it), where the system
+// has one.
+void KordalMainApp::_installQtTranslations(const QLocale &locale) {
+    if (locale.language() == _translatedLanguage)
+        return;
+    _translatedLanguage = locale.language();
+    for (const std::unique_ptr<QTranslator> &translator : _qtTranslators)
+        QCoreApplication::removeTranslator(translator.get());
+    _qtTranslators.clear();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &catalogue : {u"qt"_s, u"qtbase"_s}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, catalogue, u"_"_s, folder) && !translator->isEmpty()) {
+            QCoreApplication::installTranslator(translator.get());
+            _qtTranslators.push_back(std::move(translator));
+            return;
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "screens/main_screen.h"
+#include "theme/app_theme.h"
+
+#include <QCoroTask>
+#include <QLocale>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QStackedWidget;
+class QTranslator;
+class ScreenSettingsService;
+
+// The application shell and main window: holds the UI language and the theme of the whole application,
+// lays every page out right to left for Hebrew and Arabic, installs the UI text catalogue and Qt's own
+// translations of its standard texts, and stacks the pages with the main screen as the only home page.
+//
+// It starts in Hebrew (Israel) with the hiTech theme and loads the stored language and theme at once
+// after, each applied when it is read. A change of language or theme re-applies texts, direction and
+// theme to every page; the main screen is built once, so its services and timers are never recreated.
+// Main thread only.
+class KordalMainApp : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KordalMainApp(MainScreenOptions options = {}, QWidget *parent = nullptr);
+    ~KordalMainApp() override;
+
+    MainScreen *mainScreen() const { return _mainScreen; }
+    const QLocale &currentLocale() const { return _locale; }
+    AppThemeKey themeKey() const { return _themeKey; }
+
+    // Handed to the main screen. Neither saves the choice: the main screen saves the language, the
+    // settings page the theme, before they call back.
+    void onLocaleChanged(const QLocale &locale);
+    void onThemeChanged(AppThemeKey themeKey);
+
+signals:
+    // The user closed the window; the program's way out follows.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _loadLocale();
+    QCoro::Task<> _loadTheme();
+    void _rebuild();
+    void _installQtTranslations(const QLocale &locale);
+
+    // Never attached to the orders database: it reads what the settings page saved last.
+    const std::shared_ptr<ScreenSettingsService> _settingsService;
+    QLocale _locale{QLocale::Hebrew, QLocale::Israel};
+    AppThemeKey _themeKey = AppThemeKey::hiTech;
+    std::vector<std::unique_ptr<QTranslator>> _qtTranslators;
+    QLocale::Language _translatedLanguage = QLocale::AnyLanguage;
+    QStackedWidget *const _pages;
+    MainScreen *const _mainScreen;
+};

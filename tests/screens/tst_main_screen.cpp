@@ -1,0 +1,278 @@
+#include "screens/main_screen.h"
+
+#include "controllers/main_controller.h"
+#include "database/database_connection.h"
+#include "database/database_service.h"
+#include "database/sqlite_connection.h"
+#include "screens/main_screen_fixture.h"
+#include "services/preference_store.h"
+#include "services/translation/arb_auto_sync_service.h"
+#include "services/update_service.h"
+#include "support/console_capture.h"
+#include "support/temporary_preference_store.h"
+#include "support/test_main.h"
+#include "utils/date_time.h"
+#include "utils/paths.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString noLastCheck = u"(none)"_s;
+
+QString isoTime(const QDateTime &time) {
+    return DateTime::fromQDateTime(time).toIsoString();
+}
+
+// The record's fields in order, as one comparable text.
+QString printerFields(const PrinterConfig &config) {
+    return QStringList{
+        config.enabled ? u"on"_s : u"off"_s, config.ip,        QString::number(config.port),
+        QString::number(config.copies),      config.profileId, QString::number(config.codepage)}
+        .join(u' ');
+}
+
+QString ordersFolder() {
+    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s});
+}
+
+} // namespace
+
+class TestMainScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        _preferences = std::make_unique<TemporaryPreferenceStore>();
+        QDir(ordersFolder()).removeRecursively();
+        QFile::remove(ordersFolder());
+    }
+
+    void cleanup() {
+        // The folder first: the round trip opens the database.
+        QFile::remove(ordersFolder());
+        MainScreenFixture::settleDatabaseWork();
+        _preferences.reset();
+    }
+
+    void statusScreenRule_data() {
+        QTest::addColumn<QString>("lastUpdate");
+        QTest::addColumn<bool>("active");
+        const QDateTime now(QDate(2025, 3, 1), QTime(12, 0));
+        _now = now;
+        QTest::newRow("now") << isoTime(now) << true;
+        QTest::newRow("119 seconds ago") << isoTime(now.addSecs(-119)) << true;
+        QTest::newRow("119.999 seconds ago") << isoTime(now.addMSecs(-119'999)) << true;
+        QTest::newRow("exactly 120 seconds ago") << isoTime(now.addSecs(-120)) << false;
+        QTest::newRow("an hour ago") << isoTime(now.addSecs(-3600)) << false;
+        QTest::newRow("in the future") << isoTime(now.addSecs(600)) << true;
+        QTest::newRow("UTC, 30 seconds ago") << isoTime(now.toUTC().addSecs(-30)) << true;
+        QTest::newRow("UTC, 3 minutes ago") << isoTime(now.toUTC().addSecs(-180)) << false;
+        QTest::newRow("not a date") << u"yesterday"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void statusScreenRule() {
+        QFETCH(QString, lastUpdate);
+        QFETCH(bool, active);
+        QCOMPARE(MainScreen::statusScreenActiveAt(lastUpdate, _now), active);
+    }
+
+    void startUpRunsEveryStep() {
+        ConsoleCapture console;
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+
+        QVERIFY(screen.mainController());
+        QVERIFY(!screen.mainController()->isLoading());
+        QVERIFY(screen.isDbHealthy());
+        QVERIFY(screen.apiServer() && screen.apiServer()->isRunning());
+        QCOMPARE(
+            MainScreenFixture::send(screen.apiServer()->listeningPort(), "GET", "/api/health").statusCode,
+            200);
+        QVERIFY(screen.arbAutoSyncService() && screen.arbAutoSyncService()->isRunning());
+        QVERIFY(screen.printerConfig());
+        QCOMPARE(printerFields(*screen.printerConfig()), printerFields(PrinterConfig{}));
+        QSignalSpy clock(&screen, &MainScreen::currentTimeChanged);
+        QVERIFY(clock.wait(3000));
+        QVERIFY(console.contains(u"MainScreen: AI Translation Service initialized for API routes"_s));
+        QVERIFY(console.contains(u"MainScreen: ARB auto-sync service started"_s));
+        QVERIFY(!console.contains(u"MainScreen: ERROR"_s));
+    }
+
+    // The orders database cannot be opened (its folder is a file): every read of the settings table
+    // fails, so the title, display-settings, full-screen and update-address reads fail. Start-up must
+    // still reach the clock, the sync and the update step, with the server answering.
+    void failingSettingsReadsStillReachClockAndServer() {
+        QFile blocker(ordersFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ConsoleCapture console;
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+
+        QVERIFY(console.contains(u"MainScreen: ERROR loading screen title and news feed settings: "_s));
+        QVERIFY(console.contains(u"MainScreen: ERROR loading display settings: "_s));
+        QVERIFY(console.contains(u"MainScreen: ERROR reading fullscreen setting: "_s));
+        QVERIFY(console.contains(u"MainScreen: Stack trace: (unavailable)"_s));
+        QVERIFY(!screen.isDbHealthy());
+        // Nothing of a failed load is applied.
+        QVERIFY(!screen.printerConfig());
+        QCOMPARE(screen.displaySettings(), MainScreenDisplaySettings{});
+        QVERIFY(screen.apiServer() && screen.apiServer()->isRunning());
+        // The server answers; with the authentication setting unreadable it refuses (fails closed).
+        QCOMPARE(
+            MainScreenFixture::send(screen.apiServer()->listeningPort(), "GET", "/api/health").statusCode,
+            500);
+        QVERIFY(screen.arbAutoSyncService() && screen.arbAutoSyncService()->isRunning());
+        // Its address is a settings-table key too: the guarded step writes its lines and start-up ends.
+        QVERIFY(console.contains(u"MainScreen: ERROR initializing update service: "_s));
+        QVERIFY(!screen.updateService());
+        QSignalSpy clock(&screen, &MainScreen::currentTimeChanged);
+        QVERIFY(clock.wait(3000));
+    }
+
+    void updateCheckAtStart_data() {
+        QTest::addColumn<QString>("updateServerUrl");
+        QTest::addColumn<QString>("lastCheck");
+        QTest::addColumn<QStringList>("expectedLines");
+        QTest::addColumn<QString>("absentLine");
+        const QString checking = u"MainScreen: Checking for updates automatically..."_s;
+        const QString skipped = u"MainScreen: Update check skipped (already checked today)"_s;
+        const QString nothing = u"MainScreen: No updates available"_s;
+        const QString placeholder =
+            u"MainScreen: Update service initialized with URL: https://updates.example.com/releases/version.json"_s;
+        const QDateTime now = QDateTime::currentDateTime();
+        QTest::newRow("empty address, never checked")
+            << QString() << noLastCheck << QStringList{placeholder, checking, nothing} << skipped;
+        QTest::newRow("address set") << u"https://releases.test/kds/releases/version.json"_s << noLastCheck
+                                     << QStringList{u"MainScreen: Update service initialized with URL: "
+                                                    u"https://releases.test/kds/releases/version.json"_s,
+                                                    checking}
+                                     << skipped;
+        QTest::newRow("checked an hour ago")
+            << QString() << isoTime(now.addSecs(-3600)) << QStringList{placeholder, skipped} << checking;
+        QTest::newRow("checked 25 hours ago")
+            << QString() << isoTime(now.addSecs(-25 * 3600)) << QStringList{checking, nothing} << skipped;
+        QTest::newRow("last check not a time")
+            << QString() << u"soon"_s
+            << QStringList{u"UpdateService: Error checking if update needed: FormatException: "_s, checking}
+            << skipped;
+    }
+
+    void updateCheckAtStart() {
+        QFETCH(QString, updateServerUrl);
+        QFETCH(QString, lastCheck);
+        QFETCH(QStringList, expectedLines);
+        QFETCH(QString, absentLine);
+        PreferenceStore &preferences = PreferenceStore::instance();
+        QCoro::waitFor(preferences.setString(u"update_server_url"_s, updateServerUrl));
+        if (lastCheck != noLastCheck)
+            QCoro::waitFor(preferences.setString(u"last_update_check"_s, lastCheck));
+        ConsoleCapture console;
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        for (const QString &line : expectedLines)
+            QTRY_VERIFY2_WITH_TIMEOUT(console.contains(line), qPrintable(line), 2000);
+        QVERIFY(!console.contains(absentLine));
+        // The stand-in check records nothing.
+        QCOMPARE(preferences.getString(u"last_update_check"_s),
+                 lastCheck == noLastCheck ? std::nullopt : std::optional(lastCheck));
+    }
+
+    void loadsDisplaySettingsFromTheSettingsTable() {
+        PreferenceStore &preferences = PreferenceStore::instance();
+        QCoro::waitFor(preferences.setInt(u"grid_columns"_s, 4));
+        QCoro::waitFor(preferences.setString(u"label_printer_ip"_s, u"192.0.2.7"_s));
+        QCoro::waitFor(preferences.setInt(u"label_printer_port"_s, 9101));
+        QCoro::waitFor(preferences.setBool(u"label_printer_enabled"_s, true));
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        QCOMPARE(screen.displaySettings().gridColumns, 4);
+        QVERIFY(screen.printerConfig());
+        QCOMPARE(printerFields(*screen.printerConfig()),
+                 printerFields({.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
+    }
+
+    void bodyFollowsTheController() {
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        auto *body = screen.findChild<QLabel *>(u"main_screen_body"_s);
+        QVERIFY(body);
+        QCOMPARE(body->text(), u"טוען הזמנות..."_s);
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        QCOMPARE(body->text(), u"הזמנות פעילות: 0"_s);
+
+        const quint16 port = screen.apiServer()->listeningPort();
+        QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"B1"_s))
+                     .statusCode,
+                 201);
+        QTRY_COMPARE_WITH_TIMEOUT(body->text(), u"הזמנות פעילות: 1"_s, 2000);
+        QCOMPARE(screen.mainController()->orders().size(), 1);
+    }
+
+    void itemUpdateReloadsTheOrders() {
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        const quint16 port = screen.apiServer()->listeningPort();
+        QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"B2"_s))
+                     .statusCode,
+                 201);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.mainController()->orders().size(), 1, 2000);
+        QSignalSpy changed(screen.mainController(), &MainController::changed);
+        const RawHttpResponse answer =
+            MainScreenFixture::send(port, "PUT", "/api/orders/B2/items/1", R"({"is_ready":true})");
+        QCOMPARE(answer.statusCode, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2, 2000);
+        QVERIFY(screen.mainController()->orders().first().items.first().isReady);
+    }
+
+    // Gone in the middle of start-up: the steps that were still to come never touch it.
+    void goneDuringStartUpStopsStartUp() {
+        ConsoleCapture console;
+        auto screen =
+            std::make_unique<MainScreen>(MainScreenCallbacks{}, MainScreenFixture::loopbackOptions());
+        const QPointer<MainScreen> watched(screen.get());
+        screen.reset();
+        QVERIFY(!watched);
+        // Far more worker round trips than start-up needs to reach the server: the work already handed
+        // over completes, and nothing after it runs.
+        const auto nothing = [](SqliteConnection &) { return 0; };
+        for (int roundTrip = 0; roundTrip < 50; ++roundTrip)
+            QCOMPARE(QCoro::waitFor(MainScreenFixture::ordersConnection().run(nothing)), 0);
+        QVERIFY(!console.contains(u"API Server: Starting"_s));
+        QVERIFY(!console.contains(u"MainScreen: ARB auto-sync service started"_s));
+    }
+
+    // The server's stop and the database's close run after the screen is gone and still complete.
+    void goneScreenStopsServerAndClosesDatabase() {
+        ConsoleCapture console;
+        auto screen =
+            std::make_unique<MainScreen>(MainScreenCallbacks{}, MainScreenFixture::loopbackOptions());
+        QVERIFY(MainScreenFixture::waitForStartUp(*screen));
+        const quint16 port = screen->apiServer()->listeningPort();
+        const DatabaseConnection connection = MainScreenFixture::ordersConnection();
+        QVERIFY(connection.isOpen());
+        screen.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"API Server stopped"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!connection.isOpen(), 2000);
+        RawHttpClient client(port);
+        QVERIFY(!client.waitForConnected(std::chrono::milliseconds(500)));
+    }
+
+private:
+    std::unique_ptr<TemporaryPreferenceStore> _preferences;
+    QDateTime _now;
+};
+
+KORDAL_TEST_MAIN(TestMainScreen)
+#include "tst_main_screen.moc"
