@@ -11,11 +11,15 @@ ApiResponse ApiResponse::error(QString error) {
     return {.isSuccess = false, .errorMessage = std::move(error)};
 }
 
-Json ApiResponse::toJson() const {
+Json ApiResponse::toJson() const & {
+    return ApiResponse(*this).toJson();
+}
+
+Json ApiResponse::toJson() && {
     Json map = Json::object();
     map["success"] = isSuccess;
     if (data && !data->is_null())
-        map["data"] = *data;
+        map["data"] = std::move(*data);
     if (errorMessage)
         map["error"] = ::toJson(*errorMessage);
     if (message)

@@ -18,6 +18,8 @@ struct ApiResponse {
     static ApiResponse success(Json data = nullptr, std::optional<QString> message = std::nullopt);
     static ApiResponse error(QString error);
 
-    // "success" first, then "data", "error" and "message", each only when present.
-    Json toJson() const;
+    // "success" first, then "data", "error" and "message", each only when present. A response used up
+    // by its conversion hands its data over instead of copying it.
+    Json toJson() const &;
+    Json toJson() &&;
 };

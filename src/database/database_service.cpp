@@ -143,6 +143,7 @@ DatabaseSchema DatabaseService::_schema() {
     return {schemaVersion, &_onCreate, &_onUpgrade, [](SqliteConnection &connection, int) {
                 _ensureSettingsTable(connection);
                 _ensureActiveOrdersIndex(connection);
+                _useWriteAheadJournal(connection);
             }};
 }
 
@@ -183,6 +184,20 @@ void DatabaseService::_ensureActiveOrdersIndex(SqliteConnection &connection) {
         connection.execute(activeOrdersIndex);
     } catch (const KordalError &error) {
         console(u"DatabaseService: Error creating index idx_orders_active: "_s + error.text());
+    }
+}
+
+void DatabaseService::_useWriteAheadJournal(SqliteConnection &connection) {
+    // A commit then appends to the journal and syncs it once, instead of syncing a rollback journal and
+    // the database file several times; with synchronous FULL it is still on the disk when the commit
+    // returns. The mode stays with the file, so files of earlier installations switch at their next
+    // open. The last connection to close checkpoints the journal into the file and deletes it and its
+    // shared-memory file. Refused inside a transaction, so made after the create or upgrade step. Only a
+    // speed-up: a file that cannot switch keeps its rollback journal, which is durable too.
+    try {
+        connection.query(u"PRAGMA journal_mode=WAL"_s);
+    } catch (const KordalError &error) {
+        console(u"DatabaseService: Error switching to the write-ahead journal: "_s + error.text());
     }
 }
 

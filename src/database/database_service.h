@@ -13,7 +13,8 @@
 class SqliteConnection;
 
 // Owns the orders database "<Documents>/ruk_orders_central/orders.db": its schema (version 6), the
-// upgrades of older files, the settings table check, the health check, the reset and the close. The file
+// upgrades of older files, the settings table check, the write-ahead journal ("orders.db-wal" and
+// "orders.db-shm" beside the file while it is open), the health check, the reset and the close. The file
 // is opened lazily, at the first request for the connection. Any number of services may exist; they all
 // share the one connection that the SQLite worker keeps per path. Main thread only. A service may be
 // destroyed while one of its operations runs; the operation still finishes.
@@ -57,6 +58,7 @@ private:
     static void _onUpgrade(SqliteConnection &connection, int oldVersion);
     static void _ensureSettingsTable(SqliteConnection &connection);
     static void _ensureActiveOrdersIndex(SqliteConnection &connection);
+    static void _useWriteAheadJournal(SqliteConnection &connection);
     static bool _columnExists(SqliteConnection &connection, const QString &table, const QString &column);
 
     // Shared with running operations, which may outlive the service object.

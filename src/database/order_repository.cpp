@@ -148,8 +148,12 @@ void writeOrder(SqliteConnection &sqlite, const Order &order,
     SqliteTransaction transaction(sqlite, SqliteTransaction::Mode::Immediate);
     const std::optional<DateTime> createdAt =
         preserveExistingCreatedAt ? storedCreatedAt(sqlite, order.id) : std::nullopt;
+    // Named, so that the order itself is not copied when it keeps its own creation time.
+    std::optional<Order> keepingCreatedAt;
+    if (createdAt)
+        keepingCreatedAt = order.copyWith({.createdAt = createdAt});
     sqlite.execute(OrderRows::insertOrderSql(),
-                   OrderRows::orderValues(createdAt ? order.copyWith({.createdAt = createdAt}) : order));
+                   OrderRows::orderValues(keepingCreatedAt ? *keepingCreatedAt : order));
     sqlite.execute(u"DELETE FROM items WHERE order_id = ?"_s, {order.id});
     SqliteStatement insertItem = sqlite.prepare(OrderRows::insertItemSql());
     for (qsizetype index = 0; index < order.items.size(); ++index) {
@@ -309,11 +313,16 @@ OrderRepository::OrderRepository(std::shared_ptr<DatabaseService> dbService,
 QCoro::Task<> OrderRepository::saveOrder(Order order, bool preserveExistingCreatedAt) {
     // Shared, not copied, by the queue entry and the worker call; nobody changes it.
     const auto stored = std::make_shared<const Order>(std::move(order));
-    const auto operation = [dbService = _dbService, routing = _routingService, stored,
+    // Started now, not when the queue reaches the save: they read only the catalogue and the printers
+    // list, so they run while the worker commits the saves ahead, and the save's own turn is a single
+    // worker call instead of waiting for the look-ups' worker calls and main-thread turns first.
+    const auto lookups = std::make_shared<QCoro::Task<QList<std::optional<QString>>>>(
+        routingNamesOf(_routingService, stored->items));
+    const auto operation = [dbService = _dbService, lookups, stored,
                             preserveExistingCreatedAt]() -> QCoro::Task<> {
         const DatabaseConnection connection = co_await dbService->database();
         // Awaited before the worker call, so the transaction never spans an await.
-        const QList<std::optional<QString>> routingNames = co_await routingNamesOf(routing, stored->items);
+        const QList<std::optional<QString>> routingNames = co_await *lookups;
         const auto work = [stored, routingNames, preserveExistingCreatedAt](SqliteConnection &sqlite) {
             writeOrder(sqlite, *stored, routingNames, preserveExistingCreatedAt);
         };

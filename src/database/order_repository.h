@@ -50,7 +50,8 @@ public:
                     std::shared_ptr<ItemRoutingLookup> routingService, RecentOrdersTimeouts timeouts = {});
 
     // Stores the order (insert or replace) and replaces all its item rows, in one transaction: on
-    // failure nothing of it is written. The routing look-ups run first; a failing one writes a console
+    // failure nothing of it is written. The routing look-ups start at once, before the save's turn in the
+    // queue (they use neither the queue nor the orders database); a failing one writes a console
     // line and leaves that item without routing names. With preserveExistingCreatedAt, an order already
     // stored keeps its stored creation time.
     QCoro::Task<> saveOrder(Order order, bool preserveExistingCreatedAt = false);

@@ -218,7 +218,7 @@ private slots:
     void cleanup();
     void createsSchemaFromScratch();
     void createsIndexesAndNeverEnforcesForeignKey();
-    void commitsDurablyInDefaultJournalMode();
+    void commitsDurablyThroughWriteAheadJournal();
     void upgradesEveryOlderVersion_data();
     void upgradesEveryOlderVersion();
     void stampsHigherVersionWithoutSteps();
@@ -342,14 +342,32 @@ void TestDatabaseService::createsIndexesAndNeverEnforcesForeignKey() {
     });
 }
 
-void TestDatabaseService::commitsDurablyInDefaultJournalMode() {
+void TestDatabaseService::commitsDurablyThroughWriteAheadJournal() {
+    // A file of an earlier installation, made with the rollback journal.
+    writeSqlFixture(ordersDatabasePath(), Fixture{}.sql());
+    const QString journal = ordersDatabasePath() + u"-wal"_s;
+    const QString sharedMemory = ordersDatabasePath() + u"-shm"_s;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_COMPARE(co_await single(service, u"PRAGMA journal_mode"_s), SqlValue(u"delete"_s));
+        CO_COMPARE(co_await single(service, u"PRAGMA journal_mode"_s), SqlValue(u"wal"_s));
         // 2 is FULL: every commit is synced to the disk before it counts as done.
         CO_COMPARE(co_await single(service, u"PRAGMA synchronous"_s), SqlValue(2));
+        co_await query(service, u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
+        CO_VERIFY(QFile::exists(journal));
+        co_await service.close();
+        // Closing checkpoints every commit into the file and removes the journal's two files.
+        CO_VERIFY(!QFile::exists(journal));
+        CO_VERIFY(!QFile::exists(sharedMemory));
+        co_await service.database();
+        CO_VERIFY(co_await service.checkHealth());
+        CO_COMPARE(co_await single(service, u"SELECT value FROM settings WHERE key = 'k'"_s),
+                   SqlValue(u"v"_s));
         co_await service.close();
     });
+    QVERIFY(!QFile::exists(journal));
+    SqliteConnection file = SqliteConnection::open(ordersDatabasePath());
+    QCOMPARE(file.query(u"PRAGMA journal_mode"_s).at(0).values().at(0), SqlValue(u"wal"_s));
+    QCOMPARE(file.query(u"SELECT count(*) FROM settings"_s).at(0).values().at(0), SqlValue(fixtureRows + 1));
 }
 
 void TestDatabaseService::upgradesEveryOlderVersion_data() {

@@ -225,17 +225,20 @@ QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpR
     try {
         Json posted = jsonObjectBody(request, context);
         co_await _applyDefaultCustomerNotificationMode(context, posted);
-        const Order order = _convertToOrder(posted);
+        RukOrder intake = RukOrder::fromJson(posted);
+        Order order = OrderAdapter::fromRukOrder(intake);
         const bool preserveCreatedAt = co_await _shouldPreserveUpdatedOrderPosition(context);
-        co_await context.orderRepository->saveOrder(order, preserveCreatedAt);
-        detach(_sendToExternalApi(context, RukOrder::fromJson(posted)),
-               u"ExternalApiClient: Error sending order: "_s);
+        // The answer's form is taken before the order moves into the repository, which does not change
+        // it; so the order's JSON is copied once, not once for the save and twice for the answer.
+        Json stored = order.toJson();
+        co_await context.orderRepository->saveOrder(std::move(order), preserveCreatedAt);
+        detach(_sendToExternalApi(context, std::move(intake)), u"ExternalApiClient: Error sending order: "_s);
         if (context.aiTranslationService)
-            detach(detectNewItems(context.aiTranslationService, order.toJson()),
+            detach(detectNewItems(context.aiTranslationService, stored),
                    u"ApiRoutes: Error detecting new items from order: "_s);
         callBack(context.onOrderCreated, u"onOrderCreated"_s);
         ApiHttp::sendJsonResponse(response, 201,
-                                  ApiResponse::success(order.toJson(), u"Order created"_s).toJson());
+                                  ApiResponse::success(std::move(stored), u"Order created"_s).toJson());
     } catch (const std::exception &error) {
         sendInvalidRequest(response, error);
     }
@@ -356,10 +359,6 @@ QCoro::Task<> OrderHandlers::_applyDefaultCustomerNotificationMode(const ApiCont
         console(u"ApiRoutes: Failed to load default customer notification mode: "_s + errorText(error));
     }
     map["customer_notification_mode"] = toJson(mode);
-}
-
-Order OrderHandlers::_convertToOrder(const Json &map) {
-    return OrderAdapter::fromRukOrder(RukOrder::fromJson(map));
 }
 
 QCoro::Task<bool> OrderHandlers::_shouldPreserveUpdatedOrderPosition(const ApiContext &context) {

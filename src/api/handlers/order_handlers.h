@@ -61,8 +61,6 @@ private:
     // "in_progress" when it is exactly that, else "final_only"; anything else takes the configured
     // default ("final_only" when it cannot be read).
     static QCoro::Task<> _applyDefaultCustomerNotificationMode(const ApiContext &context, Json &map);
-    // The intake order read and converted to its stored form. Throws FormatError.
-    static Order _convertToOrder(const Json &map);
     // A re-sent order keeps its stored creation time unless updated orders are promoted to the top;
     // false when the setting cannot be read.
     static QCoro::Task<bool> _shouldPreserveUpdatedOrderPosition(const ApiContext &context);
