@@ -4,11 +4,11 @@
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
 #include "services/item_routing_service.h"
+#include "support/temporary_home.h"
 #include "utils/json_helpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -147,10 +147,7 @@ QCoro::Task<> run(QTextStream &out) {
 
 int main(int argc, char *argv[]) {
     // The catalogue lands in the Documents folder of a temporary home.
-    const QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
-        qunsetenv(variable);
+    const TemporaryHome home;
     // Every look-up writes its console line; the terminal is not what is measured.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type != QtInfoMsg)

@@ -13,6 +13,7 @@
 #include "models/order_adapter.h"
 #include "services/api_log_service.h"
 #include "services/item_routing_service.h"
+#include "support/temporary_home.h"
 #include "utils/json_helpers.h"
 
 #include <QAbstractHttpServer>
@@ -24,7 +25,6 @@
 #include <QHttpServerResponder>
 #include <QLoggingCategory>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -263,10 +263,7 @@ void print(const char *what, Figures &figures) {
 
 int main(int argc, char *argv[]) {
     // The orders database, the preferences and the log go into a folder of the benchmark's own.
-    const QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    const TemporaryHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Kordal"_s);
     // Its debug output prints every header of every request.

@@ -7,6 +7,7 @@
 #include "services/log_service.h"
 #include "services/preference_store.h"
 #include "services/screen_settings_service.h"
+#include "support/temporary_home.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
@@ -106,10 +107,7 @@ void benchmarkSettingsGetter(QTextStream &out) {
 
 int main(int argc, char *argv[]) {
     // The orders database lands in <HOME>/Documents: a folder of the benchmark's own.
-    const QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-        qunsetenv(variable);
+    const TemporaryHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Kordal"_s);
     const QTemporaryDir folder;

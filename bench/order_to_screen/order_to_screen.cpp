@@ -13,15 +13,13 @@
 #include "controllers/main_controller.h"
 #include "database/sqlite_setup.h"
 #include "services/log_service.h"
+#include "support/temporary_home.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -226,15 +224,9 @@ void fillApplicationLog() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    // A home of its own, with the private runtime folder Qt wants.
+    const TemporaryHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString runtime = home.filePath(u"runtime"_s);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Kordal"_s);
     // Every request writes console lines; they would only slow the terminal.

@@ -9,12 +9,12 @@
 #include "database/order_repository.h"
 #include "database/order_rows.h"
 #include "services/item_routing_lookup.h"
+#include "support/temporary_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <sqlite3.h>
@@ -297,10 +297,7 @@ QList<int> range(int from, int to) {
 
 int main(int argc, char *argv[]) {
     // A home of its own, so that the Documents folder and its orders database are the benchmark's.
-    const QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-        qunsetenv(variable);
+    const TemporaryHome home;
     QCoreApplication app(argc, argv);
 
     auto db = std::make_shared<DatabaseService>();

@@ -2,8 +2,8 @@
 
 #include "services/display_settings_service.h"
 #include "services/screen_settings_service.h"
+#include "utils/await_all.h"
 
-#include <exception>
 #include <vector>
 
 namespace {
@@ -78,17 +78,7 @@ MainScreenDisplaySettings::load(std::shared_ptr<const DisplaySettingsService> di
     startDisplayReads(*display, loaded, reads);
     startScreenReads(*screen, loaded, reads);
     // Every read writes into `loaded`, so each must end before this frame does, failed or not.
-    std::exception_ptr firstFailure;
-    for (QCoro::Task<> &read : reads) {
-        try {
-            co_await read;
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    }
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
+    co_await awaitAll(reads);
     co_return loaded;
 }
 

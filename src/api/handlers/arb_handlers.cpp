@@ -8,12 +8,12 @@
 #include "api/http_request.h"
 #include "api/http_response_writer.h"
 #include "services/display_settings_service.h"
+#include "utils/await_all.h"
 #include "utils/kordal_error.h"
 
 #include <QFileInfo>
 
 #include <array>
-#include <exception>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,25 +71,17 @@ const std::array<DisplayValue, 21> displayValues{{
     {"showItemNumber", &readSetting<&Display::getShowItemNumber>},
 }};
 
-// Every read starts at once; all of them are awaited before a failure is passed on, so none is left
-// running on a service the request no longer holds.
+// Every read starts at once; all of them end before a failure is passed on, so none is left running on
+// a service the request no longer holds.
 QCoro::Task<Json> readDisplaySettings(std::shared_ptr<DisplaySettingsService> settings) {
     std::vector<QCoro::Task<Json>> reads;
     reads.reserve(displayValues.size());
     for (const DisplayValue &value : displayValues)
         reads.push_back(value.read(*settings));
+    const QList<Json> values = co_await awaitAll(reads);
     Json data = Json::object();
-    std::exception_ptr failure;
-    for (std::size_t index = 0; index < reads.size(); ++index) {
-        try {
-            data[displayValues[index].key] = co_await reads[index];
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    for (std::size_t index = 0; index < displayValues.size(); ++index)
+        data[displayValues[index].key] = values[qsizetype(index)];
     co_return data;
 }
 
