@@ -6,8 +6,7 @@
 
 // What the order repository asks when it saves an item: the names of the point-of-sale printers an
 // item code is routed to. `ItemRoutingService` answers it from the catalogue; tests give fixed answers.
-class ItemRoutingLookup
-{
+class ItemRoutingLookup {
 public:
     virtual ~ItemRoutingLookup() = default;
 
