@@ -4,11 +4,14 @@
 set -euo pipefail
 
 KORDAL_PACKAGES=(
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-httpserver-dev qt6-translations-l10n qcoro-qt6-dev
+    cmake ninja-build g++ pkg-config ccache
+    qt6-base-dev qt6-translations-l10n qcoro-qt6-dev
     libsqlite3-dev nlohmann-json3-dev libsodium-dev libhttp-parser-dev
     fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
+
+# Only the tests, the benchmarks and the checks of the CI script need these.
+KORDAL_TEST_PACKAGES=(qt6-httpserver-dev clang-14 clang-format-14 libclang-rt-14-dev)
 
 install_packages() {
     local missing=()

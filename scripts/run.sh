@@ -7,7 +7,7 @@ source scripts/packages.sh
 install_packages "${KORDAL_PACKAGES[@]}"
 
 cmake --preset release
-cmake --build --preset release
+cmake --build --preset release --target kordal
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen

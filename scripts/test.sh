@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (Debug, warnings as errors) and runs every test, builds the Release
-# configuration that scripts/run.sh starts (the optimiser reports warnings a Debug build does not), then
-# runs the fuzz targets for a bounded, seeded run. Exits non-zero on any failure.
+# Installs what is missing, then builds and runs every test under AddressSanitizer and UBSan (Debug,
+# warnings as errors), builds the Release program that scripts/run.sh starts (the optimiser reports
+# warnings a Debug build does not), checks the formatting, and runs the fuzz targets for a bounded,
+# seeded run. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_packages "${KORDAL_PACKAGES[@]}" clang-14 libclang-rt-14-dev
+install_packages "${KORDAL_PACKAGES[@]}" "${KORDAL_TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+bash scripts/check_format.sh
 
 cmake --preset ci
-cmake --build --preset ci
-QT_QPA_PLATFORM=offscreen ctest --preset ci -j "$(nproc)"
+cmake --build --preset ci -j "$jobs"
+QT_QPA_PLATFORM=offscreen ctest --preset ci -j "$jobs"
 
 cmake --preset release
-cmake --build --preset release
+cmake --build --preset release --target kordal -j "$jobs"
 
 bash scripts/fuzz.sh
