@@ -1,4 +1,4 @@
-#include "modules/printer/models/printer_config.h"
+#include "printer/printer_config.h"
 #include "support/test_main.h"
 
 #include <QTest>
