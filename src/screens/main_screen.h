@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_server.h"
-#include "modules/printer/models/printer_config.h"
+#include "printer/printer_config.h"
 #include "screens/main_screen_display_settings.h"
 #include "theme/app_theme.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/printer/models/printer_config.h"
+#include "printer/printer_config.h"
 
 #include <QCoroTask>
 #include <QDebug>
