@@ -7,9 +7,11 @@
 #include "services/order_notifications/order_notification_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/fake_order_sms_sender.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/order_samples.h"
 #include "support/temporary_home.h"
+#include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
@@ -108,7 +110,8 @@ private slots:
     void asksForCustomerMessages_data();
     void asksForCustomerMessages();
     void failedReloadKeepsPreviousList();
-    void ownServiceSendsNothingYet();
+    void realServiceStoresItemMessageState_data();
+    void realServiceStoresItemMessageState();
     void disposeSilencesListeners();
     void reloadOutlivesItsController();
 
@@ -439,25 +442,37 @@ void TestMainController::failedReloadKeepsPreviousList() {
                           u"MainController: Stack trace: (unavailable)"_s}));
 }
 
-// Until the notification subsystem comes, the controller's own service sends nothing and stores nothing.
-void TestMainController::ownServiceSendsNothingYet() {
-    makeController(nullptr);
+void TestMainController::realServiceStoresItemMessageState_data() {
+    QTest::addColumn<bool>("ownService");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("status");
+
+    // Until the gateways' sender comes, the controller's own service has every message refused.
+    QTest::newRow("own service") << true << false << u"failed"_s;
+    QTest::newRow("service whose sender accepts") << false << true << u"sent"_s;
+}
+
+void TestMainController::realServiceStoresItemMessageState() {
+    QFETCH(bool, ownService);
+    QFETCH(bool, sent);
+    QFETCH(QString, status);
+    const TemporaryPreferenceStore preferences;
+    makeController(ownService ? nullptr
+                              : std::make_shared<OrderNotificationService>(
+                                    _repository, std::make_shared<FakeOrderSmsSender>()));
     Order stored = sampleOrder(u"A1"_s, sampleTime(0));
     stored.customerPhone = u"0501234567"_s;
-    stored.customerNotificationMode = u"in_progress"_s;
     stored.items[0].isReady = true;
     std::optional<bool> itemSent;
-    std::optional<bool> progressSent;
     runCoroutine([&]() -> QCoro::Task<> {
         co_await _repository->saveOrder(stored);
         itemSent = co_await _controller->sendReadyItemCustomerNotification(u"A1"_s, 1);
-        progressSent = co_await _controller->sendCustomerProgressUpdateByOrderId(u"A1"_s);
-        const std::optional<Order> read = co_await _repository->getOrderById(u"A1"_s);
-        CO_VERIFY(read);
-        CO_COMPARE(dumpJsonText(read->toJson()), dumpJsonText(stored.toJson()));
     });
-    QCOMPARE(itemSent, std::optional(false));
-    QCOMPARE(progressSent, std::optional(false));
+    QCOMPARE(itemSent, std::optional(sent));
+    // The reload shows the item's message state.
+    QCOMPARE(_notices, QStringList({u"loading nothing"_s, u"loaded A1..A1 (1)"_s}));
+    QCOMPARE(_controller->orders().size(), 1);
+    QCOMPARE(_controller->orders().at(0).items.at(0).customerSmsStatus, std::optional(status));
 }
 
 void TestMainController::disposeSilencesListeners() {

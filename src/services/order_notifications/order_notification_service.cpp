@@ -1,24 +1,183 @@
 #include "order_notification_service.h"
 
+#include "database/order_repository.h"
+#include "database/thread_checks.h"
+#include "models/customer_sms_status.h"
 #include "models/order_adapter.h"
+#include "order_item_notification_metadata.h"
+#include "order_sms_sender.h"
+
+#include <QSet>
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Sends nothing until the gateways' sender takes its place: every message counts as refused.
+class NoSmsSender : public OrderSmsSender {
+public:
+    QCoro::Task<bool> sendFinalReadyNotification(Order) override { co_return false; }
+    QCoro::Task<bool> sendProgressUpdate(QString, Order) override { co_return false; }
+};
+
+// Holds an order's id in the process-wide set of orders whose final message is being sent, from the
+// claim until the flow ends, by an exception too. Two services (the display's and one the HTTP server
+// makes) may check one order at the same moment; only the first claim sends.
+class FinalMessageClaim {
+public:
+    explicit FinalMessageClaim(QString orderId)
+        : _orderId(std::move(orderId)) {
+        Q_ASSERT(onMainThread());
+        _claimed = !sending().contains(_orderId);
+        if (_claimed)
+            sending().insert(_orderId);
+    }
+    ~FinalMessageClaim() {
+        if (_claimed)
+            sending().remove(_orderId);
+    }
+    FinalMessageClaim(const FinalMessageClaim &) = delete;
+    FinalMessageClaim &operator=(const FinalMessageClaim &) = delete;
+
+    bool claimed() const { return _claimed; }
+
+private:
+    static QSet<QString> &sending() {
+        static QSet<QString> orderIds;
+        return orderIds;
+    }
+
+    QString _orderId;
+    bool _claimed = false;
+};
+
+bool hasPhone(const RukOrder &order) {
+    const std::optional<QString> phone = order.phoneNumber();
+    return phone && !phone->isEmpty();
+}
+
+// The display line with the stored line's number, else the one at the stored line's position.
+const RukItem &displayItemFor(const RukOrder &display, qint64 itemNumber, qsizetype storedIndex) {
+    const auto found =
+        std::find_if(display.items.cbegin(), display.items.cend(),
+                     [itemNumber](const RukItem &item) { return item.itemNumber == itemNumber; });
+    return found != display.items.cend() ? *found : display.items.at(storedIndex);
+}
+
+} // namespace
+
 OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository)
-    : _orderRepository(std::move(orderRepository)) {}
+    : OrderNotificationService(std::move(orderRepository), std::make_shared<NoSmsSender>()) {}
+
+OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
+                                                   std::shared_ptr<OrderSmsSender> smsSender, Clock clock)
+    : _orderRepository(std::move(orderRepository))
+    , _smsSender(std::move(smsSender))
+    , _clock(std::move(clock)) {}
 
 OrderNotificationService::~OrderNotificationService() = default;
 
-QCoro::Task<> OrderNotificationService::sendFinalReadyNotificationIfEligible(Order) {
-    co_return;
+QCoro::Task<> OrderNotificationService::sendFinalReadyNotificationIfEligible(Order order) {
+    const RukOrder display = OrderAdapter::toRukOrder(order);
+    if (!hasPhone(display) || !_policy.hasPreparationItems(display) || !_policy.isFullyReady(display) ||
+        order.orderReadySmsSentAt)
+        co_return;
+    const FinalMessageClaim claim(order.id);
+    if (!claim.claimed())
+        co_return;
+    // The copy may predate a check that has sent and stored meanwhile; the stored order tells.
+    const std::optional<Order> stored = co_await _orderRepository->getOrderById(order.id);
+    if (!stored || stored->orderReadySmsSentAt)
+        co_return;
+    co_await _sendFinalReadyNotification(std::move(order));
 }
 
-QCoro::Task<bool> OrderNotificationService::sendReadyItemNotification(Order, qint64) {
+QCoro::Task<> OrderNotificationService::_sendFinalReadyNotification(Order order) {
+    const bool sent = co_await _smsSender->sendFinalReadyNotification(order);
+    if (!sent)
+        co_return;
+    const DateTime now = _clock();
+    co_await _orderRepository->updateNotificationState(order.id, now);
+    _logNotification(order.invoiceId, now, u"final_ready"_s);
+}
+
+QCoro::Task<bool> OrderNotificationService::sendProgressUpdateIfEligible(Order order) {
+    const RukOrder display = OrderAdapter::toRukOrder(order);
+    if (!_policy.canSendProgressUpdate(display) || !hasPhone(display))
+        co_return false;
+    const QString message =
+        _messageBuilder.buildProgressUpdateMessage(display, _policy.getReadyPreparationItems(display));
+    const bool sent = co_await _smsSender->sendProgressUpdate(message, order);
+    if (!sent)
+        co_return false;
+    const DateTime now = _clock();
+    const QString notified = _policy.buildUpdatedProgressReadyItemNumbers(display);
+    co_await _orderRepository->updateNotificationState(order.id, std::nullopt, notified, now);
+    Json readyNumbers = Json::array();
+    for (const qint64 number : _policy.getReadyPreparationItemNumbers(display))
+        readyNumbers.push_back(number);
+    _logNotification(order.invoiceId, now, u"progress_update"_s, Json{{"readyItemNumbers", readyNumbers}});
+    co_return true;
+}
+
+QCoro::Task<bool> OrderNotificationService::sendReadyItemNotification(Order order, qint64 itemNumber) {
+    const RukOrder display = OrderAdapter::toRukOrder(order);
+    if (!hasPhone(display))
+        co_return false;
+    const auto stored =
+        std::find_if(order.items.cbegin(), order.items.cend(),
+                     [itemNumber](const OrderItem &item) { return item.itemNumber == itemNumber; });
+    if (stored == order.items.cend() || !stored->isReady || stored->hasCustomerSmsSent())
+        co_return false;
+    const qsizetype index = stored - order.items.cbegin();
+    const QString message =
+        _messageBuilder.buildReadyItemMessage(displayItemFor(display, itemNumber, index), display);
+    const bool sent = co_await _smsSender->sendProgressUpdate(message, order);
+
+    const DateTime now = _clock();
+    const OrderItem &item = order.items.at(index);
+    QList<OrderItem> items = order.items;
+    items[index] = _buildUpdatedItemNotificationState(item, now, sent);
+    const Order::Changes changes{.items = items, .updatedAt = now};
+    const Order updated = order.copyWith(changes);
+    co_await _orderRepository->saveOrder(updated, true);
+
+    const Json itemDetails = {{"itemNumber", itemNumber}, {"itemName", toJson(item.name)}};
+    if (sent) {
+        _logNotification(order.invoiceId, now, u"ready_item_update"_s, itemDetails);
+        co_return true;
+    }
+    Json details = {{"orderId", toJson(order.invoiceId)}, {"type", "ready_item_update"}};
+    details.update(itemDetails);
+    details["failureReason"] = "SMS provider returned failure";
+    _log.addLog(u"error"_s, u"Order notification failed - ready item update - order "_s + order.invoiceId,
+                dumpJsonText(details), u"sms"_s);
     co_return false;
 }
 
-QCoro::Task<bool> OrderNotificationService::sendProgressUpdateIfEligible(Order) {
-    co_return false;
+void OrderNotificationService::_logNotification(const QString &invoiceId, const DateTime &sentAt,
+                                                const QString &type, const std::optional<Json> &details) {
+    Json entry = {
+        {"orderId", toJson(invoiceId)}, {"type", toJson(type)}, {"sentAt", toJson(sentAt.toIsoString())}};
+    if (details)
+        entry.update(*details);
+    _log.addLog(u"info"_s, u"Order notification sent - "_s + type + u" - order "_s + invoiceId,
+                dumpJsonText(entry), u"sms"_s);
+}
+
+OrderItem OrderNotificationService::_buildUpdatedItemNotificationState(const OrderItem &item,
+                                                                       const DateTime &now, bool sent) {
+    const std::optional<DateTime> sentAt = sent ? std::optional(now) : std::nullopt;
+    const std::optional<DateTime> failedAt = sent ? std::nullopt : std::optional(now);
+    const QString status = (sent ? CustomerSmsStatus::sent : CustomerSmsStatus::failed).toString();
+    OrderItem updated = item;
+    updated.metadata = OrderItemNotificationMetadata::withStatus(item.metadata, failedAt, sentAt, status);
+    updated.customerSmsStatus = status;
+    updated.customerSmsSentAt = sentAt;
+    updated.customerSmsFailedAt = failedAt;
+    return updated;
 }
 
 OrderPrimaryActionState

@@ -2,33 +2,59 @@
 
 #include "models/order.h"
 #include "models/order_primary_action_state.h"
+#include "order_notification_message_builder.h"
+#include "order_notification_policy.h"
+#include "services/log_service.h"
+#include "utils/date_time.h"
+#include "utils/json_helpers.h"
 
 #include <QCoroTask>
+#include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class OrderRepository;
+class OrderSmsSender;
 
-// Decides which customer messages an order is due and sends them. Until the customer-notification
-// subsystem arrives the three send operations are stand-ins that send nothing, write nothing and answer
-// false; the main-button rule is the real one. The send operations are virtual so that callers can be
-// tested with a fake.
+// Decides which customer messages a stored order is due, sends them through the SMS sender, records
+// on the order or item what was sent and writes an application-log entry (source "sms") for every
+// message that went out. The order of writes is always: send, store, log.
+//
+// Nothing is caught here: a failure of the display conversion, the sender or the repository reaches
+// the caller, and a message the sender refuses is no error. The send operations are virtual so that
+// callers can be tested with a fake. Main thread only; the caller keeps the service alive until an
+// operation has finished.
 class OrderNotificationService {
 public:
-    // Keeps the repository for its own writes of the message state; it may not be null.
+    using Clock = std::function<DateTime()>;
+
+    // Keeps the repository for its own writes of the message state; it may not be null. Sends through
+    // the program's SMS sender and takes its times from the system clock.
     explicit OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository);
+    // As above with the given sender (not null) and clock.
+    OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
+                             std::shared_ptr<OrderSmsSender> smsSender, Clock clock = DateTime::currentLocal);
     virtual ~OrderNotificationService();
 
     // Sends the final "ready" message when the order has a phone number, its preparation items are all
-    // ready and none was sent before, and records the sending time. Stand-in: sends nothing.
+    // ready and none was sent before (the notification mode plays no part), and records the sending
+    // time. Safe to call after every change of an order: while one check of an order is sending, any
+    // other check of it in this process returns at once, and just before sending the stored order is
+    // read again, so neither a second service nor a copy loaded earlier sends a second message. A
+    // refused send stores nothing, so the next check tries again.
     virtual QCoro::Task<> sendFinalReadyNotificationIfEligible(Order order);
 
-    // Sends the per-item message for that ready item when it is due and stores the item's message state;
-    // true when the message went out. Stand-in: false, nothing written.
+    // Sends the per-item message for that ready item when the order has a phone number and the item's
+    // message was not sent yet, then stores the item's message state ("sent" or "failed" with its time)
+    // whatever the answer; true when the message went out. False with nothing written when the item is
+    // missing, not ready or already sent.
     virtual QCoro::Task<bool> sendReadyItemNotification(Order order, qint64 itemNumber);
 
-    // Sends a progress message when newly ready items are due one; true when it went out. Stand-in:
-    // false, nothing written.
+    // Sends a progress message in "in_progress" mode when items became ready that no earlier progress
+    // message announced (and not all are ready), and records the announced numbers and the time; true
+    // when it went out, false with nothing written otherwise.
     virtual QCoro::Task<bool> sendProgressUpdateIfEligible(Order order);
 
     // The ticket's Delivered button: shown and enabled when closing without ready items is allowed,
@@ -38,6 +64,20 @@ public:
                                                            bool allowCloseOrderWithoutReadyItems);
 
 private:
-    // Written to by the real send operations, which come with the notification subsystem.
-    [[maybe_unused]] std::shared_ptr<OrderRepository> _orderRepository;
+    // The final message's send, store and log, once the order is known to be due.
+    QCoro::Task<> _sendFinalReadyNotification(Order order);
+    // The "info" entry of a message that went out; the flow's own keys follow "sentAt".
+    void _logNotification(const QString &invoiceId, const DateTime &sentAt, const QString &type,
+                          const std::optional<Json> &details = std::nullopt);
+    // The item with its message state after a send: "sent" with the sent time or "failed" with the
+    // failure time, the other time removed.
+    static OrderItem _buildUpdatedItemNotificationState(const OrderItem &item, const DateTime &now,
+                                                        bool sent);
+
+    const std::shared_ptr<OrderRepository> _orderRepository;
+    const OrderNotificationPolicy _policy{};
+    const OrderNotificationMessageBuilder _messageBuilder{};
+    const std::shared_ptr<OrderSmsSender> _smsSender;
+    const Clock _clock;
+    LogService _log;
 };
