@@ -8,6 +8,7 @@ KORDAL_PACKAGES=(
     qt6-base-dev qt6-httpserver-dev qt6-translations-l10n qcoro-qt6-dev
     libsqlite3-dev nlohmann-json3-dev libsodium-dev libhttp-parser-dev
     fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
+    xvfb
 )
 
 install_packages() {
