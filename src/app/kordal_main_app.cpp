@@ -3,6 +3,7 @@
 #include "l10n/ui/app_localizations.h"
 #include "services/locale_service.h"
 #include "services/screen_settings_service.h"
+#include "theme/themed_host.h"
 #include "utils/detach.h"
 
 #include <QApplication>
@@ -33,13 +34,14 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
                              .onLocaleChanged = [this](const QLocale &locale) { onLocaleChanged(locale); },
                              .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
                          },
-                         std::move(options), _pages)) {
+                         std::move(options), _pages))
+    , _themedHost(new ThemedHost(_pages, this)) {
     _pages->setObjectName(u"page_stack"_s);
     _mainScreen->setObjectName(u"main_screen"_s);
     _pages->addWidget(_mainScreen);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_pages);
+    layout->addWidget(_themedHost);
     _rebuild();
     _loadLocale();
     detach(_loadTheme(), u"KordalMainApp: Error loading theme: "_s);
@@ -75,8 +77,8 @@ QCoro::Task<> KordalMainApp::_loadTheme() {
 }
 
 // Direction follows the chosen language; texts fall back to the first supported locale. Setting the
-// window's locale sends every page a locale change, on which each re-applies its texts. The theme's
-// colours and painted background come with the themes; until then both keys look the same.
+// window's locale sends every page a locale change, on which each re-applies its texts. The theme goes
+// to the whole application (palette, style sheet) and puts its background under the page stack.
 void KordalMainApp::_rebuild() {
     const QLocale shown = AppLocalizations::isSupported(_locale) ? _locale : firstSupportedLocale;
     AppLocalizations::install(shown);
@@ -84,6 +86,7 @@ void KordalMainApp::_rebuild() {
     QApplication::setLayoutDirection(LocaleService::isRTL(_locale) ? Qt::RightToLeft : Qt::LeftToRight);
     setWindowTitle(applicationTitle);
     setLocale(shown);
+    _themedHost->applyTheme(_themeKey);
 }
 
 // Qt's catalogue of the language (it brings the catalogues of the modules with it), where the system
