@@ -5,7 +5,7 @@
 #include "api/api_request_log_copy.h"
 #include "api/api_response.h"
 #include "api/api_routes.h"
-#include "api/http_response_writer.h"
+#include "http/http_response_writer.h"
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
 #include "database/order_repository.h"

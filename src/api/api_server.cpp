@@ -3,7 +3,7 @@
 #include "api/api_context.h"
 #include "api/api_request_pipeline.h"
 #include "api/api_routes.h"
-#include "api/http_server_adapter.h"
+#include "http/http_server_adapter.h"
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
 #include "database/thread_checks.h"

@@ -1,7 +1,7 @@
 #include "api/api_context.h"
 #include "api/handlers/arb_handlers.h"
 #include "api/handlers/translation_folder.h"
-#include "api/http_server_adapter.h"
+#include "http/http_server_adapter.h"
 #include "api_server_fixture.h"
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"

@@ -1,5 +1,5 @@
-#include "api/http_response_writer.h"
-#include "api/http_server_adapter.h"
+#include "http/http_response_writer.h"
+#include "http/http_server_adapter.h"
 #include "api/public_order_status_broadcaster.h"
 #include "support/console_capture.h"
 #include "support/raw_http_client.h"

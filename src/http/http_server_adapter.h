@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/http_limits.h"
-#include "api/http_request.h"
+#include "http/http_limits.h"
+#include "http/http_request.h"
 
 #include <QAbstractSocket>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #include "http_server_adapter.h"
 
-#include "api/http_connection.h"
+#include "http/http_connection.h"
 
 #include <QMetaEnum>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 #include "http_connection.h"
 
-#include "api/http_response_writer.h"
+#include "http/http_response_writer.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/http_limits.h"
-#include "api/http_request.h"
-#include "api/http_request_parser.h"
+#include "http/http_limits.h"
+#include "http/http_request.h"
+#include "http/http_request_parser.h"
 
 #include <QByteArray>
 #include <QHostAddress>
