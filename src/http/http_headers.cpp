@@ -1,5 +1,7 @@
 #include "http_headers.h"
 
+#include <algorithm>
+
 HttpHeaders::HttpHeaders(std::initializer_list<Field> fields)
     : _fields(fields) {}
 
@@ -8,6 +10,16 @@ HttpHeaders::HttpHeaders(QList<Field> fields)
 
 bool HttpHeaders::sameName(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool HttpHeaders::isTokenChar(char c) {
+    static constexpr QByteArrayView punctuation = "!#$%&'*+-.^_`|~";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           punctuation.contains(c);
+}
+
+bool HttpHeaders::isToken(QByteArrayView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
 }
 
 QByteArray HttpHeaders::value(QByteArrayView name) const {

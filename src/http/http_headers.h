@@ -30,6 +30,11 @@ public:
     bool operator==(const HttpHeaders &) const = default;
 
     static bool sameName(QByteArrayView a, QByteArrayView b);
+    // A character HTTP allows in a token (method names, header field names): letters, digits and
+    // "!#$%&'*+-.^_`|~".
+    static bool isTokenChar(char c);
+    // Not empty and token characters only.
+    static bool isToken(QByteArrayView text);
 
 private:
     QList<Field> _fields;

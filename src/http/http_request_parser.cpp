@@ -10,12 +10,6 @@ namespace {
 // which has no other effect on how it reads the rest (CONNECT would).
 constexpr QByteArrayView libraryMethod = "GET ";
 
-bool isTokenChar(char c) {
-    static constexpr QByteArrayView punctuation = "!#$%&'*+-.^_`|~";
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           punctuation.contains(c);
-}
-
 QByteArray trimmedTrailingBlanks(QByteArray value) {
     qsizetype end = value.size();
     while (end > 0 && (value[end - 1] == ' ' || value[end - 1] == '\t'))
@@ -98,7 +92,7 @@ qsizetype HttpRequestParser::readMethod(QByteArrayView data) {
                                 libraryMethod.size());
             return used + 1;
         }
-        if (!isTokenChar(c)) {
+        if (!HttpHeaders::isTokenChar(c)) {
             fail(400);
             return used;
         }

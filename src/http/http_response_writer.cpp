@@ -37,21 +37,14 @@ bool isWritersOwnField(QByteArrayView name) {
                        [name](QByteArrayView own) { return HttpHeaders::sameName(name, own); });
 }
 
-bool isToken(QByteArrayView text) {
-    static constexpr QByteArrayView punctuation = "!#$%&'*+-.^_`|~";
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               punctuation.contains(c);
-    });
-}
-
 // Outside text can reach header values (a file name, say); a line break there would start a field of
 // the peer's choosing.
 void checkAnswer(int statusCode, const HttpHeaders &headers) {
     if (statusCode < 200 || statusCode > 599)
         throw KordalError(u"Invalid HTTP status code %1"_s.arg(statusCode));
     for (const auto &[name, value] : headers.fields()) {
-        if (!isToken(name) || value.contains('\r') || value.contains('\n') || value.contains('\0'))
+        if (!HttpHeaders::isToken(name) || value.contains('\r') || value.contains('\n') ||
+            value.contains('\0'))
             throw KordalError(u"Invalid HTTP response header %1"_s.arg(QString::fromLatin1(name.left(64))));
     }
 }
