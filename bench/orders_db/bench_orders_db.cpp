@@ -8,7 +8,7 @@
 #include "database/database_service.h"
 #include "database/order_repository.h"
 #include "database/order_rows.h"
-#include "services/item_routing_lookup.h"
+#include "database/item_routing_lookup.h"
 #include "support/temporary_home.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "api/api_route.h"
 #include "http/http_codec.h"
 #include "http/http_request.h"
-#include "services/credential_protector.h"
+#include "preferences/credential_protector.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 

@@ -9,7 +9,7 @@
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
 #include "database/order_repository.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 #include "services/api_log_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"

@@ -6,10 +6,10 @@
 #include "http/http_server_adapter.h"
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
-#include "database/thread_checks.h"
-#include "services/display_settings_service.h"
+#include "utils/thread_checks.h"
+#include "settings/display_settings_service.h"
 #include "services/log_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 

@@ -2,7 +2,7 @@
 
 #include "l10n/ui/app_localizations.h"
 #include "services/locale_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "utils/detach.h"
 
 #include <QApplication>

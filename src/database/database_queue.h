@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/co_await_argument.h"
+#include "utils/co_await_argument.h"
 #include "database/db_operation.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 
 #include <QCoroTask>
 

@@ -6,7 +6,7 @@
 #include "database/queued_work.h"
 #include "database/sqlite_connection.h"
 #include "database/sqlite_transaction.h"
-#include "services/item_routing_lookup.h"
+#include "database/item_routing_lookup.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"

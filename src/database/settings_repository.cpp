@@ -2,8 +2,8 @@
 
 #include "database/sqlite_connection.h"
 #include "database/sqlite_transaction.h"
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
+#include "preferences/preference_store.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/intake_values.h"

@@ -5,7 +5,7 @@
 #include "api_server_fixture.h"
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
-#include "services/display_settings_service.h"
+#include "settings/display_settings_service.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"

@@ -2,7 +2,7 @@
 #include "http/http_server_adapter.h"
 #include "api_server_fixture.h"
 #include "services/log_service.h"
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 #include "support/console_capture.h"
 #include "support/order_samples.h"
 #include "support/test_main.h"

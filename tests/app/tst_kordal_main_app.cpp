@@ -4,7 +4,7 @@
 #include "l10n/ui/app_localizations.h"
 #include "screens/main_screen_fixture.h"
 #include "services/locale_service.h"
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 

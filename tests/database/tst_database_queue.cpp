@@ -1,4 +1,4 @@
-#include "database/completion.h"
+#include "utils/completion.h"
 #include "database/database_queue.h"
 #include "support/coro_test.h"
 #include "support/test_main.h"

@@ -1,4 +1,4 @@
-#include "database/completion.h"
+#include "utils/completion.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/sqlite_api_service.h"

@@ -5,7 +5,7 @@
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
 #include "screens/main_screen_fixture.h"
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 #include "services/translation/arb_auto_sync_service.h"
 #include "services/update_service.h"
 #include "support/console_capture.h"

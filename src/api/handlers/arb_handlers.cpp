@@ -7,7 +7,7 @@
 #include "api/handlers/translation_folder.h"
 #include "http/http_request.h"
 #include "http/http_response_writer.h"
-#include "services/display_settings_service.h"
+#include "settings/display_settings_service.h"
 #include "utils/await_all.h"
 #include "utils/kordal_error.h"
 

@@ -16,7 +16,7 @@
 #include "services/external_api_client.h"
 #include "services/log_service.h"
 #include "services/order_notifications/order_notification_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "services/translation/ai_translation_service.h"
 #include "utils/console.h"
 #include "utils/detach.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/settings_store_selector.h"
+#include "settings/settings_store_selector.h"
 
 #include <QCoroTask>
 #include <QString>

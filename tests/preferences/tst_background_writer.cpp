@@ -1,4 +1,4 @@
-#include "services/background_writer.h"
+#include "preferences/background_writer.h"
 #include "support/console_capture.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/settings_repository.h"
-#include "services/settings_keys.h"
+#include "settings/settings_keys.h"
 
 #include <QCoroTask>
 #include <QList>

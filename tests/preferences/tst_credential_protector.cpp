@@ -1,5 +1,5 @@
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
+#include "preferences/preference_store.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/temporary_preference_store.h"

@@ -1,7 +1,7 @@
 #include "settings_store_selector.h"
 
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
+#include "preferences/preference_store.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 

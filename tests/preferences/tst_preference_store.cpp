@@ -1,4 +1,4 @@
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/temporary_preference_store.h"
