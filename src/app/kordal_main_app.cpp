@@ -1,6 +1,6 @@
 #include "kordal_main_app.h"
 
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "services/locale_service.h"
 #include "settings/screen_settings_service.h"
 #include "utils/detach.h"

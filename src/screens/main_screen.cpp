@@ -7,7 +7,7 @@
 #include "database/item_database_service.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "services/api_log_service.h"
 #include "settings/display_settings_service.h"
 #include "services/item_routing_service.h"
