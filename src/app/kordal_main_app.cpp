@@ -1,5 +1,7 @@
 #include "kordal_main_app.h"
 
+#include "app/window_control.h"
+
 #include "l10n/app_localizations.h"
 #include "services/locale_service.h"
 #include "settings/screen_settings_service.h"
@@ -32,6 +34,7 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
           new MainScreen({
                              .onLocaleChanged = [this](const QLocale &locale) { onLocaleChanged(locale); },
                              .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
+                             .applyFullScreen = [this] { applyFullScreen(); },
                          },
                          std::move(options), _pages)) {
     _pages->setObjectName(u"page_stack"_s);
@@ -46,6 +49,12 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
 }
 
 KordalMainApp::~KordalMainApp() = default;
+
+void KordalMainApp::applyFullScreen() {
+    WindowControl windowControl(this);
+    windowControl.setTitleBarHidden(true);
+    windowControl.setFullScreen(true);
+}
 
 void KordalMainApp::onLocaleChanged(const QLocale &locale) {
     _locale = locale;

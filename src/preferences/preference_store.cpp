@@ -152,7 +152,7 @@ const QString &PreferenceStore::logsKey() {
 
 PreferenceStore::PreferenceStore(QString folder)
     : _folder(std::move(folder))
-    , _credentials(std::make_unique<CredentialProtector>(path(credentialKeyFileName)))
+    , _credentials(std::make_shared<CredentialProtector>(path(credentialKeyFileName)))
     , _logWriter(u"PreferenceStore"_s) {
     _settingsTimer.setSingleShot(true);
     _settingsTimer.setInterval(0);

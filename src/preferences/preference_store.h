@@ -93,6 +93,8 @@ public:
 
     // The protection of credentials, with its key file in the same folder (for the settings table too).
     CredentialProtector &credentials() const { return *_credentials; }
+    // The same protection for an owner that may outlive this store (a settings repository).
+    std::shared_ptr<CredentialProtector> sharedCredentials() const { return _credentials; }
     const QString &folder() const { return _folder; }
 
 private:
@@ -109,7 +111,7 @@ private:
     QString path(const QString &fileName) const;
 
     QString _folder;
-    std::unique_ptr<CredentialProtector> _credentials;
+    std::shared_ptr<CredentialProtector> _credentials;
     QStringList _order; // settings keys in stored order; "app_logs" is not among them
     QHash<QString, PreferenceValue> _values;
     std::shared_ptr<QPromise<void>> _pendingSettingsWrite;

@@ -12,6 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+constexpr qsizetype copiedPreferenceLimit = 1000;
+
 bool isCredential(const SettingKey &key) {
     return CredentialProtector::isCredentialKey(key.name);
 }
@@ -163,8 +165,36 @@ QCoro::Task<> mirrorTable(SettingsRepository repository, const QList<SettingKey>
         co_await change;
 }
 
+// The table's form of a preference entry; none for an entry of a type the table does not take.
+std::optional<SettingsRowValue> rowValue(const PreferenceValue &value) {
+    struct Converter {
+        std::optional<SettingsRowValue> operator()(const QString &text) const { return text; }
+        std::optional<SettingsRowValue> operator()(qint64 number) const { return number; }
+        std::optional<SettingsRowValue> operator()(double number) const { return number; }
+        std::optional<SettingsRowValue> operator()(bool flag) const { return flag; }
+        std::optional<SettingsRowValue> operator()(const QStringList &texts) const { return texts; }
+        std::optional<SettingsRowValue> operator()(const OtherPreferenceValue &) const {
+            return std::nullopt;
+        }
+    };
+    return std::visit(Converter{}, value);
+}
+
+QList<SettingsRow> preferenceRows() {
+    const PreferenceStore &store = PreferenceStore::instance();
+    QList<SettingsRow> rows;
+    for (const QString &key : store.keys().mid(0, copiedPreferenceLimit)) {
+        const std::optional<PreferenceValue> value = store.value(key);
+        if (!value)
+            continue;
+        if (std::optional<SettingsRowValue> row = rowValue(*value))
+            rows.append({key, std::move(*row)});
+    }
+    return rows;
+}
+
 QCoro::Task<> attach(SettingsRepository repository, const QList<SettingKey> &keys) {
-    co_await repository.migrateFromPreferences();
+    co_await SettingsStoreSelector::copyPreferences(repository);
     try {
         co_await mirrorTable(repository, keys);
     } catch (const std::exception &error) {
@@ -201,11 +231,21 @@ SettingsStoreSelector::SettingsStoreSelector(const QList<SettingKey> &keys)
 QCoro::Task<> SettingsStoreSelector::initialize(const DatabaseService *database) {
     if (!database)
         co_return;
-    _repository.emplace(*database);
+    _repository.emplace(*database, PreferenceStore::instance().sharedCredentials());
     installResetHook();
     if (std::exchange(_migrated, true))
         co_return;
     co_await attach(*_repository, _keys);
+}
+
+QCoro::Task<> SettingsStoreSelector::copyPreferences(SettingsRepository &repository) {
+    try {
+        QList<SettingsRow> rows = preferenceRows();
+        co_await repository.insertMissing(std::move(rows));
+    } catch (const std::exception &error) {
+        // The wording is part of the observable behaviour: the copy was once the repository's own.
+        console(u"SettingsRepository: Migration from preferences failed: "_s + errorText(error));
+    }
 }
 
 QCoro::Task<> SettingsStoreSelector::set(const QString &name, SettingValue value) const {

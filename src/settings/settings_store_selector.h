@@ -45,6 +45,12 @@ public:
     // Removes the entry of a preference-only key.
     QCoro::Task<> remove(const QString &name) const;
 
+    // Copies the preference store's entries (the first 1000 keys in its order, whatever they hold) into
+    // the table with SettingsRepository::insertMissing: texts, integers, reals, flags and lists of texts
+    // by their type, credentials protected; entries of other types are skipped. A failure beyond one
+    // key's writes one console line and ends the copy. Never fails.
+    static QCoro::Task<> copyPreferences(SettingsRepository &repository);
+
 private:
     QCoro::Task<std::optional<SettingValue>> read(const QString &name) const;
 
