@@ -131,7 +131,7 @@ QCoro::Task<> ApiRequestPipeline::servePublicOrderStatus(const HttpRequest &requ
 QCoro::Task<Json>
 ApiRequestPipeline::buildPublicOrderStatusPayload(std::shared_ptr<OrderRepository> orderRepository,
                                                   ApiServerReaders readers) {
-    const QList<Order> orders = co_await orderRepository->getAllOrders();
+    const QList<Order> orders = co_await orderRepository->allOrders();
     const std::optional<int> minutes = co_await read(readers.readyDisplayMinutesReader);
     const std::optional<bool> showCustomerName = co_await read(readers.showCustomerNameReader);
     co_return PublicOrderStatusService::buildPayload(orders, minutes, showCustomerName);

@@ -273,10 +273,18 @@ QCoro::Task<> OrderRepository::saveOrder(Order order, bool preserveExistingCreat
         };
         co_await connection.run(work);
     };
-    co_await _queue->executeRead(operation);
+    co_await _queue->run(operation);
 }
 
-QCoro::Task<QList<Order>> OrderRepository::getAllOrders(bool onlyActive, std::optional<int> limit) {
+QCoro::Task<QList<Order>> OrderRepository::allOrders() {
+    return readOrders(false, std::nullopt);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::activeOrders(std::optional<int> newest) {
+    return readOrders(true, newest);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::readOrders(bool onlyActive, std::optional<int> limit) {
     QString sql = u"SELECT * FROM orders"_s;
     QList<SqlValue> values;
     if (onlyActive) {
@@ -348,7 +356,7 @@ QCoro::Task<QList<Order>> OrderRepository::getRecentOrders() {
         return loadRecentOrders(dbService, timeouts);
     };
     try {
-        QCoro::Task<QList<Order>> queued = _queue->executeRead(operation);
+        QCoro::Task<QList<Order>> queued = _queue->run(operation);
         std::optional<QList<Order>> orders = co_await withTimeout(std::move(queued), _timeouts.total);
         if (orders)
             co_return std::move(*orders);

@@ -1,8 +1,5 @@
 #include "app_localizations.h"
 
-#include "app_localizations_ar.h"
-#include "app_localizations_en.h"
-#include "app_localizations_he.h"
 #include "utils/kordal_error.h"
 
 #include <array>
@@ -24,17 +21,11 @@ bool AppLocalizations::isSupported(const QLocale &locale) {
 }
 
 std::unique_ptr<AppLocalizations> AppLocalizations::load(const QLocale &locale) {
-    switch (locale.language()) {
-    case QLocale::Hebrew:
-        return std::make_unique<AppLocalizationsHe>();
-    case QLocale::English:
-        return std::make_unique<AppLocalizationsEn>();
-    case QLocale::Arabic:
-        return std::make_unique<AppLocalizationsAr>();
-    default:
+    if (!isSupported(locale))
         throw KordalError(u"AppLocalizations has no texts for the locale "_s + locale.name() +
                           u"; it supports he, en and ar"_s);
-    }
+    // The constructor is private, so make_unique cannot call it.
+    return std::unique_ptr<AppLocalizations>(new AppLocalizations(locale.language()));
 }
 
 const AppLocalizations *AppLocalizations::current() {

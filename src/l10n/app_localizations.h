@@ -6,12 +6,11 @@
 #include <memory>
 
 // The catalogue of the user-interface texts that follow the UI language, one accessor per text, in
-// Hebrew, English or Arabic (AppLocalizationsHe, AppLocalizationsEn, AppLocalizationsAr). The shell
+// Hebrew, English or Arabic (one object per language, all from one table). The shell
 // installs the catalogue of its locale; views look their texts up in the installed one and show a
 // fixed text of their own when none is installed.
-class AppLocalizations {
+class AppLocalizations final {
 public:
-    virtual ~AppLocalizations() = default;
 
     // True for Hebrew, English and Arabic, whatever the country.
     static bool isSupported(const QLocale &locale);
@@ -26,7 +25,7 @@ public:
     static void uninstall();
 
     // The language of the texts.
-    virtual QLocale::Language language() const = 0;
+    QLocale::Language language() const { return _language; }
 
     QString editPhone() const { return text(UiText::EditPhone); }
     QString phoneLabel() const { return text(UiText::PhoneLabel); }
@@ -97,5 +96,10 @@ private:
         InstallingUpdate
     };
 
+    explicit AppLocalizations(QLocale::Language language)
+        : _language(language) {}
+
     QString text(UiText id) const;
+
+    QLocale::Language _language;
 };

@@ -192,7 +192,9 @@ std::optional<QMap<QString, QString>> requiredParams(const HttpRequest &request,
 QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
                                                 const ApiContext &context) {
     const bool onlyActive = parseQueryParameters(request.query).value(u"only_active"_s) == u"true";
-    const Json orders = ordersJson(co_await context.orderRepository->getAllOrders(onlyActive));
+    QCoro::Task<QList<Order>> reading =
+        onlyActive ? context.orderRepository->activeOrders() : context.orderRepository->allOrders();
+    const Json orders = ordersJson(co_await std::move(reading));
     const Json answer = {{"success", true}, {"orders", orders}, {"data", orders}};
     ApiHttp::sendJsonResponse(response, 200, answer);
 }
@@ -313,7 +315,7 @@ QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &request, HttpR
 QCoro::Task<> OrderHandlers::handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
                                              const ApiContext &context) {
     try {
-        const QList<Order> orders = co_await context.orderRepository->getAllOrders();
+        const QList<Order> orders = co_await context.orderRepository->allOrders();
         const QMap<QString, QString> query = parseQueryParameters(request.query);
         const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
         const QString level = query.value(u"log_level"_s, u"all"_s);
