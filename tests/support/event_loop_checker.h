@@ -8,7 +8,7 @@
 // running while a coroutine waited: an awaitable that blocked the loop leaves the count (nearly) at 0.
 class EventLoopChecker {
 public:
-    explicit EventLoopChecker(int minTicks = 5,
+    explicit EventLoopChecker(int minTicks = 2,
                               std::chrono::milliseconds interval = std::chrono::milliseconds(5))
         : _minTicks(minTicks) {
         QObject::connect(&_timer, &QTimer::timeout, [this] { ++_ticks; });

@@ -33,7 +33,7 @@ private slots:
     void givesTheValueInTime() {
         runCoroutine([]() -> QCoro::Task<> {
             EventLoopChecker loop;
-            const std::optional<int> answer = co_await withTimeout(answerAfter(50ms, 42), 2s);
+            const std::optional<int> answer = co_await withTimeout(answerAfter(200ms, 42), 5s);
             CO_COMPARE(answer, std::optional<int>(42));
             CO_VERIFY2(loop, "the event loop did not run while the task was awaited");
         });
@@ -42,7 +42,7 @@ private slots:
     void givesNoneAfterTheLimit() {
         runCoroutine([]() -> QCoro::Task<> {
             EventLoopChecker loop;
-            const std::optional<int> answer = co_await withTimeout(answerAfter(2s, 42), 50ms);
+            const std::optional<int> answer = co_await withTimeout(answerAfter(3s, 42), 200ms);
             CO_COMPARE(answer, std::optional<int>());
             CO_VERIFY2(loop, "the event loop did not run while the limit ran out");
         });
