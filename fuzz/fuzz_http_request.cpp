@@ -1,5 +1,5 @@
-#include "api/http_codec.h"
-#include "api/http_request_parser.h"
+#include "http/http_codec.h"
+#include "http/http_request_parser.h"
 #include "utils/kordal_error.h"
 
 #include <cstddef>

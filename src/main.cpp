@@ -3,7 +3,7 @@
 #include "app/program_exit.h"
 #include "app/window_control.h"
 #include "database/sqlite_setup.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "widgets/app_fonts.h"

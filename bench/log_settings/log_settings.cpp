@@ -4,9 +4,9 @@
 // - Reading a table-capable setting through an attached settings service, one call after the other, as
 //   the main screen and the settings screen do when they load their settings.
 #include "database/database_service.h"
+#include "preferences/preference_store.h"
 #include "services/log_service.h"
-#include "services/preference_store.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/temporary_home.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"

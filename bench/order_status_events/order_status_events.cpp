@@ -4,10 +4,10 @@
 // twenty writes). The screens read on a thread of their own, so only the server's work is on the main
 // thread's clock. The broadcaster is driven on a bare HttpServerAdapter: the orders come from memory,
 // not from the database, and no request pipeline stands in front of the stream.
-#include "api/http_response_writer.h"
-#include "api/http_server_adapter.h"
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
+#include "http/http_response_writer.h"
+#include "http/http_server_adapter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -2,13 +2,13 @@
 // temporary folder:
 // (a) saving a 5-item order through the queue against the same statements issued directly on a second,
 //     raw sqlite3 connection to the same file, the two taking turns order by order in the same run;
-// (b) the display's read, getAllOrders(onlyActive: true, limit: 20), with 1 000 and 200 000 stored
+// (b) the display's read, activeOrders(newest: 20), with 1 000 and 200 000 stored
 //     orders, nearly all delivered.
 #include "database/database_queue.h"
 #include "database/database_service.h"
+#include "database/item_routing_lookup.h"
 #include "database/order_repository.h"
 #include "database/order_rows.h"
-#include "services/item_routing_lookup.h"
 #include "support/temporary_home.h"
 
 #include <QCoreApplication>
@@ -271,7 +271,7 @@ void benchmarkActiveRead(OrderRepository &repository, const QString &scenario, i
         for (int read = 0; read < readsPerScenario + 10; ++read) {
             QElapsedTimer clock;
             clock.start();
-            const QList<Order> active = co_await repository.getAllOrders(true, 20);
+            const QList<Order> active = co_await repository.activeOrders(20);
             if (read >= 10)
                 milliseconds.push_back(double(clock.nsecsElapsed()) / 1e6);
             if (active.size() != expectedCount)
@@ -281,9 +281,8 @@ void benchmarkActiveRead(OrderRepository &repository, const QString &scenario, i
     std::sort(milliseconds.begin(), milliseconds.end());
     const double median = milliseconds.at(milliseconds.size() / 2);
     const double p99 = milliseconds.at(milliseconds.size() * 99 / 100);
-    out << "(b) getAllOrders(onlyActive: true, limit: 20), " << scenario << ": median "
-        << QString::number(median, 'f', 3) << " ms, p99 " << QString::number(p99, 'f', 3)
-        << " ms (target: median below 5 ms)" << Qt::endl;
+    out << "(b) activeOrders(newest: 20), " << scenario << ": median " << QString::number(median, 'f', 3)
+        << " ms, p99 " << QString::number(p99, 'f', 3) << " ms (target: median below 5 ms)" << Qt::endl;
 }
 
 QList<int> range(int from, int to) {

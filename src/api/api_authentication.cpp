@@ -1,6 +1,6 @@
 #include "api_authentication.h"
 
-#include "api/http_headers.h"
+#include "http/http_headers.h"
 
 #include <QByteArray>
 

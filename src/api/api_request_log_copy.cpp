@@ -1,9 +1,9 @@
 #include "api_request_log_copy.h"
 
 #include "api/api_route.h"
-#include "api/http_codec.h"
-#include "api/http_request.h"
-#include "services/credential_protector.h"
+#include "http/http_codec.h"
+#include "http/http_request.h"
+#include "preferences/credential_protector.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 

@@ -5,11 +5,11 @@
 #include "api/api_request_log_copy.h"
 #include "api/api_response.h"
 #include "api/api_routes.h"
-#include "api/http_response_writer.h"
+#include "http/http_response_writer.h"
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
 #include "database/order_repository.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 #include "services/api_log_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
@@ -131,7 +131,7 @@ QCoro::Task<> ApiRequestPipeline::servePublicOrderStatus(const HttpRequest &requ
 QCoro::Task<Json>
 ApiRequestPipeline::buildPublicOrderStatusPayload(std::shared_ptr<OrderRepository> orderRepository,
                                                   ApiServerReaders readers) {
-    const QList<Order> orders = co_await orderRepository->getAllOrders();
+    const QList<Order> orders = co_await orderRepository->allOrders();
     const std::optional<int> minutes = co_await read(readers.readyDisplayMinutesReader);
     const std::optional<bool> showCustomerName = co_await read(readers.showCustomerNameReader);
     co_return PublicOrderStatusService::buildPayload(orders, minutes, showCustomerName);

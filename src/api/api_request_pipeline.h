@@ -2,7 +2,7 @@
 
 #include "api/api_context.h"
 #include "api/api_server_readers.h"
-#include "api/http_request.h"
+#include "http/http_request.h"
 #include "services/log_service.h"
 #include "utils/json_helpers.h"
 

@@ -6,7 +6,7 @@
 #include "api/handlers/order_handlers.h"
 #include "api/handlers/printer_handlers.h"
 #include "api/handlers/sqlite_handlers.h"
-#include "api/http_request.h"
+#include "http/http_request.h"
 #include "database/sqlite_api_service.h"
 #include "services/translation/ai_translation_service.h"
 

@@ -1,6 +1,6 @@
 #include "public_order_status_broadcaster.h"
 
-#include "api/http_response_writer.h"
+#include "http/http_response_writer.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 

@@ -1,6 +1,6 @@
 #include "public_order_status_service.h"
 
-#include "api/http_response_writer.h"
+#include "http/http_response_writer.h"
 
 #include <algorithm>
 #include <vector>

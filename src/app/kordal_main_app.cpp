@@ -1,8 +1,10 @@
 #include "kordal_main_app.h"
 
-#include "l10n/ui/app_localizations.h"
+#include "app/window_control.h"
+
+#include "l10n/app_localizations.h"
 #include "services/locale_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "theme/themed_host.h"
 #include "utils/detach.h"
 
@@ -33,6 +35,7 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
           new MainScreen({
                              .onLocaleChanged = [this](const QLocale &locale) { onLocaleChanged(locale); },
                              .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
+                             .applyFullScreen = [this] { applyFullScreen(); },
                          },
                          std::move(options), _pages))
     , _themedHost(new ThemedHost(_pages, this)) {
@@ -48,6 +51,12 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
 }
 
 KordalMainApp::~KordalMainApp() = default;
+
+void KordalMainApp::applyFullScreen() {
+    WindowControl windowControl(this);
+    windowControl.setTitleBarHidden(true);
+    windowControl.setFullScreen(true);
+}
 
 void KordalMainApp::onLocaleChanged(const QLocale &locale) {
     _locale = locale;

@@ -38,6 +38,8 @@ public:
     // settings page the theme, before they call back.
     void onLocaleChanged(const QLocale &locale);
     void onThemeChanged(AppThemeKey themeKey);
+    // The stored full-screen setting at start-up: borderless and full screen.
+    void applyFullScreen();
 
 signals:
     // The user closed the window; the program's way out follows.

@@ -99,7 +99,7 @@ QCoro::Task<> MainController::loadOrders() {
         co_return;
     std::optional<QList<Order>> loaded;
     try {
-        loaded = co_await _orderRepository->getAllOrders(true, displayedOrders);
+        loaded = co_await _orderRepository->activeOrders(displayedOrders);
     } catch (const std::exception &error) {
         consoleFailure(writer, u"Error loading orders: "_s, error);
     }

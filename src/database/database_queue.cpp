@@ -4,7 +4,7 @@ DatabaseQueue::DatabaseQueue()
     : _state(std::make_shared<State>()) {}
 
 QCoro::Task<> DatabaseQueue::_processQueue(std::shared_ptr<State> state) {
-    // Started only by executeRead on an idle queue; a running pass takes every later entry.
+    // Started only by run on an idle queue; a running pass takes every later entry.
     Q_ASSERT(!state->busy);
     state->busy = true;
     while (!state->queue.empty()) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/co_await_argument.h"
+#include "utils/co_await_argument.h"
 #include "database/db_operation.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 
 #include <QCoroTask>
 
@@ -23,7 +23,7 @@ public:
     // of the event loop. An operation that owns captures is handed over named (see CoAwaitArgument); the
     // queue keeps its own copy until the operation has finished.
     template<CoAwaitArgument Operation>
-    QCoro::Task<OperationResult<std::decay_t<Operation>>> executeRead(Operation &&operation);
+    QCoro::Task<OperationResult<std::decay_t<Operation>>> run(Operation &&operation);
 
 private:
     struct State {
@@ -38,7 +38,7 @@ private:
 };
 
 template<CoAwaitArgument Operation>
-QCoro::Task<OperationResult<std::decay_t<Operation>>> DatabaseQueue::executeRead(Operation &&operation) {
+QCoro::Task<OperationResult<std::decay_t<Operation>>> DatabaseQueue::run(Operation &&operation) {
     Q_ASSERT(onMainThread());
     using Result = OperationResult<std::decay_t<Operation>>;
     auto completion = std::make_shared<Completion<Result>>();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/completion.h"
+#include "utils/completion.h"
 
 #include <QCoroTask>
 

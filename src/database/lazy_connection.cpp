@@ -2,7 +2,7 @@
 
 #include "database/sqlite_setup.h"
 #include "database/sqlite_worker.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 
 LazyConnection::LazyConnection(QString (*path)(), DatabaseSchema (*schema)())
     : _state(std::make_shared<State>(State{path, schema, std::nullopt})) {}

@@ -2,20 +2,17 @@
 
 #include "database/database_queue.h"
 #include "database/database_service.h"
+#include "database/item_routing_lookup.h"
 #include "database/order_rows.h"
 #include "database/queued_work.h"
 #include "database/sqlite_connection.h"
 #include "database/sqlite_transaction.h"
-#include "services/item_routing_lookup.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
-
-#include <QCoreApplication>
-#include <QTimer>
+#include "utils/with_timeout.h"
 
 #include <algorithm>
-#include <coroutine>
 #include <exception>
 #include <vector>
 
@@ -191,58 +188,6 @@ QList<SqlValue> invalidOrderIds(SqliteConnection &sqlite) {
     return ids;
 }
 
-// The outcome of a task that is awaited for a limited time only; the task itself runs on to its end.
-template<typename T> struct TimedWait {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool settled = false;
-    std::coroutine_handle<> waiter;
-
-    void settle() {
-        settled = true;
-        if (auto resumed = std::exchange(waiter, {}))
-            resumed.resume();
-    }
-};
-
-// Holds the wait by pointer: GCC 12 may await a copy of the awaiter object.
-template<typename T> struct TimedWaitAwaiter {
-    std::shared_ptr<TimedWait<T>> wait;
-
-    bool await_ready() const noexcept { return wait->settled; }
-    void await_suspend(std::coroutine_handle<> handle) const noexcept { wait->waiter = handle; }
-    void await_resume() const noexcept {}
-};
-
-template<typename T> QCoro::Task<> settleWith(QCoro::Task<T> task, std::shared_ptr<TimedWait<T>> wait) {
-    try {
-        T value = co_await task;
-        if (!wait->settled)
-            wait->value = std::move(value);
-    } catch (...) {
-        if (!wait->settled)
-            wait->error = std::current_exception();
-    }
-    if (!wait->settled)
-        wait->settle();
-}
-
-// The task's result, its error, or none when it has not finished within the limit.
-template<typename T>
-QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit) {
-    auto wait = std::make_shared<TimedWait<T>>();
-    settleWith(std::move(task), wait);
-    QTimer::singleShot(limit, QCoreApplication::instance(), [weak = std::weak_ptr(wait)] {
-        if (const auto timedOut = weak.lock(); timedOut && !timedOut->settled)
-            timedOut->settle();
-    });
-    const TimedWaitAwaiter<T> awaiter{wait};
-    co_await awaiter;
-    if (wait->error)
-        std::rethrow_exception(wait->error);
-    co_return std::move(wait->value);
-}
-
 QCoro::Task<QList<OrderItem>> recentOrderItems(DatabaseConnection connection, SqlValue orderId,
                                                std::chrono::milliseconds limit) {
     const auto read = [orderId](SqliteConnection &sqlite) { return ItemsReader(sqlite).read(orderId); };
@@ -328,10 +273,18 @@ QCoro::Task<> OrderRepository::saveOrder(Order order, bool preserveExistingCreat
         };
         co_await connection.run(work);
     };
-    co_await _queue->executeRead(operation);
+    co_await _queue->run(operation);
 }
 
-QCoro::Task<QList<Order>> OrderRepository::getAllOrders(bool onlyActive, std::optional<int> limit) {
+QCoro::Task<QList<Order>> OrderRepository::allOrders() {
+    return readOrders(false, std::nullopt);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::activeOrders(std::optional<int> newest) {
+    return readOrders(true, newest);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::readOrders(bool onlyActive, std::optional<int> limit) {
     QString sql = u"SELECT * FROM orders"_s;
     QList<SqlValue> values;
     if (onlyActive) {
@@ -403,7 +356,7 @@ QCoro::Task<QList<Order>> OrderRepository::getRecentOrders() {
         return loadRecentOrders(dbService, timeouts);
     };
     try {
-        QCoro::Task<QList<Order>> queued = _queue->executeRead(operation);
+        QCoro::Task<QList<Order>> queued = _queue->run(operation);
         std::optional<QList<Order>> orders = co_await withTimeout(std::move(queued), _timeouts.total);
         if (orders)
             co_return std::move(*orders);

@@ -56,10 +56,11 @@ public:
     // stored keeps its stored creation time.
     QCoro::Task<> saveOrder(Order order, bool preserveExistingCreatedAt = false);
 
-    // Active orders (not completed and not delivered) or all orders, oldest first. With onlyActive, a
-    // limit gives the newest `limit` active orders, still oldest first; without onlyActive the limit
-    // does not apply.
-    QCoro::Task<QList<Order>> getAllOrders(bool onlyActive = false, std::optional<int> limit = std::nullopt);
+    // Every stored order, oldest first.
+    QCoro::Task<QList<Order>> allOrders();
+    // The active orders (not completed and not delivered), oldest first; with `newest`, only the newest
+    // that many of them, still oldest first.
+    QCoro::Task<QList<Order>> activeOrders(std::optional<int> newest = std::nullopt);
 
     // None when no order has that id or its row does not read (console lines); a failure while its
     // items are read reaches the caller.
@@ -92,6 +93,8 @@ public:
     QCoro::Task<int> deleteInvalidOrders();
 
 private:
+    QCoro::Task<QList<Order>> readOrders(bool onlyActive, std::optional<int> limit);
+
     std::shared_ptr<DatabaseService> _dbService;
     std::shared_ptr<DatabaseQueue> _queue;
     std::shared_ptr<ItemRoutingLookup> _routingService;

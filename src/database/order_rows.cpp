@@ -4,7 +4,7 @@
 #include "models/order_customer_notification_mode.h"
 #include "models/record_json.h"
 #include "models/stored_object.h"
-#include "services/order_notifications/order_item_notification_metadata.h"
+#include "models/order_item_notification_metadata.h"
 #include "utils/intake_values.h"
 #include "utils/kordal_error.h"
 

@@ -22,5 +22,5 @@ auto runQueued(std::shared_ptr<DatabaseQueue> queue, std::shared_ptr<DatabaseSer
         const DatabaseConnection connection = co_await dbService->database();
         co_return co_await connection.run(work);
     };
-    co_return co_await queue->executeRead(operation);
+    co_return co_await queue->run(operation);
 }

@@ -2,8 +2,7 @@
 
 #include "database/sqlite_connection.h"
 #include "database/sqlite_transaction.h"
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/intake_values.h"
@@ -20,7 +19,6 @@ const QString writeRowSql =
 const QString insertMissingRowSql =
     u"INSERT OR IGNORE INTO settings (key, value, value_type, updated_at) VALUES (?, ?, ?, ?)"_s;
 const QString readRowSql = u"SELECT value FROM settings WHERE key = ?"_s;
-constexpr qsizetype migratedKeyLimit = 1000;
 
 // One row as it is written.
 struct StoredSetting {
@@ -65,57 +63,51 @@ QString listText(const QStringList &texts) {
 }
 
 // Credentials never reach the table in plain text.
-QString storedText(const QString &key, const QString &text) {
+QString storedText(CredentialProtector &credentials, const QString &key, const QString &text) {
     if (CredentialProtector::isCredentialKey(key) && !CredentialProtector::isProtected(text))
-        return PreferenceStore::instance().credentials().protect(text);
+        return credentials.protect(text);
     return text;
 }
 
-// The row a preference entry is copied to; none for an entry of a type the table does not take.
-std::optional<StoredSetting> rowFor(const QString &key, const PreferenceValue &value) {
+// A row as the setters write it.
+StoredSetting storedRow(CredentialProtector &credentials, const SettingsRow &row) {
     struct Encoder {
+        CredentialProtector &credentials;
         const QString &key;
-        std::optional<StoredSetting> operator()(const QString &text) const {
-            return StoredSetting{key, storedText(key, text), u"string"_s};
+        StoredSetting operator()(const QString &text) const {
+            return StoredSetting{key, storedText(credentials, key, text), u"string"_s};
         }
-        std::optional<StoredSetting> operator()(qint64 number) const {
+        StoredSetting operator()(qint64 number) const {
             return StoredSetting{key, QString::number(number), u"int"_s};
         }
-        std::optional<StoredSetting> operator()(double number) const {
+        StoredSetting operator()(double number) const {
             return StoredSetting{key, realText(key, number), u"double"_s};
         }
-        std::optional<StoredSetting> operator()(bool flag) const {
-            return StoredSetting{key, flagText(flag), u"bool"_s};
-        }
-        std::optional<StoredSetting> operator()(const QStringList &texts) const {
+        StoredSetting operator()(bool flag) const { return StoredSetting{key, flagText(flag), u"bool"_s}; }
+        StoredSetting operator()(const QStringList &texts) const {
             return StoredSetting{key, listText(texts), u"string_list"_s};
         }
-        std::optional<StoredSetting> operator()(const OtherPreferenceValue &) const { return std::nullopt; }
     };
-    return std::visit(Encoder{key}, value);
+    return std::visit(Encoder{credentials, row.key}, row.value);
 }
 
+// The wording names the copy from the preference store, the one caller; it is part of the observable
+// behaviour.
 void reportMigrationFailure(const QString &key, const QString &error) {
     console(u"SettingsRepository: Error migrating key %1: %2"_s.arg(key, error));
 }
 
-// The rows of the store's first keys; a key whose row cannot be made (a credential that cannot be
-// protected) is reported and left out.
-QList<StoredSetting> rowsFromPreferences() {
-    const PreferenceStore &store = PreferenceStore::instance();
-    QList<StoredSetting> rows;
-    for (const QString &key : store.keys().mid(0, migratedKeyLimit)) {
-        const std::optional<PreferenceValue> value = store.value(key);
-        if (!value)
-            continue;
+// A row that cannot be made (a credential that cannot be protected) is reported and left out.
+QList<StoredSetting> storedRows(CredentialProtector &credentials, const QList<SettingsRow> &rows) {
+    QList<StoredSetting> stored;
+    for (const SettingsRow &row : rows) {
         try {
-            if (std::optional<StoredSetting> row = rowFor(key, *value))
-                rows.append(std::move(*row));
+            stored.append(storedRow(credentials, row));
         } catch (const KordalError &error) {
-            reportMigrationFailure(key, error.text());
+            reportMigrationFailure(row.key, error.text());
         }
     }
-    return rows;
+    return stored;
 }
 
 QList<MigrationFailure> insertMissingRows(SqliteConnection &sqlite, const QList<StoredSetting> &rows,
@@ -144,8 +136,10 @@ QString placeholders(qsizetype count) {
 
 } // namespace
 
-SettingsRepository::SettingsRepository(DatabaseService database)
-    : _database(std::move(database)) {}
+SettingsRepository::SettingsRepository(DatabaseService database,
+                                       std::shared_ptr<CredentialProtector> credentials)
+    : _database(std::move(database))
+    , _credentials(std::move(credentials)) {}
 
 QCoro::Task<std::optional<QString>> SettingsRepository::getString(QString key) {
     const DatabaseConnection connection = co_await _database.database();
@@ -178,7 +172,7 @@ QCoro::Task<std::optional<QString>> SettingsRepository::getCredential(QString ke
     const std::optional<QString> stored = co_await getString(key);
     if (!stored)
         co_return std::nullopt;
-    co_return PreferenceStore::instance().credentials().reveal(key, *stored);
+    co_return _credentials->reveal(key, *stored);
 }
 
 QCoro::Task<QHash<QString, std::optional<QString>>> SettingsRepository::getStrings(QStringList keys) {
@@ -200,7 +194,7 @@ QCoro::Task<QHash<QString, std::optional<QString>>> SettingsRepository::getStrin
 
 // The setters are coroutines, so a value that cannot be written fails their task, not the call.
 QCoro::Task<> SettingsRepository::setString(QString key, QString text) {
-    const QString stored = storedText(key, text);
+    const QString stored = storedText(*_credentials, key, text);
     co_await write(key, stored, u"string"_s);
 }
 
@@ -229,19 +223,15 @@ QCoro::Task<> SettingsRepository::write(QString key, QString value, QString valu
     co_await connection.run(writeRow);
 }
 
-QCoro::Task<> SettingsRepository::migrateFromPreferences() {
-    try {
-        const QList<StoredSetting> rows = rowsFromPreferences();
-        const DatabaseConnection connection = co_await _database.database();
-        const auto insertMissing = [rows, updatedAt = currentTime()](SqliteConnection &sqlite) {
-            return insertMissingRows(sqlite, rows, updatedAt);
-        };
-        const QList<MigrationFailure> failures = co_await connection.run(insertMissing);
-        for (const MigrationFailure &failure : failures)
-            reportMigrationFailure(failure.key, failure.error);
-    } catch (const std::exception &error) {
-        console(u"SettingsRepository: Migration from preferences failed: "_s + errorText(error));
-    }
+QCoro::Task<> SettingsRepository::insertMissing(QList<SettingsRow> rows) {
+    const QList<StoredSetting> stored = storedRows(*_credentials, rows);
+    const DatabaseConnection connection = co_await _database.database();
+    const auto insert = [stored, updatedAt = currentTime()](SqliteConnection &sqlite) {
+        return insertMissingRows(sqlite, stored, updatedAt);
+    };
+    const QList<MigrationFailure> failures = co_await connection.run(insert);
+    for (const MigrationFailure &failure : failures)
+        reportMigrationFailure(failure.key, failure.error);
 }
 
 std::optional<bool> SettingsRepository::boolFrom(const std::optional<QString> &text) {

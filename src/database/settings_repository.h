@@ -7,7 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <variant>
+
+class CredentialProtector;
+
+// A value as the settings table takes it, and a row of one key.
+using SettingsRowValue = std::variant<QString, qint64, double, bool, QStringList>;
+struct SettingsRow {
+    QString key;
+    SettingsRowValue value;
+};
 
 // Typed access to the settings table of the orders database: one row per key with its text value, the
 // type it was written as ("string", "bool", "int", "double", "string_list") and the local time of the
@@ -15,14 +26,14 @@
 //
 // It keeps no cache; every read is a query. Its statements use the orders connection directly, beside
 // the database operation queue. Credential settings (CredentialProtector::credentialKeys()) are written
-// protected, with the preference store's key, whoever writes them. Main thread only; an object may go
-// while one of its operations runs.
+// protected by the given protector (the program's is the preference store's), whoever writes them. Main
+// thread only; an object may go while one of its operations runs.
 //
 // Failures (the database cannot be opened or queried, a stored value that is not text) reach the
 // caller; nothing is caught.
 class SettingsRepository {
 public:
-    explicit SettingsRepository(DatabaseService database);
+    SettingsRepository(DatabaseService database, std::shared_ptr<CredentialProtector> credentials);
 
     // The key's text; none without a row or with a null value.
     QCoro::Task<std::optional<QString>> getString(QString key);
@@ -49,13 +60,11 @@ public:
     QCoro::Task<> setDouble(QString key, double number);
     QCoro::Task<> setStringList(QString key, QStringList texts);
 
-    // Copies the preference store's entries (the first 1000 keys in its order, whatever they hold) into
-    // the table, in one transaction: only keys without a row get one, so a value saved in the table is
-    // never overwritten by an older copy. Texts, integers, reals, flags and lists of texts are written
-    // by their type, credentials protected; entries of other types are skipped. A key that fails writes
-    // "SettingsRepository: Error migrating key <key>: <error>" and the copy goes on; any other failure
-    // writes one console line and ends the copy. Never fails.
-    QCoro::Task<> migrateFromPreferences();
+    // Writes the rows in one transaction, each as its setter would, credentials protected; only keys
+    // without a row get one, so a value saved in the table is never overwritten by an older copy. A
+    // row that fails writes "SettingsRepository: Error migrating key <key>: <error>" and the others go
+    // on; any other failure (the database cannot be opened) reaches the caller.
+    QCoro::Task<> insertMissing(QList<SettingsRow> rows);
 
     // How a stored text reads back as each type (the typed getters above apply them).
     static std::optional<bool> boolFrom(const std::optional<QString> &text);
@@ -70,4 +79,5 @@ private:
     QCoro::Task<> write(QString key, QString value, QString valueType);
 
     DatabaseService _database;
+    std::shared_ptr<CredentialProtector> _credentials;
 };

@@ -31,7 +31,7 @@ auto queued(const std::shared_ptr<DatabaseService> &dbService, const std::shared
         const DatabaseConnection db = co_await dbService->database();
         co_return co_await db.run(work);
     };
-    co_return co_await queue->executeRead(operation);
+    co_return co_await queue->run(operation);
 }
 
 // A quoted SQL identifier: in double quotes, each double quote inside doubled.

@@ -1,7 +1,7 @@
 #include "sqlite_setup.h"
 
 #include "database/sqlite_worker.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 #include "utils/kordal_error.h"
 
 #include <sqlite3.h>

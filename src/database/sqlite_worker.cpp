@@ -1,7 +1,7 @@
 #include "sqlite_worker.h"
 
 #include "database/connection_registry.h"
-#include "database/thread_checks.h"
+#include "utils/thread_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>

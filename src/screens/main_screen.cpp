@@ -1,20 +1,19 @@
 #include "main_screen.h"
 
-#include "app/window_control.h"
 #include "controllers/main_controller.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/item_database_service.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "services/api_log_service.h"
-#include "services/display_settings_service.h"
 #include "services/item_routing_service.h"
 #include "services/locale_service.h"
-#include "services/screen_settings_service.h"
 #include "services/translation/arb_auto_sync_service.h"
 #include "services/update_service.h"
+#include "settings/display_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/detach.h"
@@ -339,9 +338,8 @@ QCoro::Task<> MainScreen::_applyFullscreenSetting() {
             co_return;
         QTimer::singleShot(0, this, [this] {
             try {
-                WindowControl windowControl(window());
-                windowControl.setTitleBarHidden(true);
-                windowControl.setFullScreen(true);
+                if (_callbacks.applyFullScreen)
+                    _callbacks.applyFullScreen();
             } catch (const std::exception &error) {
                 console(u"MainScreen: Failed to apply fullscreen on startup: "_s + errorText(error));
             }

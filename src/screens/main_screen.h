@@ -30,10 +30,12 @@ class ScreenSettingsService;
 class UpdateService;
 
 // What the application shell hands the main screen: run after the user picks a language in the app
-// bar, and handed on to the settings page for a chosen theme.
+// bar, handed on to the settings page for a chosen theme, and run when the stored full-screen setting is
+// on at start-up (it may throw; the screen reports the failure).
 struct MainScreenCallbacks {
     std::function<void(const QLocale &)> onLocaleChanged{};
     std::function<void(AppThemeKey)> onThemeChanged{};
+    std::function<void()> applyFullScreen{};
 };
 
 // Where the HTTP server listens: every IPv4 interface on port 9999 in the program; tests and benchmarks

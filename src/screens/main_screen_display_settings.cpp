@@ -1,7 +1,7 @@
 #include "main_screen_display_settings.h"
 
-#include "services/display_settings_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/display_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "utils/await_all.h"
 
 #include <vector>

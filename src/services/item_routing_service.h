@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/item_routing_lookup.h"
+#include "database/item_routing_lookup.h"
 #include "utils/json_helpers.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "locale_service.h"
 
-#include "preference_store.h"
+#include "preferences/preference_store.h"
 
 using namespace Qt::Literals::StringLiterals;
 

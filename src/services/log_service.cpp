@@ -1,6 +1,6 @@
 #include "log_service.h"
 
-#include "preference_store.h"
+#include "preferences/preference_store.h"
 #include "utils/kordal_error.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "update_service.h"
 
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"

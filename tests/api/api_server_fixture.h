@@ -8,6 +8,7 @@
 #include "database/order_repository.h"
 #include "services/api_log_service.h"
 #include "services/log_service.h"
+#include "support/await_or_fail.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/raw_http_client.h"
 #include "support/temporary_preference_store.h"
@@ -27,14 +28,14 @@ public:
               orderRepository, itemRepository, dbService, dbQueue, [this] { ++ordersCreated; },
               [this] { ++itemsUpdated; }, apiLogService, std::move(readers),
               ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0})) {
-        QCoro::waitFor(dbService->resetDatabase());
-        QCoro::waitFor(server->start());
+        awaitOrFail(dbService->resetDatabase());
+        awaitOrFail(server->start());
         if (!server->isRunning())
             qFatal("the server under test did not start");
     }
 
     ~ApiServerFixture() {
-        QCoro::waitFor(server->stop());
+        awaitOrFail(server->stop());
         server->dispose();
     }
 

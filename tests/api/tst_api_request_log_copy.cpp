@@ -1,5 +1,5 @@
 #include "api/api_request_log_copy.h"
-#include "api/http_request.h"
+#include "http/http_request.h"
 #include "support/console_capture.h"
 #include "support/test_main.h"
 

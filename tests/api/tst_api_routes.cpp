@@ -2,7 +2,7 @@
 #include "api/api_response.h"
 #include "api/api_route.h"
 #include "api/api_routes.h"
-#include "api/http_request.h"
+#include "http/http_request.h"
 #include "services/translation/ai_translation_service.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"

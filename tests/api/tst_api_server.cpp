@@ -1,8 +1,9 @@
 #include "api/api_request_pipeline.h"
 #include "api/api_server.h"
-#include "api/http_request.h"
-#include "api/http_response_writer.h"
 #include "api_server_fixture.h"
+#include "http/http_request.h"
+#include "http/http_response_writer.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/order_samples.h"
@@ -490,10 +491,10 @@ void TestApiServer::startsOnceAndStopsEverything() {
     QSignalSpy address(&server, &ApiServer::serverAddressChanged);
     const auto client = _fixture->connect();
     ConsoleCapture console;
-    QCoro::waitFor(server.start());
+    QVERIFY(awaitOrFail(server.start()));
     QVERIFY(console.contains(u"API Server: Already running on port 9999"_s));
 
-    QCoro::waitFor(server.stop());
+    QVERIFY(awaitOrFail(server.stop()));
     QVERIFY(client->waitForDisconnected());
     QVERIFY(!server.isRunning());
     QCOMPARE(server.address(), std::optional<QString>());
@@ -502,7 +503,7 @@ void TestApiServer::startsOnceAndStopsEverything() {
     QCOMPARE(address.size(), 1);
     QVERIFY(console.contains(u"API Server stopped"_s));
 
-    QCoro::waitFor(server.start());
+    QVERIFY(awaitOrFail(server.start()));
     QVERIFY(server.isRunning());
     QVERIFY(server.announcedRunning());
     QVERIFY(console.contains(u"✅ API Server started successfully!"_s));
@@ -514,14 +515,14 @@ void TestApiServer::fallsBackToLocalhost() {
     // An address of a documentation range that no interface of a test machine holds: it cannot be bound.
     const auto server = serverWithoutStorage({QHostAddress(u"203.0.113.1"_s), 0});
     ConsoleCapture console;
-    QCoro::waitFor(server->start());
+    QVERIFY(awaitOrFail(server->start()));
     QVERIFY(server->isRunning());
     QCOMPARE(server->address(), std::optional<QString>(u"localhost"_s));
     QVERIFY(console.contains(u"API Server: anyIPv4 failed, trying localhost..."_s));
     QVERIFY(console.contains(u"⚠️ API Server: Error type: SocketAddressNotAvailableError"_s));
     QVERIFY(console.contains(u"   URL: http://localhost:9999/api/orders"_s));
     QVERIFY(server->listeningPort() != 0);
-    QCoro::waitFor(server->stop());
+    QVERIFY(awaitOrFail(server->stop()));
 }
 
 void TestApiServer::staysStoppedWhenBothBindsFail() {
@@ -530,7 +531,7 @@ void TestApiServer::staysStoppedWhenBothBindsFail() {
     const auto server = serverWithoutStorage({QHostAddress(QHostAddress::LocalHost), occupant.serverPort()});
     QSignalSpy running(server.get(), &ApiServer::runningChanged);
     ConsoleCapture console;
-    QCoro::waitFor(server->start());
+    QVERIFY(awaitOrFail(server->start()));
     QVERIFY(!server->isRunning());
     QCOMPARE(server->address(), std::optional<QString>());
     QCOMPARE(running.size(), 0);
@@ -550,7 +551,7 @@ void TestApiServer::disposeEndsTheEventStreams() {
     QVERIFY(screen->waitForResponses(1));
     QTRY_COMPARE_WITH_TIMEOUT(_fixture->lastLogEntry().message,
                               u"GET /api/public/orders-status/events - 200"_s, 5000);
-    QCoro::waitFor(server.stop());
+    QVERIFY(awaitOrFail(server.stop()));
     QCOMPARE(running.size(), 0);
 }
 

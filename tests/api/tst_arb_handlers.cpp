@@ -1,11 +1,12 @@
 #include "api/api_context.h"
 #include "api/handlers/arb_handlers.h"
 #include "api/handlers/translation_folder.h"
-#include "api/http_server_adapter.h"
 #include "api_server_fixture.h"
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
-#include "services/display_settings_service.h"
+#include "http/http_server_adapter.h"
+#include "settings/display_settings_service.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
@@ -429,11 +430,11 @@ void TestArbHandlers::displaySettingsGiveStoredValues() {
     // Saved by an object of the kind the settings screen uses, read by the
     // server's own.
     DisplaySettingsService saved;
-    QCoro::waitFor(saved.setRedWords({u"חריף"_s, u"hot"_s}));
-    QCoro::waitFor(saved.setRukFontSize(18.5));
-    QCoro::waitFor(saved.setShowIngredients(false));
-    QCoro::waitFor(saved.setHiddenItemNames({u"שקית"_s}));
-    QCoro::waitFor(saved.setShowItemNumber(true));
+    QVERIFY(awaitOrFail(saved.setRedWords({u"חריף"_s, u"hot"_s})));
+    QVERIFY(awaitOrFail(saved.setRukFontSize(18.5)));
+    QVERIFY(awaitOrFail(saved.setShowIngredients(false)));
+    QVERIFY(awaitOrFail(saved.setHiddenItemNames({u"שקית"_s})));
+    QVERIFY(awaitOrFail(saved.setShowItemNumber(true)));
 
     QByteArray expected = defaultDisplaySettings;
     expected.replace(R"("redWords":[])", u"\"redWords\":[\"חריף\",\"hot\"]"_s.toUtf8())
@@ -450,10 +451,10 @@ void TestArbHandlers::displaySettingsFailureIsAnswered() {
     // is gone here.
     const auto database = std::make_shared<DatabaseService>();
     ApiContext context{.displaySettingsService = std::make_shared<DisplaySettingsService>()};
-    QCoro::waitFor(context.displaySettingsService->initialize(database.get()));
+    QVERIFY(awaitOrFail(context.displaySettingsService->initialize(database.get())));
     const DatabaseConnection connection = waitForConnection(*database);
-    QCoro::waitFor(
-        connection.run([](SqliteConnection &sqlite) { sqlite.execute(u"DROP TABLE settings"_s); }));
+    QVERIFY(awaitOrFail(
+        connection.run([](SqliteConnection &sqlite) { sqlite.execute(u"DROP TABLE settings"_s); })));
     HttpServerAdapter server(
         [context](HttpRequest request, std::shared_ptr<HttpResponseWriter> writer) -> QCoro::Task<> {
             co_await ArbHandlers::handleGetRukDisplaySettings(request, *writer, context);
@@ -469,7 +470,7 @@ void TestArbHandlers::displaySettingsFailureIsAnswered() {
     QVERIFY2(client.responses().first().body.startsWith(expectedStart),
              client.responses().first().body.constData());
     // Opened again, the database gets its settings table back.
-    QCoro::waitFor(database->close());
+    QVERIFY(awaitOrFail(database->close()));
 }
 
 KORDAL_TEST_MAIN(TestArbHandlers)

@@ -1,5 +1,6 @@
 #include "api_server_fixture.h"
 #include "database/item_database_service.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
@@ -14,7 +15,7 @@ namespace {
 QStringList storedItems() {
     ItemDatabaseService catalogue;
     QStringList lines;
-    for (const Json &item : QCoro::waitFor(catalogue.getItemsPaginated(-1)))
+    for (const Json &item : awaitOrFail(catalogue.getItemsPaginated(-1)).value_or(QList<Json>()))
         lines.append(toQString(item["itemId"]) + u": "_s + dumpJsonText(item["itemData"]));
     return lines;
 }
@@ -50,7 +51,7 @@ void TestItemHandlers::init() {
     _console = std::make_unique<ConsoleCapture>();
     _fixture = std::make_unique<ApiServerFixture>();
     ItemDatabaseService catalogue;
-    QCoro::waitFor(queryRows(waitForConnection(catalogue), u"DELETE FROM item_routings"_s));
+    QVERIFY(awaitOrFail(queryRows(waitForConnection(catalogue), u"DELETE FROM item_routings"_s)));
 }
 
 void TestItemHandlers::cleanup() {

@@ -1,8 +1,9 @@
-#include "api/http_response_writer.h"
-#include "api/http_server_adapter.h"
 #include "api_server_fixture.h"
+#include "http/http_response_writer.h"
+#include "http/http_server_adapter.h"
+#include "preferences/preference_store.h"
 #include "services/log_service.h"
-#include "services/preference_store.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/order_samples.h"
 #include "support/test_main.h"
@@ -86,11 +87,11 @@ void TestOrderHandlers::cleanup() {
 }
 
 void TestOrderHandlers::store(const Order &order) const {
-    QCoro::waitFor(_fixture->orderRepository->saveOrder(order));
+    QVERIFY(awaitOrFail(_fixture->orderRepository->saveOrder(order)));
 }
 
 std::optional<Order> TestOrderHandlers::stored(const QString &id) const {
-    return QCoro::waitFor(_fixture->orderRepository->getOrderById(id));
+    return awaitOrFail(_fixture->orderRepository->getOrderById(id)).value_or(std::nullopt);
 }
 
 void TestOrderHandlers::answersHealthAndStatus() {
@@ -144,10 +145,10 @@ void TestOrderHandlers::forwardsCreatedOrders() {
         });
     QVERIFY(endpoint.listen(QHostAddress::LocalHost, 0));
     PreferenceStore &store = PreferenceStore::instance();
-    QCoro::waitFor(store.setBool(u"external_api_enabled"_s, true));
-    QCoro::waitFor(
-        store.setString(u"external_api_url"_s, u"http://127.0.0.1:%1/orders"_s.arg(endpoint.port())));
-    QCoro::waitFor(store.setString(u"external_api_key"_s, u"k-123"_s));
+    QVERIFY(awaitOrFail(store.setBool(u"external_api_enabled"_s, true)));
+    QVERIFY(awaitOrFail(
+        store.setString(u"external_api_url"_s, u"http://127.0.0.1:%1/orders"_s.arg(endpoint.port()))));
+    QVERIFY(awaitOrFail(store.setString(u"external_api_key"_s, u"k-123"_s)));
 
     QCOMPARE(_fixture->send("POST", "/api/ruk", intakeSample(u"older_order.json"_s)).statusCode, 201);
     QTRY_COMPARE_WITH_TIMEOUT(forwarded.size(), 1, 5000);
@@ -157,9 +158,9 @@ void TestOrderHandlers::forwardsCreatedOrders() {
 }
 
 void TestOrderHandlers::skipsForwardingWithoutKey() {
-    QCoro::waitFor(PreferenceStore::instance().setBool(u"external_api_enabled"_s, true));
-    QCoro::waitFor(
-        PreferenceStore::instance().setString(u"external_api_url"_s, u"http://127.0.0.1:9/orders"_s));
+    QVERIFY(awaitOrFail(PreferenceStore::instance().setBool(u"external_api_enabled"_s, true)));
+    QVERIFY(awaitOrFail(
+        PreferenceStore::instance().setString(u"external_api_url"_s, u"http://127.0.0.1:9/orders"_s)));
     ConsoleCapture console;
     QCOMPARE(_fixture->send("POST", "/api/orders", intakeSample(u"newer_order.json"_s)).statusCode, 201);
     QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"ExternalApiClient: API URL or Key is empty, skipping send"_s),
@@ -213,8 +214,8 @@ void TestOrderHandlers::normalisesTheNotificationMode() {
     QFETCH(QString, configured);
     QFETCH(QString, stored);
 
-    QCoro::waitFor(
-        PreferenceStore::instance().setString(u"default_customer_notification_mode"_s, configured));
+    QVERIFY(awaitOrFail(
+        PreferenceStore::instance().setString(u"default_customer_notification_mode"_s, configured)));
     const QByteArray body = R"({"order_id":"M1","order":[],"customer_notification_mode":)" + mode + '}';
     QCOMPARE(_fixture->send("POST", "/api/orders", body).statusCode, 201);
     QCOMPARE(this->stored(u"M1"_s)->customerNotificationMode, stored);
@@ -233,7 +234,7 @@ void TestOrderHandlers::keepsThePlaceOfResentOrders() {
     QFETCH(bool, promote);
     QFETCH(QString, storedCreatedAt);
 
-    QCoro::waitFor(PreferenceStore::instance().setBool(u"promote_updated_orders_to_top"_s, promote));
+    QVERIFY(awaitOrFail(PreferenceStore::instance().setBool(u"promote_updated_orders_to_top"_s, promote)));
     const QByteArray first = R"({"order_id":"R1","order":[],"addedAt":"2025-03-01T10:00:00.000"})";
     const QByteArray again = R"({"order_id":"R1","order":[],"addedAt":"2025-03-01T11:00:00.000"})";
     QCOMPARE(_fixture->send("POST", "/api/orders", first).statusCode, 201);
@@ -453,8 +454,11 @@ void TestOrderHandlers::deletesAnOrder() {
     QCOMPARE(response.statusCode, 200);
     QCOMPARE(response.body, QByteArray(R"({"success":true,"message":"Order deleted"})"));
     QVERIFY(!stored(u"D1"_s));
-    const QList<SqlRow> items = QCoro::waitFor(queryOrdersDatabase(
-        _fixture->dbService, u"SELECT COUNT(*) AS n FROM items WHERE order_id = ?"_s, {SqlValue(u"D1"_s)}));
+    const QList<SqlRow> items =
+        awaitOrFail(queryOrdersDatabase(_fixture->dbService,
+                                        u"SELECT COUNT(*) AS n FROM items WHERE order_id = ?"_s,
+                                        {SqlValue(u"D1"_s)}))
+            .value_or(QList<SqlRow>());
     QCOMPARE(items.first().value(u"n"_s), SqlValue(qint64(0)));
     QVERIFY(stored(u"D2"_s));
     QCOMPARE(errorOf(_fixture->send("DELETE", "/api/orders/D1")), u"Order not found"_s);

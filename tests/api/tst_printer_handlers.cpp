@@ -1,5 +1,6 @@
 #include "api_server_fixture.h"
 #include "database/printer_database_service.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
@@ -19,7 +20,7 @@ const QByteArray threePrinters = R"({"printers": [
 QStringList storedIds() {
     PrinterDatabaseService printers;
     QStringList ids;
-    for (const Json &printer : QCoro::waitFor(printers.getAllPrinters()))
+    for (const Json &printer : awaitOrFail(printers.getAllPrinters()).value_or(QList<Json>()))
         ids.append(toQString(printer["_id"]));
     return ids;
 }
@@ -47,7 +48,7 @@ void TestPrinterHandlers::init() {
     _console = std::make_unique<ConsoleCapture>();
     _fixture = std::make_unique<ApiServerFixture>();
     PrinterDatabaseService printers;
-    QCoro::waitFor(queryRows(waitForConnection(printers), u"DELETE FROM printers"_s));
+    QVERIFY(awaitOrFail(queryRows(waitForConnection(printers), u"DELETE FROM printers"_s)));
 }
 
 void TestPrinterHandlers::cleanup() {

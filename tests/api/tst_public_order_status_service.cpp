@@ -1,6 +1,6 @@
-#include "api/http_response_writer.h"
-#include "api/http_server_adapter.h"
 #include "api/public_order_status_service.h"
+#include "http/http_response_writer.h"
+#include "http/http_server_adapter.h"
 #include "support/raw_http_client.h"
 #include "support/test_main.h"
 

@@ -1,4 +1,5 @@
 #include "api_server_fixture.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
@@ -46,7 +47,7 @@ void TestSqliteHandlers::init() {
     _fixture = std::make_unique<ApiServerFixture>();
     const DatabaseConnection db = waitForConnection(*_fixture->dbService);
     for (const QString &statement : fixtureScript)
-        QCoro::waitFor(queryRows(db, statement));
+        QVERIFY(awaitOrFail(queryRows(db, statement)));
 }
 
 void TestSqliteHandlers::cleanup() {
@@ -56,7 +57,10 @@ void TestSqliteHandlers::cleanup() {
 
 qint64 TestSqliteHandlers::orderCount() const {
     const DatabaseConnection db = waitForConnection(*_fixture->dbService);
-    return QCoro::waitFor(queryValue(db, u"SELECT COUNT(*) FROM orders"_s)).integer().value_or(-1);
+    return awaitOrFail(queryValue(db, u"SELECT COUNT(*) FROM orders"_s))
+        .value_or(SqlValue())
+        .integer()
+        .value_or(-1);
 }
 
 void TestSqliteHandlers::answersRequests_data() {

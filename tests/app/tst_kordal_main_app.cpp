@@ -1,10 +1,11 @@
 #include "app/kordal_main_app.h"
 
 #include "controllers/main_controller.h"
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
+#include "preferences/preference_store.h"
 #include "screens/main_screen_fixture.h"
 #include "services/locale_service.h"
-#include "services/preference_store.h"
+#include "support/await_or_fail.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 
@@ -58,7 +59,7 @@ private slots:
     }
 
     void loadsTheStoredLocale() {
-        QCoro::waitFor(LocaleService().setLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        QVERIFY(awaitOrFail(LocaleService().setLocale(QLocale(QLocale::English, QLocale::UnitedStates))));
         KordalMainApp shell(MainScreenFixture::loopbackOptions());
         QCOMPARE(shell.currentLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
@@ -79,7 +80,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, themeKey);
         if (!stored.isEmpty())
-            QCoro::waitFor(PreferenceStore::instance().setString(u"app_theme"_s, stored));
+            QVERIFY(awaitOrFail(PreferenceStore::instance().setString(u"app_theme"_s, stored)));
         KordalMainApp shell(MainScreenFixture::loopbackOptions());
         QTRY_COMPARE_WITH_TIMEOUT(AppTheme::storageName(shell.themeKey()), themeKey, 1000);
         QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));

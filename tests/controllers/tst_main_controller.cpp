@@ -3,7 +3,7 @@
 #include "database/database_service.h"
 #include "database/order_repository.h"
 #include "models/order_adapter.h"
-#include "services/order_notifications/order_item_notification_metadata.h"
+#include "models/order_item_notification_metadata.h"
 #include "services/order_notifications/order_notification_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"

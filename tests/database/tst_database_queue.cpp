@@ -1,4 +1,4 @@
-#include "database/completion.h"
+#include "utils/completion.h"
 #include "database/database_queue.h"
 #include "support/coro_test.h"
 #include "support/test_main.h"
@@ -49,11 +49,11 @@ void TestDatabaseQueue::runsOneAtATimeInHandInOrder() {
         const auto operations = {gatedOperation(events, u"1"_s, gates[0]),
                                  gatedOperation(events, u"2"_s, gates[1]),
                                  gatedOperation(events, u"3"_s, gates[2])};
-        auto first = queue.executeRead(operations.begin()[0]);
+        auto first = queue.run(operations.begin()[0]);
         // The first operation of an idle queue starts at once; the others wait for it.
         CO_COMPARE(events, QStringList({u"1 start"_s}));
-        auto second = queue.executeRead(operations.begin()[1]);
-        auto third = queue.executeRead(operations.begin()[2]);
+        auto second = queue.run(operations.begin()[1]);
+        auto third = queue.run(operations.begin()[2]);
         // Opening the later gates first changes nothing of the order.
         gates[2]->resolve();
         gates[1]->resolve();
@@ -69,11 +69,11 @@ void TestDatabaseQueue::runsOneAtATimeInHandInOrder() {
 void TestDatabaseQueue::passesErrorsOnlyToTheirCaller() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseQueue queue;
-        auto failing = queue.executeRead([]() -> QCoro::Task<int> {
+        auto failing = queue.run([]() -> QCoro::Task<int> {
             throw FormatError(u"unreadable row"_s);
             co_return 0;
         });
-        auto next = queue.executeRead([]() -> QCoro::Task<int> { co_return 7; });
+        auto next = queue.run([]() -> QCoro::Task<int> { co_return 7; });
         QString failure;
         try {
             co_await std::move(failing);
@@ -89,7 +89,7 @@ void TestDatabaseQueue::completesOperationsWithoutValue() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseQueue queue;
         bool ran = false;
-        co_await queue.executeRead([&ran]() -> QCoro::Task<> {
+        co_await queue.run([&ran]() -> QCoro::Task<> {
             ran = true;
             co_return;
         });
@@ -104,7 +104,7 @@ void TestDatabaseQueue::resumesCallerInLaterTurn() {
         QMetaObject::invokeMethod(
             qApp, [&] { earlierEventRan = true; }, Qt::QueuedConnection);
         // Even an operation that never suspends hands its result over through the event loop.
-        CO_COMPARE(co_await queue.executeRead([]() -> QCoro::Task<int> { co_return 1; }), 1);
+        CO_COMPARE(co_await queue.run([]() -> QCoro::Task<int> { co_return 1; }), 1);
         CO_VERIFY(earlierEventRan);
     });
 }
@@ -116,8 +116,8 @@ void TestDatabaseQueue::finishesQueuedWorkAfterQueueIsGone() {
         const Gate gates[] = {makeGate(), makeGate()};
         const auto firstOperation = gatedOperation(events, u"1"_s, gates[0]);
         const auto secondOperation = gatedOperation(events, u"2"_s, gates[1]);
-        auto first = queue->executeRead(firstOperation);
-        auto second = queue->executeRead(secondOperation);
+        auto first = queue->run(firstOperation);
+        auto second = queue->run(secondOperation);
         queue.reset();
         gates[0]->resolve();
         gates[1]->resolve();

@@ -183,7 +183,7 @@ void TestOrderRepository::readsBackWhatItSaved() {
         const std::optional<Order> read = co_await orders.getOrderById(u"A17"_s);
         CO_VERIFY(read);
         CO_COMPARE(describe(*read), describe(expected));
-        const QList<Order> all = co_await orders.getAllOrders();
+        const QList<Order> all = co_await orders.allOrders();
         CO_COMPARE(describe(all), QStringList{describe(expected)});
         CO_VERIFY(!(co_await orders.getOrderById(u"A18"_s)));
     });
@@ -372,7 +372,9 @@ void TestOrderRepository::filtersActiveOrders() {
             stored << delivered << completed;
             co_await saveAll(stored);
             OrderRepository orders = repository();
-            CO_COMPARE(idsOf(co_await orders.getAllOrders(onlyActive, limit)), expected);
+            // Without onlyActive the table's limit does not apply: every order is read.
+            QCoro::Task<QList<Order>> reading = onlyActive ? orders.activeOrders(limit) : orders.allOrders();
+            CO_COMPARE(idsOf(co_await std::move(reading)), expected);
         },
         20s);
 }
@@ -432,9 +434,9 @@ void TestOrderRepository::skipsUnreadableRows() {
         co_await saveAll(stored);
         co_await queryOrdersDatabase(_db, damage);
         OrderRepository orders = repository();
-        const QStringList all = idsOf(co_await orders.getAllOrders());
+        const QStringList all = idsOf(co_await orders.allOrders());
         CO_COMPARE(all, QStringList{u"good"_s});
-        const QStringList active = idsOf(co_await orders.getAllOrders(true, 20));
+        const QStringList active = idsOf(co_await orders.activeOrders(20));
         CO_COMPARE(active, QStringList{u"good"_s});
         const OrderSearch everything;
         const QStringList searched = idsOf(co_await orders.searchOrders(everything));
@@ -551,7 +553,7 @@ void TestOrderRepository::deletesOrderWithItsItems() {
         OrderRepository orders = repository();
         co_await orders.deleteOrder(u"A1"_s);
         co_await orders.deleteOrder(u"missing"_s);
-        const QStringList remaining = idsOf(co_await orders.getAllOrders());
+        const QStringList remaining = idsOf(co_await orders.allOrders());
         CO_COMPARE(remaining, QStringList{u"B1"_s});
         CO_COMPARE(co_await single(u"SELECT count(*) FROM items WHERE order_id = 'A1'"_s), SqlValue(0));
         CO_COMPARE(co_await single(u"SELECT count(*) FROM items"_s), SqlValue(2));
@@ -613,7 +615,7 @@ void TestOrderRepository::deletesInvalidOrders() {
         const QList<Order> stored = {blank, empty, valid};
         co_await saveAll(stored);
         CO_COMPARE(co_await orders.deleteInvalidOrders(), 2);
-        const QStringList remaining = idsOf(co_await orders.getAllOrders());
+        const QStringList remaining = idsOf(co_await orders.allOrders());
         CO_COMPARE(remaining, QStringList{u"valid"_s});
         CO_COMPARE(co_await single(u"SELECT count(*) FROM items"_s), SqlValue(1));
         CO_COMPARE(co_await orders.deleteInvalidOrders(), 0);
@@ -758,7 +760,7 @@ void TestOrderRepository::recentOrdersTimeOutOnBusyWorker() {
         CO_COMPARE(recent, QStringList());
         gate.open();
         // Queued behind the recent orders read, so that one has finished when this one is back.
-        const QStringList all = idsOf(co_await orders.getAllOrders());
+        const QStringList all = idsOf(co_await orders.allOrders());
         CO_COMPARE(all, QStringList{u"A1"_s});
     });
     QCOMPARE(linesStartingWith(console, u"OrderRepository:"_s), expected);
@@ -796,7 +798,7 @@ void TestOrderRepository::databaseFailuresReachCallersButRecentOrders() {
         CO_COMPARE(recent, QStringList());
         QString failure;
         try {
-            co_await orders.getAllOrders(true, 20);
+            co_await orders.activeOrders(20);
         } catch (const KordalError &error) {
             failure = error.text();
         }

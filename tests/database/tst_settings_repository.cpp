@@ -1,8 +1,9 @@
 #include "database/database_service.h"
 #include "database/settings_repository.h"
 #include "database/sqlite_connection.h"
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
+#include "preferences/preference_store.h"
+#include "settings/settings_store_selector.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/temporary_home.h"
@@ -63,7 +64,7 @@ template<typename Expected, typename Read> void checkTypedRead(Read read) {
     QFETCH(Expected, expected);
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, key, text);
         CO_COMPARE(co_await read(repository), expected);
         co_await database.close();
@@ -195,7 +196,7 @@ void TestSettingsRepository::readsStringLists() {
 void TestSettingsRepository::missingRowOrNullGivesNone() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, u"null_value"_s, SqlValue());
         for (const QString &name : {u"missing"_s, u"null_value"_s}) {
             CO_COMPARE(co_await repository.getString(name), std::optional<QString>());
@@ -211,7 +212,7 @@ void TestSettingsRepository::missingRowOrNullGivesNone() {
 void TestSettingsRepository::refusesStoredValueThatIsNotText() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, key, SqlValue::blob("\x01\x02"));
         QString failure;
         try {
@@ -227,7 +228,7 @@ void TestSettingsRepository::refusesStoredValueThatIsNotText() {
 void TestSettingsRepository::readsSeveralKeysInOneRead() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, u"a"_s, u"1"_s);
         co_await putRow(database, u"b"_s, SqlValue());
         co_await putRow(database, u"not_asked"_s, u"x"_s);
@@ -261,7 +262,7 @@ void TestSettingsRepository::writesEachTypeAsText() {
     QFETCH(QString, valueType);
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         // An earlier row of another type is replaced, not added to.
         co_await repository.setString(key, u"earlier"_s);
         switch (value.typeId()) {
@@ -297,7 +298,7 @@ void TestSettingsRepository::writesEachTypeAsText() {
 void TestSettingsRepository::refusesRealThatIsNotFinite() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await repository.setDouble(key, 14.0);
         QString failure;
         try {
@@ -314,7 +315,7 @@ void TestSettingsRepository::refusesRealThatIsNotFinite() {
 void TestSettingsRepository::writesCredentialsProtected() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await repository.setString(u"api_server_auth_secret"_s, u"s3cret-value"_s);
         const QString stored = textAt((co_await settingsRows(database)).first(), u"value"_s);
         CO_VERIFY(CredentialProtector::isProtected(stored));
@@ -333,7 +334,7 @@ void TestSettingsRepository::undecryptableCredentialReadsEmpty() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, u"external_api_key"_s, foreign);
         CO_COMPARE(co_await repository.getCredential(u"external_api_key"_s), std::optional<QString>(u""_s));
         co_await database.close();
@@ -356,9 +357,9 @@ void TestSettingsRepository::migrationFillsOnlyMissingKeys() {
         co_await awaitAll(std::move(writes));
 
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, u"app_theme"_s, u"hiTech"_s);
-        co_await repository.migrateFromPreferences();
+        co_await SettingsStoreSelector::copyPreferences(repository);
         QStringList found;
         for (const SqlRow &row : co_await settingsRows(database))
             found << textAt(row, u"key"_s) + u'=' + textAt(row, u"value"_s) + u':' +
@@ -382,8 +383,8 @@ void TestSettingsRepository::migrationCopiesAtMostThousandKeys() {
         co_await awaitAll(std::move(writes));
 
         DatabaseService database;
-        SettingsRepository repository(database);
-        co_await repository.migrateFromPreferences();
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
+        co_await SettingsStoreSelector::copyPreferences(repository);
         const QList<SqlRow> rows =
             co_await query(database, u"SELECT min(key), max(key), count(*) AS copied FROM settings"_s);
         CO_COMPARE(rows.first().values(), QList<SqlValue>({u"key_0200"_s, u"key_1199"_s, 1000}));
@@ -398,8 +399,8 @@ void TestSettingsRepository::migrationProtectsCredentials() {
         co_await store.setCredential(u"openai_api_key"_s, u"sk-model-key"_s);
 
         DatabaseService database;
-        SettingsRepository repository(database);
-        co_await repository.migrateFromPreferences();
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
+        co_await SettingsStoreSelector::copyPreferences(repository);
         const QList<SqlRow> rows = co_await settingsRows(database);
         CO_COMPARE(rows.size(), 2);
         for (const SqlRow &row : rows) {
@@ -426,10 +427,10 @@ void TestSettingsRepository::migrationReportsFailedKeyAndGoesOn() {
         co_await awaitAll(std::move(writes));
 
         DatabaseService database;
-        SettingsRepository repository(database);
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await query(database, u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'refused' "
                                  u"BEGIN SELECT RAISE(ABORT, 'the key is refused'); END"_s);
-        co_await repository.migrateFromPreferences();
+        co_await SettingsStoreSelector::copyPreferences(repository);
         QStringList keys;
         for (const SqlRow &row : co_await settingsRows(database))
             keys << textAt(row, u"key"_s);
@@ -452,8 +453,8 @@ void TestSettingsRepository::migrationFailureIsReportedNotThrown() {
     runCoroutine([&]() -> QCoro::Task<> {
         co_await PreferenceStore::instance().setString(u"app_theme"_s, u"hiTech"_s);
         DatabaseService database;
-        SettingsRepository repository(database);
-        co_await repository.migrateFromPreferences();
+        SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
+        co_await SettingsStoreSelector::copyPreferences(repository);
     });
     QCOMPARE(console.lines(),
              QStringList({u"SettingsRepository: Migration from preferences failed: Exception: "

@@ -1,4 +1,4 @@
-#include "database/completion.h"
+#include "utils/completion.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/sqlite_api_service.h"
@@ -356,7 +356,7 @@ void TestSqliteApiService::waitsForTheSharedQueue() {
             co_await *gate;
             co_await queryRows(co_await dbService->database(), u"CREATE TABLE later (x)"_s);
         };
-        auto created = _dbQueue->executeRead(createLater);
+        auto created = _dbQueue->run(createLater);
         auto tables = _service->getTables();
         gate->resolve();
         co_await std::move(created);

@@ -3,7 +3,9 @@
 #include "database/database_connection.h"
 #include "database/database_service.h"
 #include "screens/main_screen.h"
+#include "support/await_or_fail.h"
 #include "support/raw_http_client.h"
+#include "support/sql_fixture.h"
 #include "utils/json_helpers.h"
 
 #include <QHostAddress>
@@ -31,18 +33,14 @@ inline MainScreenOptions loopbackOptions() {
 
 // The orders database's connection, opened (or joined) through a service of its own.
 inline DatabaseConnection ordersConnection() {
-    std::optional<DatabaseConnection> connection;
-    QCoro::waitFor([&connection]() -> QCoro::Task<> {
-        DatabaseService service;
-        connection = co_await service.database();
-    }());
-    return *connection;
+    DatabaseService service;
+    return waitForConnection(service);
 }
 
 // One round trip through the SQLite worker and back, so that database work handed over before it (the
 // close a destroyed screen started) has completed when this returns.
 inline void settleDatabaseWork() {
-    QCoro::waitFor([]() -> QCoro::Task<> {
+    awaitOrFail([]() -> QCoro::Task<> {
         DatabaseService service;
         co_await service.database();
         co_await service.close();

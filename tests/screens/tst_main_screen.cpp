@@ -5,9 +5,10 @@
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
 #include "screens/main_screen_fixture.h"
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 #include "services/translation/arb_auto_sync_service.h"
 #include "services/update_service.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
@@ -176,9 +177,9 @@ private slots:
         QFETCH(QStringList, expectedLines);
         QFETCH(QString, absentLine);
         PreferenceStore &preferences = PreferenceStore::instance();
-        QCoro::waitFor(preferences.setString(u"update_server_url"_s, updateServerUrl));
+        QVERIFY(awaitOrFail(preferences.setString(u"update_server_url"_s, updateServerUrl)));
         if (lastCheck != noLastCheck)
-            QCoro::waitFor(preferences.setString(u"last_update_check"_s, lastCheck));
+            QVERIFY(awaitOrFail(preferences.setString(u"last_update_check"_s, lastCheck)));
         ConsoleCapture console;
         MainScreen screen({}, MainScreenFixture::loopbackOptions());
         QVERIFY(MainScreenFixture::waitForStartUp(screen));
@@ -192,10 +193,10 @@ private slots:
 
     void loadsDisplaySettingsFromTheSettingsTable() {
         PreferenceStore &preferences = PreferenceStore::instance();
-        QCoro::waitFor(preferences.setInt(u"grid_columns"_s, 4));
-        QCoro::waitFor(preferences.setString(u"label_printer_ip"_s, u"192.0.2.7"_s));
-        QCoro::waitFor(preferences.setInt(u"label_printer_port"_s, 9101));
-        QCoro::waitFor(preferences.setBool(u"label_printer_enabled"_s, true));
+        QVERIFY(awaitOrFail(preferences.setInt(u"grid_columns"_s, 4)));
+        QVERIFY(awaitOrFail(preferences.setString(u"label_printer_ip"_s, u"192.0.2.7"_s)));
+        QVERIFY(awaitOrFail(preferences.setInt(u"label_printer_port"_s, 9101)));
+        QVERIFY(awaitOrFail(preferences.setBool(u"label_printer_enabled"_s, true)));
         MainScreen screen({}, MainScreenFixture::loopbackOptions());
         QVERIFY(MainScreenFixture::waitForStartUp(screen));
         QCOMPARE(screen.displaySettings().gridColumns, 4);
@@ -248,7 +249,7 @@ private slots:
         // over completes, and nothing after it runs.
         const auto nothing = [](SqliteConnection &) { return 0; };
         for (int roundTrip = 0; roundTrip < 50; ++roundTrip)
-            QCOMPARE(QCoro::waitFor(MainScreenFixture::ordersConnection().run(nothing)), 0);
+            QCOMPARE(awaitOrFail(MainScreenFixture::ordersConnection().run(nothing)), std::optional<int>(0));
         QVERIFY(!console.contains(u"API Server: Starting"_s));
         QVERIFY(!console.contains(u"MainScreen: ARB auto-sync service started"_s));
     }

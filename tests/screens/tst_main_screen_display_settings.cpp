@@ -1,8 +1,8 @@
 #include "screens/main_screen_display_settings.h"
 
 #include "database/database_service.h"
-#include "services/display_settings_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/display_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/coro_test.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"

@@ -1,5 +1,5 @@
-#include "api/http_response_writer.h"
-#include "api/http_server_adapter.h"
+#include "http/http_response_writer.h"
+#include "http/http_server_adapter.h"
 #include "services/external_api_client.h"
 #include "services/log_service.h"
 #include "support/console_capture.h"

@@ -1,4 +1,4 @@
-#include "services/order_notifications/order_item_notification_metadata.h"
+#include "models/order_item_notification_metadata.h"
 #include "services/order_notifications/order_notification_service.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"

@@ -2,6 +2,7 @@
 
 #include "database/database_connection.h"
 #include "database/sql_value.h"
+#include "support/await_or_fail.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -14,12 +15,12 @@
 void writeSqlFixture(const QString &path, const QString &script);
 
 // The owner's open connection (a DatabaseService or a catalogue service), waited for outside a
-// coroutine: the connection has no empty form, so QCoro::waitFor cannot give it directly.
+// coroutine. Without one the test cannot go on: the failure is reported and the test program ends.
 template<typename Owner> DatabaseConnection waitForConnection(Owner &owner) {
-    const auto opened = [](Owner &owner) -> QCoro::Task<std::optional<DatabaseConnection>> {
-        co_return co_await owner.database();
-    };
-    return *QCoro::waitFor(opened(owner));
+    std::optional<DatabaseConnection> connection = awaitOrFail(owner.database());
+    if (!connection)
+        qFatal("the database under test cannot be opened");
+    return *connection;
 }
 
 // Runs one statement on the connection's worker and gives its rows.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
 
 #include <QTemporaryDir>
 

@@ -5,9 +5,9 @@
 #include "api/api_response.h"
 #include "api/api_routes.h"
 #include "api/handlers/translation_folder.h"
-#include "api/http_request.h"
-#include "api/http_response_writer.h"
-#include "services/display_settings_service.h"
+#include "http/http_request.h"
+#include "http/http_response_writer.h"
+#include "settings/display_settings_service.h"
 #include "utils/await_all.h"
 #include "utils/kordal_error.h"
 

@@ -6,8 +6,8 @@
 #include "api/api_routes.h"
 #include "api/api_server.h"
 #include "api/dashboard_html.h"
-#include "api/http_codec.h"
-#include "api/http_request.h"
+#include "http/http_codec.h"
+#include "http/http_request.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
 #include "models/order_adapter.h"
@@ -16,7 +16,7 @@
 #include "services/external_api_client.h"
 #include "services/log_service.h"
 #include "services/order_notifications/order_notification_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "services/translation/ai_translation_service.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -192,7 +192,9 @@ std::optional<QMap<QString, QString>> requiredParams(const HttpRequest &request,
 QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
                                                 const ApiContext &context) {
     const bool onlyActive = parseQueryParameters(request.query).value(u"only_active"_s) == u"true";
-    const Json orders = ordersJson(co_await context.orderRepository->getAllOrders(onlyActive));
+    QCoro::Task<QList<Order>> reading =
+        onlyActive ? context.orderRepository->activeOrders() : context.orderRepository->allOrders();
+    const Json orders = ordersJson(co_await std::move(reading));
     const Json answer = {{"success", true}, {"orders", orders}, {"data", orders}};
     ApiHttp::sendJsonResponse(response, 200, answer);
 }
@@ -313,7 +315,7 @@ QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &request, HttpR
 QCoro::Task<> OrderHandlers::handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
                                              const ApiContext &context) {
     try {
-        const QList<Order> orders = co_await context.orderRepository->getAllOrders();
+        const QList<Order> orders = co_await context.orderRepository->allOrders();
         const QMap<QString, QString> query = parseQueryParameters(request.query);
         const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
         const QString level = query.value(u"log_level"_s, u"all"_s);

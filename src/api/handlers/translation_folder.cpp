@@ -1,6 +1,6 @@
 #include "translation_folder.h"
 
-#include "api/http_codec.h"
+#include "http/http_codec.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"

@@ -1,0 +1,164 @@
+#include "http_connection.h"
+
+#include "http/http_response_writer.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/kordal_error.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qsizetype readChunkBytes = 64 * 1024;
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket *socket, HttpHandler handler, const HttpLimits &limits,
+                               QObject *parent)
+    : QObject(parent)
+    , _socket(socket)
+    , _handler(std::move(handler))
+    , _limits(limits)
+    , _peerAddress(socket->peerAddress())
+    , _parser(limits) {
+    _socket->setParent(this);
+    // While the connection is not read (too many answers pending), the kernel holds the peer back.
+    _socket->setReadBufferSize(4 * readChunkBytes);
+    connect(_socket, &QTcpSocket::readyRead, this, &HttpConnection::readIncoming);
+    connect(_socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
+    readIncoming();
+}
+
+HttpConnection::~HttpConnection() {
+    abandonAll();
+}
+
+void HttpConnection::abort() {
+    abandonAll();
+    _socket->abort();
+    deleteLater();
+}
+
+void HttpConnection::readIncoming() {
+    // Past the last request of the connection nothing is read any more, but it is drained: closing a
+    // socket with unread bytes sends a reset, which can cost the peer the answer it has not read yet.
+    if (!_acceptsRequests) {
+        _socket->readAll();
+        return;
+    }
+    while (mayReadOn()) {
+        if (_parsedUpTo == _unparsed.size()) {
+            _unparsed = _socket->read(readChunkBytes);
+            _parsedUpTo = 0;
+            if (_unparsed.isEmpty())
+                return;
+        }
+        qsizetype consumed = 0;
+        const auto step = _parser.parse(QByteArrayView(_unparsed).sliced(_parsedUpTo), consumed);
+        _parsedUpTo += consumed;
+        handleStep(step);
+    }
+}
+
+// A request already begun is always read to its end; a new one only while few answers are pending.
+bool HttpConnection::mayReadOn() const {
+    return _acceptsRequests && (_reading || qsizetype(_responses.size()) < _limits.maxQueuedRequests);
+}
+
+void HttpConnection::handleStep(HttpRequestParser::Step step) {
+    switch (step) {
+    case HttpRequestParser::Step::NeedMoreData:
+        return;
+    case HttpRequestParser::Step::HeadReady:
+        _reading = queueResponse();
+        if (_parser.expectsContinue())
+            _reading->writeInterimContinue();
+        return;
+    case HttpRequestParser::Step::RequestReady: {
+        HttpRequest request = _parser.takeRequest();
+        request.peerAddress = _peerAddress;
+        auto writer = std::exchange(_reading, nullptr);
+        _acceptsRequests = !writer->closesConnection();
+        detach(runHandler(_handler, std::move(request), std::move(writer)), u"HttpConnection: "_s);
+        return;
+    }
+    case HttpRequestParser::Step::Failed: {
+        auto writer = _reading ? std::exchange(_reading, nullptr) : queueResponse();
+        _acceptsRequests = false;
+        writer->refuse(_parser.failureStatus());
+        return;
+    }
+    }
+}
+
+std::shared_ptr<HttpResponseWriter> HttpConnection::queueResponse() {
+    const HttpResponseWriter::Framing framing{
+        .http10 = _parser.isHttp10(),
+        .bodiless = _parser.request().method == u"HEAD"_s,
+        .closeAfter = !_parser.keepAlive(),
+        .maxBacklogBytes = _limits.maxStreamBacklogBytes,
+    };
+    auto onComplete = [connection = QPointer(this)] {
+        if (connection)
+            connection->scheduleAdvance();
+    };
+    std::shared_ptr<HttpResponseWriter> writer(
+        new HttpResponseWriter(_socket, framing, std::move(onComplete)));
+    _responses.push_back(writer);
+    if (_responses.size() == 1)
+        writer->beginWriting();
+    return writer;
+}
+
+// Runs later, never inside a handler's own call of send().
+void HttpConnection::scheduleAdvance() {
+    if (_advanceScheduled)
+        return;
+    _advanceScheduled = true;
+    QMetaObject::invokeMethod(this, &HttpConnection::advance, Qt::QueuedConnection);
+}
+
+void HttpConnection::advance() {
+    _advanceScheduled = false;
+    while (!_responses.empty() && _responses.front()->isComplete()) {
+        const bool last = _responses.front()->closesConnection();
+        _responses.pop_front();
+        if (last) {
+            abandonAll();
+            readIncoming();
+            _socket->disconnectFromHost();
+            return;
+        }
+        if (!_responses.empty())
+            _responses.front()->beginWriting();
+    }
+    readIncoming();
+}
+
+void HttpConnection::abandonAll() {
+    _acceptsRequests = false;
+    _reading.reset();
+    for (const auto &writer : std::exchange(_responses, {}))
+        writer->abandon();
+}
+
+void HttpConnection::onDisconnected() {
+    abandonAll();
+    deleteLater();
+}
+
+QCoro::Task<> HttpConnection::runHandler(HttpHandler handler, HttpRequest request,
+                                         std::shared_ptr<HttpResponseWriter> writer) {
+    try {
+        co_await handler(std::move(request), writer);
+    } catch (const std::exception &error) {
+        console(u"HttpConnection: Error in request handler: "_s + errorText(error));
+    } catch (...) {
+        console(u"HttpConnection: Error in request handler: unknown error"_s);
+    }
+    if (!writer->isAnswered())
+        writer->sendError(500);
+}

@@ -1,0 +1,233 @@
+#include "http_request_parser.h"
+
+#include <http_parser.h>
+
+#include <utility>
+
+namespace {
+
+// The library reads the request line from here on: it is given this instead of the method token,
+// which has no other effect on how it reads the rest (CONNECT would).
+constexpr QByteArrayView libraryMethod = "GET ";
+
+QByteArray trimmedTrailingBlanks(QByteArray value) {
+    qsizetype end = value.size();
+    while (end > 0 && (value[end - 1] == ' ' || value[end - 1] == '\t'))
+        --end;
+    value.truncate(end);
+    return value;
+}
+
+struct Target {
+    QByteArrayView path;
+    QByteArrayView query;
+};
+
+// Origin form "/path?query", absolute form "http://host/path?query", or anything else ("*") as a path.
+Target splitTarget(QByteArrayView target) {
+    QByteArrayView rest = target;
+    const qsizetype schemeEnd = rest.startsWith('/') ? -1 : rest.indexOf("://");
+    if (schemeEnd >= 0) {
+        qsizetype pathStart = schemeEnd + 3;
+        while (pathStart < rest.size() && !QByteArrayView("/?#").contains(rest[pathStart]))
+            ++pathStart;
+        rest = rest.sliced(pathStart);
+    }
+    const qsizetype fragment = rest.indexOf('#');
+    if (fragment >= 0)
+        rest = rest.first(fragment);
+    const qsizetype question = rest.indexOf('?');
+    Target parts{rest, {}};
+    if (question >= 0)
+        parts = {rest.first(question), rest.sliced(question + 1)};
+    if (schemeEnd >= 0 && parts.path.isEmpty())
+        parts.path = "/";
+    return parts;
+}
+
+HttpRequestParser &owner(http_parser *parser) {
+    return *static_cast<HttpRequestParser *>(parser->data);
+}
+
+} // namespace
+
+HttpRequestParser::HttpRequestParser(const HttpLimits &limits)
+    : _limits(limits)
+    , _parser(std::make_unique<http_parser>()) {
+    http_parser_init(_parser.get(), HTTP_REQUEST);
+    _parser->data = this;
+}
+
+HttpRequestParser::~HttpRequestParser() = default;
+
+HttpRequestParser::Step HttpRequestParser::parse(QByteArrayView data, qsizetype &consumed) {
+    consumed = 0;
+    while (_failureStatus == 0 && consumed < data.size()) {
+        if (_atMessageStart) {
+            consumed += readMethod(data.sliced(consumed));
+            continue;
+        }
+        const Step step = runLibrary(data.sliced(consumed), consumed);
+        if (step != Step::NeedMoreData)
+            return step;
+    }
+    return _failureStatus == 0 ? Step::NeedMoreData : Step::Failed;
+}
+
+HttpRequest HttpRequestParser::takeRequest() {
+    return std::exchange(_finished, {});
+}
+
+// Blank lines before a request are skipped, as the library would; the token ends at the first blank.
+qsizetype HttpRequestParser::readMethod(QByteArrayView data) {
+    for (qsizetype used = 0; used < data.size(); ++used) {
+        const char c = data[used];
+        if (_method.isEmpty() && (c == '\r' || c == '\n'))
+            continue;
+        if (c == ' ' && !_method.isEmpty()) {
+            _request.method = QString::fromLatin1(_method);
+            _method.clear();
+            _atMessageStart = false;
+            http_parser_execute(_parser.get(), &librarySettings(), libraryMethod.data(),
+                                libraryMethod.size());
+            return used + 1;
+        }
+        if (!HttpHeaders::isTokenChar(c)) {
+            fail(400);
+            return used;
+        }
+        if (!countHeadBytes(1))
+            return used;
+        _method.append(c);
+    }
+    return data.size();
+}
+
+HttpRequestParser::Step HttpRequestParser::runLibrary(QByteArrayView data, qsizetype &consumed) {
+    _stepReached = Step::NeedMoreData;
+    const std::size_t used =
+        http_parser_execute(_parser.get(), &librarySettings(), data.data(), std::size_t(data.size()));
+    consumed += qsizetype(used);
+    const auto error = HTTP_PARSER_ERRNO(_parser.get());
+    if (error == HPE_PAUSED) {
+        http_parser_pause(_parser.get(), 0);
+        return _stepReached;
+    }
+    if (error != HPE_OK || used != std::size_t(data.size())) {
+        fail(error == HPE_HEADER_OVERFLOW ? 431 : 400);
+        return Step::Failed;
+    }
+    return Step::NeedMoreData;
+}
+
+bool HttpRequestParser::countHeadBytes(qsizetype count) {
+    _headBytes += count;
+    if (_headBytes <= _limits.maxHeadBytes)
+        return true;
+    fail(431);
+    return false;
+}
+
+// The first failure's status stands.
+void HttpRequestParser::fail(int status) {
+    if (_failureStatus == 0)
+        _failureStatus = status;
+}
+
+int HttpRequestParser::onUrl(http_parser *parser, const char *at, std::size_t length) {
+    auto &self = owner(parser);
+    if (!self.countHeadBytes(qsizetype(length)))
+        return 1;
+    self._target.append(at, qsizetype(length));
+    return 0;
+}
+
+int HttpRequestParser::onHeaderField(http_parser *parser, const char *at, std::size_t length) {
+    auto &self = owner(parser);
+    if (!self.countHeadBytes(qsizetype(length)))
+        return 1;
+    if (self._lastDataWasValue || self._fields.isEmpty())
+        self._fields.append(HttpHeaders::Field());
+    self._fields.last().first.append(at, qsizetype(length));
+    self._lastDataWasValue = false;
+    return 0;
+}
+
+int HttpRequestParser::onHeaderValue(http_parser *parser, const char *at, std::size_t length) {
+    auto &self = owner(parser);
+    if (!self.countHeadBytes(qsizetype(length)))
+        return 1;
+    self._fields.last().second.append(at, qsizetype(length));
+    self._lastDataWasValue = true;
+    return 0;
+}
+
+// Answering non-zero stops the library; from this callback 1 and 2 would mean "no body" and "upgrade".
+int HttpRequestParser::onHeadersComplete(http_parser *parser) {
+    constexpr int stop = -1;
+    auto &self = owner(parser);
+    if (parser->http_major != 1) {
+        self.fail(505);
+        return stop;
+    }
+    if ((parser->flags & F_CONTENTLENGTH) && parser->content_length > quint64(self._limits.maxBodyBytes)) {
+        self.fail(413);
+        return stop;
+    }
+    self.finishHead();
+    const bool hasBody =
+        (parser->flags & F_CHUNKED) || (parser->content_length > 0 && parser->content_length != ULLONG_MAX);
+    self._http10 = parser->http_minor == 0;
+    self._keepAlive = !self._http10 && http_should_keep_alive(parser) && !parser->upgrade;
+    self._expectsContinue = !self._http10 && hasBody &&
+                            HttpHeaders::sameName(self._request.headers.value("expect"), "100-continue");
+    self._stepReached = Step::HeadReady;
+    http_parser_pause(parser, 1);
+    return 0;
+}
+
+void HttpRequestParser::finishHead() {
+    for (auto &[name, value] : _fields)
+        value = trimmedTrailingBlanks(std::move(value));
+    _request.headers = HttpHeaders(std::exchange(_fields, {}));
+    const Target target = splitTarget(_target);
+    _request.path = QString::fromUtf8(target.path);
+    _request.query = QString::fromUtf8(target.query);
+}
+
+int HttpRequestParser::onBody(http_parser *parser, const char *at, std::size_t length) {
+    auto &self = owner(parser);
+    if (self._request.body.size() + qsizetype(length) > self._limits.maxBodyBytes) {
+        self.fail(413);
+        return 1;
+    }
+    self._request.body.append(at, qsizetype(length));
+    return 0;
+}
+
+int HttpRequestParser::onMessageComplete(http_parser *parser) {
+    auto &self = owner(parser);
+    self._finished = std::exchange(self._request, {});
+    self._target.clear();
+    self._lastDataWasValue = false;
+    self._headBytes = 0;
+    self._atMessageStart = true;
+    self._stepReached = Step::RequestReady;
+    http_parser_pause(parser, 1);
+    return 0;
+}
+
+const http_parser_settings &HttpRequestParser::librarySettings() {
+    static const http_parser_settings settings = [] {
+        http_parser_settings callbacks;
+        http_parser_settings_init(&callbacks);
+        callbacks.on_url = &HttpRequestParser::onUrl;
+        callbacks.on_header_field = &HttpRequestParser::onHeaderField;
+        callbacks.on_header_value = &HttpRequestParser::onHeaderValue;
+        callbacks.on_headers_complete = &HttpRequestParser::onHeadersComplete;
+        callbacks.on_body = &HttpRequestParser::onBody;
+        callbacks.on_message_complete = &HttpRequestParser::onMessageComplete;
+        return callbacks;
+    }();
+    return settings;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "database/settings_repository.h"
+#include "settings/settings_keys.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DatabaseService;
+
+// Reads and writes the keys of one settings service in the store each key lives in: a table-capable
+// key in the settings table while the object is attached to the orders database, else in the preference
+// store; a preference-only key always in the preference store. A getter gives the key's default when
+// its store holds no value of the key's type. Credentials are kept protected in both stores and read
+// back in plain text; one that cannot be decrypted reads as "".
+//
+// One value per key: attaching fills the table with the preference entries it lacks and then writes the
+// table's rows of the service's table-capable keys back into the preference store (the table wins);
+// every write of a table-capable key through an attached object goes to the table and then to the
+// preference store. So objects that are never attached read what the settings screen saved last. A
+// reset of the orders database removes those copies from the preference store again, so both stores
+// give the defaults afterwards.
+//
+// Reads of the preference store complete at once; reads of the table resume in a later turn of the
+// event loop. Failures of either store reach the caller. Main thread only; the object may go while one
+// of its operations runs.
+class SettingsStoreSelector {
+public:
+    explicit SettingsStoreSelector(const QList<SettingKey> &keys);
+
+    // With a database: attaches the object to it (replacing an earlier attachment) and, the first time
+    // only, copies the preference store into the table as described above. Without one: nothing
+    // changes. Never fails: a failed copy writes a console line and is not tried again.
+    QCoro::Task<> initialize(const DatabaseService *database);
+
+    // The key's value of type T (the key's type), or its default.
+    template<typename T> QCoro::Task<T> get(QString name) const;
+    // The same for a key that may have no default: none when its store holds no value.
+    template<typename T> QCoro::Task<std::optional<T>> find(QString name) const;
+    // Stores a value of the key's type.
+    QCoro::Task<> set(const QString &name, SettingValue value) const;
+    // Removes the entry of a preference-only key.
+    QCoro::Task<> remove(const QString &name) const;
+
+    // Copies the preference store's entries (the first 1000 keys in its order, whatever they hold) into
+    // the table with SettingsRepository::insertMissing: texts, integers, reals, flags and lists of texts
+    // by their type, credentials protected; entries of other types are skipped. A failure beyond one
+    // key's writes one console line and ends the copy. Never fails.
+    static QCoro::Task<> copyPreferences(SettingsRepository &repository);
+
+private:
+    QCoro::Task<std::optional<SettingValue>> read(const QString &name) const;
+
+    const QList<SettingKey> &_keys;
+    std::optional<SettingsRepository> _repository;
+    bool _migrated = false;
+};
+
+template<typename T> QCoro::Task<std::optional<T>> SettingsStoreSelector::find(QString name) const {
+    const std::optional<SettingValue> value = co_await read(name);
+    if (!value)
+        co_return std::nullopt;
+    co_return std::get<T>(*value);
+}
+
+template<typename T> QCoro::Task<T> SettingsStoreSelector::get(QString name) const {
+    const std::optional<T> value = co_await find<T>(std::move(name));
+    co_return value.value();
+}
