@@ -7,7 +7,7 @@ class QDebug;
 
 // A release's version: dot-separated whole numbers such as "2.1.0", and a build number.
 struct AppVersion {
-    QString version;
+    QString version{};
     qint64 build = 0;
 
     // Whether this release is newer than the other: the version pieces compare as numbers from the

@@ -10,16 +10,16 @@ class QDebug;
 
 // A release manifest as the update check read it.
 struct UpdateInfo {
-    QString version;
+    QString version{};
     qint64 build = 0;
-    QString installerUrl;
-    QString changelog;               // "" when the manifest has none
-    std::optional<QString> checksum; // SHA-256 of the installer in hexadecimal
+    QString installerUrl{};
+    QString changelog{};               // "" when the manifest has none
+    std::optional<QString> checksum{}; // SHA-256 of the installer in hexadecimal
 
     // Never part of the manifest: the address the manifest finally came from, and whether that fetch was
     // authenticated (HTTPS, or plain HTTP on this machine). Only an authenticated manifest's checksum
     // proves anything about the installer it names.
-    QString manifestUrl;
+    QString manifestUrl{};
     bool manifestAuthenticated = false;
 
     // Reads the manifest object strictly by JSON type: "version", "release_date" and "download_url"

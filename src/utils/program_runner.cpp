@@ -2,7 +2,6 @@
 
 #include "kordal_error.h"
 
-#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QProcess>
 
@@ -14,9 +13,12 @@ QCoro::Task<std::optional<int>> runProgram(QString program, QStringList argument
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    if (!co_await qCoro(process.get()).start(program, arguments))
+    process->start(program, arguments);
+    // Running once it has started; not running when it could not start (or has ended already).
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process.get(), &QProcess::stateChanged);
+    if (process->error() == QProcess::FailedToStart)
         throw KordalError(process->errorString());
-    // The program may have ended while this waited for its start.
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process.get(), &QProcess::finished);
     if (process->exitStatus() != QProcess::NormalExit)
