@@ -13,7 +13,9 @@
 #include "controllers/main_controller.h"
 #include "database/sqlite_setup.h"
 #include "services/log_service.h"
+#include "services/preference_store.h"
 #include "support/temporary_home.h"
+#include "utils/date_time.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -236,6 +238,9 @@ int main(int argc, char *argv[]) {
     if (fullLog)
         fillApplicationLog();
 
+    // A check recorded now keeps start-up from asking the placeholder release address.
+    QCoro::waitFor(PreferenceStore::instance().setString(u"last_update_check"_s,
+                                                         DateTime::currentLocal().toIsoString()));
     KordalMainApp shell(MainScreenOptions{.apiServerBinding = {QHostAddress(QHostAddress::LocalHost), 0}});
     shell.show();
     QEventLoop started;

@@ -2,6 +2,7 @@
 
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/network_reply.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -91,23 +92,10 @@ QUrl parseEndpoint(const QString &url) {
     return endpoint;
 }
 
-// The reply may finish inside its own signal (the transfer time-out aborts it there), so neither it nor
-// its client is deleted on the spot.
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
 struct HttpAnswer {
     int statusCode = 0;
     QString text;
 };
-
-// Errors at the level of the connection, TLS or the answer's framing: there is no usable HTTP answer.
-// The others only say which kind of status came back.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
 
 // One POST on a client of its own. Throws TimeoutError when the answer is not complete in time, and
 // KordalError for any other failure below HTTP.

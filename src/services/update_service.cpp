@@ -4,11 +4,170 @@
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"
+#include "utils/network_reply.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QString writer = u"UpdateService"_s;
 const QString lastCheckKey = u"last_update_check"_s;
+const QString cachedManifestKey = u"cached_update_info"_s;
+const QString fallbackVersion = u"1.0.0"_s;
+const QString checksumFailure = u"Checksum verification failed"_s;
+const QStringList installerArguments = {u"/SILENT"_s, u"/FORCECLOSEAPPLICATIONS"_s};
+// Content-Length is the peer's claim: more is not reserved up front, the body still grows past it.
+constexpr qint64 maxReservedBody = qint64(512) << 20;
+
+// Plain HTTP is trusted only where it never leaves this machine; the host must be exactly one of these
+// names, so "localhost.other.host" and "localhost@other.host" are other hosts.
+bool isAuthenticatedTransport(const QUrl &url) {
+    if (url.scheme() == u"https"_s)
+        return !url.host().isEmpty();
+    return url.scheme() == u"http"_s && (url.host() == u"localhost"_s || url.host() == u"127.0.0.1"_s);
+}
+
+bool isOnHost(const QUrl &url, const QString &host) {
+    const QString own = url.host().toLower();
+    return own == host || own.endsWith(u'.' + host);
+}
+
+// The address of the manifest or the installer as one request can use it.
+QUrl parseAddress(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        throw FormatError(url.errorString());
+    return url;
+}
+
+struct HttpAnswer {
+    int statusCode = 0;
+    QString contentType;
+    QByteArray body;
+    QUrl finalUrl;
+};
+
+// One GET on a client of its own, its body gathered as it comes so that the reply never holds a second
+// copy. With a limit, the whole exchange is aborted after it and TimeoutError thrown with the given text.
+QCoro::Task<HttpAnswer> get(QUrl url, const UpdateServiceOptions &options,
+                            std::optional<std::chrono::milliseconds> limit) {
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(options.createNetworkAccess());
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(client->get(QNetworkRequest(url)));
+    HttpAnswer answer;
+    // Lives in this frame, so it can never fire after the exchange has ended.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&answer, &reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0)
+            answer.body.reserve(std::min(announced, maxReservedBody));
+    });
+    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
+                     [&answer, &reply] { answer.body.append(reply->readAll()); });
+    if (limit)
+        deadline.start(*limit);
+    co_await reply.get();
+    if (timedOut)
+        throw TimeoutError(u"Update check timeout"_s);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(reply->error()) || !status.isValid())
+        throw KordalError(reply->errorString());
+    answer.body.append(reply->readAll());
+    answer.statusCode = status.toInt();
+    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    answer.finalUrl = reply->url();
+    co_return answer;
+}
+
+QString decodeStrictly(const QByteArray &body, const QString &charset) {
+    QStringDecoder decoder(qPrintable(charset));
+    if (!decoder.isValid())
+        throw FormatError(u"Unknown charset of the update manifest: "_s + charset);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        throw FormatError(u"The update manifest is not valid "_s + charset);
+    return text;
+}
+
+// UTF-8 for "application/json" without a charset, the named charset otherwise, else Latin-1.
+QString decodeManifest(const QByteArray &body, const QString &contentType) {
+    const QStringList parts = contentType.split(u';');
+    for (qsizetype index = 1; index < parts.size(); ++index) {
+        const QString parameter = parts[index].trimmed();
+        if (!parameter.startsWith(u"charset="_s, Qt::CaseInsensitive))
+            continue;
+        QString charset = parameter.mid(8).trimmed();
+        if (charset.size() >= 2 && charset.startsWith(u'"') && charset.endsWith(u'"'))
+            charset = charset.mid(1, charset.size() - 2);
+        return decodeStrictly(body, charset);
+    }
+    if (parts.first().trimmed().compare(u"application/json"_s, Qt::CaseInsensitive) == 0)
+        return decodeStrictly(body, u"UTF-8"_s);
+    return QString::fromLatin1(body);
+}
+
+// A decoded path segment that names a file directly inside the folder, and nothing else.
+bool isPlainFileName(const QString &name) {
+    if (name.isEmpty() || name.startsWith(u'.'))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control;
+    });
+}
+
+QString installerFileName(const QUrl &url, const QString &version) {
+    // Split first, then decode: an encoded "/" stays inside the segment and makes it no plain name.
+    const QString encodedPath = url.path(QUrl::FullyEncoded);
+    const QString segment =
+        QUrl::fromPercentEncoding(encodedPath.mid(encodedPath.lastIndexOf(u'/') + 1).toLatin1());
+    if (segment == u"uc"_s || segment == u"download"_s || !isPlainFileName(segment))
+        return u"KordalMain-"_s + version + u"-setup.exe"_s;
+    return segment;
+}
+
+QString downloadsFolder(const UpdateServiceOptions &options) {
+    const QString folder = options.downloadsFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        throw KordalError(u"Could not access downloads directory"_s);
+    return QDir(folder).absolutePath();
+}
+
+// Replaces a file of the same name only once the whole content is on disk.
+void saveInstaller(const QString &path, const QByteArray &content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw KordalError(u"Could not write "_s + path + u": "_s + file.errorString());
+    // This platform starts only files marked executable.
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+QNetworkAccessManager *UpdateServiceOptions::defaultNetworkAccess() {
+    return new QNetworkAccessManager;
 }
 
 const QString &UpdateService::placeholderManifestUrl() {
@@ -16,9 +175,16 @@ const QString &UpdateService::placeholderManifestUrl() {
     return url;
 }
 
-UpdateService::UpdateService(QString manifestUrl, std::chrono::seconds checkInterval)
+const QString &UpdateService::shareLinkHost() {
+    static const QString host = u"drive.google.com"_s;
+    return host;
+}
+
+UpdateService::UpdateService(QString manifestUrl, std::chrono::seconds checkInterval,
+                             UpdateServiceOptions options)
     : _manifestUrl(std::move(manifestUrl))
-    , _checkInterval(checkInterval) {}
+    , _checkInterval(checkInterval)
+    , _options(std::move(options)) {}
 
 QCoro::Task<bool> UpdateService::shouldCheckForUpdates() const {
     try {
@@ -44,5 +210,154 @@ bool UpdateService::_checkedRecently() const {
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() const {
+    try {
+        co_return co_await _checkForUpdates();
+    } catch (const TimeoutError &error) {
+        console(u"UpdateService: Timeout checking for updates: "_s + error.text());
+        throw;
+    } catch (const std::exception &error) {
+        consoleFailure(writer, u"Error checking for updates: "_s, error);
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::_checkForUpdates() const {
+    QUrl url = parseAddress(_manifestUrl);
+    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+        throw KordalError(u"Invalid update server URL: "_s + _manifestUrl);
+    console(u"UpdateService: Checking for updates from "_s + _manifestUrl);
+    if (const std::optional<QString> direct = _convertGoogleDriveLink(_manifestUrl)) {
+        console(u"UpdateService: Using direct download link: "_s + *direct);
+        url = QUrl(*direct);
+    }
+    const HttpAnswer answer = co_await get(url, _options, _options.manifestTimeout);
+    if (answer.statusCode != 200)
+        throw KordalError(u"Update server returned status "_s + QString::number(answer.statusCode));
+    const Json manifest = parseJson(decodeManifest(answer.body, answer.contentType));
+    UpdateInfo info = UpdateInfo::fromJson(manifest);
+    info.manifestUrl = answer.finalUrl.toString();
+    info.manifestAuthenticated = isAuthenticatedTransport(answer.finalUrl);
+    co_await _recordCheck(manifest);
+
+    const AppVersion current = co_await getCurrentVersion();
+    const AppVersion latest{.version = info.version, .build = info.build};
+    if (latest.isNewerThan(current)) {
+        console(u"UpdateService: Update available: "_s + latest.toString() + u" > "_s + current.toString());
+        co_return info;
+    }
+    console(u"UpdateService: No update available. Current: "_s + current.toString() + u", Latest: "_s +
+            latest.toString());
     co_return std::nullopt;
+}
+
+// Both keys are set together; a check that finds nothing newer counts as the day's check too.
+QCoro::Task<> UpdateService::_recordCheck(const Json &manifest) const {
+    PreferenceStore &preferences = PreferenceStore::instance();
+    co_await preferences.setString(cachedManifestKey, dumpJsonText(manifest));
+    co_await preferences.setString(lastCheckKey, DateTime::currentLocal().toIsoString());
+}
+
+QCoro::Task<AppVersion> UpdateService::getCurrentVersion() const {
+    try {
+        const QString text = _options.productVersion();
+        if (text.isEmpty())
+            throw KordalError(u"The program carries no product version"_s);
+        co_return _parseVersion(text);
+    } catch (const std::exception &error) {
+        console(u"UpdateService: Error getting version: "_s + errorText(error));
+        co_return AppVersion{.version = fallbackVersion, .build = 0};
+    }
+}
+
+AppVersion UpdateService::_parseVersion(const QString &productVersion) {
+    const qsizetype plus = productVersion.indexOf(u'+');
+    if (plus < 0)
+        return {.version = productVersion, .build = 0};
+    const QString buildText = productVersion.mid(plus + 1);
+    bool fits = false;
+    const qint64 build = isWholeDecimalNumber(buildText) ? buildText.toLongLong(&fits) : 0;
+    return {.version = productVersion.left(plus), .build = fits ? build : 0};
+}
+
+std::optional<QString> UpdateService::_convertGoogleDriveLink(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        console(u"UpdateService: Error converting share link: "_s + url.errorString());
+        return std::nullopt;
+    }
+    if (!isOnHost(url, shareLinkHost()))
+        return std::nullopt;
+    static const QRegularExpression filePath(u"/file/d/([a-zA-Z0-9_-]+)"_s);
+    const QRegularExpressionMatch match = filePath.match(url.path());
+    const QString id = match.hasMatch() ? match.captured(1) : QUrlQuery(url).queryItemValue(u"id"_s);
+    if (id.isEmpty())
+        return std::nullopt;
+    return u"https://"_s + shareLinkHost() + u"/uc?export=download&id="_s + id;
+}
+
+bool UpdateService::_verifyChecksum(QByteArrayView content, const QString &expected) {
+    const QString prepared = expected.toLower().remove(u' ');
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    if (digest == prepared) {
+        console(u"UpdateService: Checksum verified successfully"_s);
+        return true;
+    }
+    console(u"UpdateService: Checksum mismatch. Expected: "_s + prepared + u", Got: "_s + digest);
+    return false;
+}
+
+QCoro::Task<QString> UpdateService::downloadUpdate(UpdateInfo info) const {
+    try {
+        co_return co_await _downloadUpdate(std::move(info));
+    } catch (const std::exception &error) {
+        consoleFailure(writer, u"Error downloading update: "_s, error);
+        throw;
+    }
+}
+
+QCoro::Task<QString> UpdateService::_downloadUpdate(UpdateInfo info) const {
+    if (!info.manifestAuthenticated)
+        throw KordalError(u"Update manifest must be fetched over HTTPS: "_s + info.manifestUrl);
+    const std::optional<QString> direct = _convertGoogleDriveLink(info.installerUrl);
+    if (direct)
+        console(u"UpdateService: Using direct download link: "_s + *direct);
+    const QUrl url = parseAddress(direct.value_or(info.installerUrl));
+    if (!isAuthenticatedTransport(url))
+        throw KordalError(u"Download URL must use HTTPS for security: "_s + info.installerUrl);
+    console(u"UpdateService: Downloading update from "_s + url.toString());
+    const HttpAnswer answer = co_await get(url, _options, std::nullopt);
+    if (answer.statusCode != 200)
+        throw KordalError(u"Download failed with status "_s + QString::number(answer.statusCode));
+    const QString path = QDir(downloadsFolder(_options)).filePath(installerFileName(url, info.version));
+    if (!info.checksum || !_verifyChecksum(answer.body, *info.checksum))
+        throw KordalError(checksumFailure);
+    saveInstaller(path, answer.body);
+    console(u"UpdateService: Update downloaded to "_s + path);
+    co_return path;
+}
+
+QCoro::Task<bool> UpdateService::installUpdate(QString file) const {
+    if (!QFileInfo(file).isFile())
+        throw KordalError(u"Installer file not found: "_s + file);
+    console(u"UpdateService: Launching Windows installer: "_s + file);
+    try {
+        co_return co_await _installWindows(std::move(file));
+    } catch (const std::exception &error) {
+        consoleFailure(writer, u"Error launching installer: "_s, error);
+        throw;
+    }
+}
+
+// The installer closes running applications, this one included, so its end may never be seen here.
+QCoro::Task<bool> UpdateService::_installWindows(QString file) const {
+    QCoro::Task<std::optional<int>> running =
+        _options.runInstaller(QFileInfo(file).absoluteFilePath(), installerArguments);
+    co_await QCoro::sleepFor(_options.installerStartPause);
+    const std::optional<int> exitCode = co_await std::move(running);
+    if (exitCode == 0)
+        console(u"UpdateService: Installer launched successfully"_s);
+    else
+        console(u"UpdateService: Installer process started"_s);
+    co_return true;
 }

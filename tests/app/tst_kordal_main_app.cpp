@@ -37,7 +37,10 @@ class TestKordalMainApp : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { _preferences = std::make_unique<TemporaryPreferenceStore>(); }
+    void init() {
+        _preferences = std::make_unique<TemporaryPreferenceStore>();
+        MainScreenFixture::recordRecentUpdateCheck();
+    }
 
     void cleanup() {
         MainScreenFixture::settleDatabaseWork();

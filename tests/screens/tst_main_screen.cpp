@@ -10,6 +10,7 @@
 #include "services/update_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/fake_web_server.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 #include "utils/date_time.h"
@@ -55,6 +56,7 @@ class TestMainScreen : public QObject {
 private slots:
     void init() {
         _preferences = std::make_unique<TemporaryPreferenceStore>();
+        MainScreenFixture::recordRecentUpdateCheck();
         QDir(ordersFolder()).removeRecursively();
         QFile::remove(ordersFolder());
     }
@@ -143,52 +145,79 @@ private slots:
         QVERIFY(clock.wait(3000));
     }
 
+    // Every row that checks asks the fake release server; the placeholder address is never reached.
     void updateCheckAtStart_data() {
-        QTest::addColumn<QString>("updateServerUrl");
+        QTest::addColumn<QString>("updateServerUrl"); // "{fake}" stands for the fake's manifest address
         QTest::addColumn<QString>("lastCheck");
+        QTest::addColumn<QByteArray>("manifestVersion");
         QTest::addColumn<QStringList>("expectedLines");
         QTest::addColumn<QString>("absentLine");
         const QString checking = u"MainScreen: Checking for updates automatically..."_s;
         const QString skipped = u"MainScreen: Update check skipped (already checked today)"_s;
         const QString nothing = u"MainScreen: No updates available"_s;
-        const QString placeholder =
-            u"MainScreen: Update service initialized with URL: https://updates.example.com/releases/version.json"_s;
+        const QString fakeService = u"MainScreen: Update service initialized with URL: {fake}"_s;
         const QDateTime now = QDateTime::currentDateTime();
-        QTest::newRow("empty address, never checked")
-            << QString() << noLastCheck << QStringList{placeholder, checking, nothing} << skipped;
-        QTest::newRow("address set") << u"https://releases.test/kds/releases/version.json"_s << noLastCheck
-                                     << QStringList{u"MainScreen: Update service initialized with URL: "
-                                                    u"https://releases.test/kds/releases/version.json"_s,
-                                                    checking}
-                                     << skipped;
-        QTest::newRow("checked an hour ago")
-            << QString() << isoTime(now.addSecs(-3600)) << QStringList{placeholder, skipped} << checking;
-        QTest::newRow("checked 25 hours ago")
-            << QString() << isoTime(now.addSecs(-25 * 3600)) << QStringList{checking, nothing} << skipped;
+        QTest::newRow("empty address, checked an hour ago")
+            << QString() << isoTime(now.addSecs(-3600)) << QByteArray("0.0.1")
+            << QStringList{u"MainScreen: Update service initialized with URL: "
+                           u"https://updates.example.com/releases/version.json"_s,
+                           skipped}
+            << checking;
+        QTest::newRow("never checked, nothing newer")
+            << u"{fake}"_s << noLastCheck << QByteArray("0.0.1")
+            << QStringList{fakeService, checking, nothing} << skipped;
+        QTest::newRow("checked 25 hours ago, newer release")
+            << u"{fake}"_s << isoTime(now.addSecs(-25 * 3600)) << QByteArray("99.0.0")
+            << QStringList{checking, u"MainScreen: Update available: 99.0.0+7"_s} << skipped;
         QTest::newRow("last check not a time")
-            << QString() << u"soon"_s
-            << QStringList{u"UpdateService: Error checking if update needed: FormatException: "_s, checking}
+            << u"{fake}"_s << u"soon"_s << QByteArray("0.0.1")
+            << QStringList{u"UpdateService: Error checking if update needed: FormatException: "_s, checking,
+                           nothing}
             << skipped;
+        QTest::newRow("manifest missing")
+            << u"{fake}/missing"_s << noLastCheck << QByteArray("0.0.1")
+            << QStringList{checking, u"MainScreen: Error checking for updates silently: "
+                                     u"Exception: Update server returned status 404"_s}
+            << nothing;
     }
 
     void updateCheckAtStart() {
         QFETCH(QString, updateServerUrl);
         QFETCH(QString, lastCheck);
+        QFETCH(QByteArray, manifestVersion);
         QFETCH(QStringList, expectedLines);
         QFETCH(QString, absentLine);
+        FakeWebServer releases;
+        QVERIFY(releases.listen());
+        releases.setAnswer(u"/releases/version.json"_s,
+                           {.contentType = "application/json",
+                            .body = dumpJson({{"version", manifestVersion.toStdString()},
+                                              {"build", 7},
+                                              {"release_date", "2026-12-01"},
+                                              {"download_url", "https://r.test/s"}})});
+        const QString fakeUrl = releases.url(u"/releases/version.json"_s);
+        updateServerUrl.replace(u"{fake}"_s, fakeUrl);
         PreferenceStore &preferences = PreferenceStore::instance();
         QVERIFY(awaitOrFail(preferences.setString(u"update_server_url"_s, updateServerUrl)));
-        if (lastCheck != noLastCheck)
+        if (lastCheck == noLastCheck)
+            QVERIFY(awaitOrFail(preferences.remove(u"last_update_check"_s)));
+        else
             QVERIFY(awaitOrFail(preferences.setString(u"last_update_check"_s, lastCheck)));
         ConsoleCapture console;
         MainScreen screen({}, MainScreenFixture::loopbackOptions());
         QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        for (const QString &line : expectedLines)
-            QTRY_VERIFY2_WITH_TIMEOUT(console.contains(line), qPrintable(line), 2000);
+        for (QString line : expectedLines) {
+            line.replace(u"{fake}"_s, fakeUrl);
+            QTRY_VERIFY2_WITH_TIMEOUT(console.contains(line), qPrintable(line), 5000);
+        }
         QVERIFY(!console.contains(absentLine));
-        // The stand-in check records nothing.
-        QCOMPARE(preferences.getString(u"last_update_check"_s),
-                 lastCheck == noLastCheck ? std::nullopt : std::optional(lastCheck));
+        const bool checked = expectedLines.contains(u"MainScreen: Checking for updates automatically..."_s);
+        QCOMPARE(releases.requestedTargets().size(), checked ? 1 : 0);
+        // Only a fetched manifest counts as the day's check.
+        const bool fetched = checked && !updateServerUrl.endsWith(u"/missing"_s);
+        const std::optional<QString> before =
+            lastCheck == noLastCheck ? std::nullopt : std::optional(lastCheck);
+        QCOMPARE(preferences.getString(u"last_update_check"_s) != before, fetched);
     }
 
     void loadsDisplaySettingsFromTheSettingsTable() {
