@@ -6,7 +6,7 @@ set -euo pipefail
 KORDAL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-httpserver-dev qt6-translations-l10n qcoro-qt6-dev
-    libsqlite3-dev nlohmann-json3-dev libsodium-dev libhttp-parser-dev
+    libsqlite3-dev nlohmann-json3-dev libsodium-dev libhttp-parser-dev openssl
     fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
 
