@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +30,15 @@ struct AbortAndDeleteLater {
 bool isTransportFailure(QNetworkReply::NetworkError error) {
     return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+// A precise timer: a coarse one may fire up to 5 % early, and the pauses are a promise to the gateway.
+QCoro::Task<> pause(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
 }
 
 bool isTransientStatus(int status) {
@@ -55,6 +65,9 @@ ActiveTrailHttpClient::~ActiveTrailHttpClient() {
 
 QCoro::Task<ActiveTrailHttpResponse> ActiveTrailHttpClient::post(QUrl url, HttpHeaderList headers,
                                                                  QByteArray body) {
+    // Bytes without a certificate trust nothing; say so instead of trying a handshake bound to fail.
+    if (_tls && _tls->caCertificates().isEmpty())
+        throw TlsHandshakeError(u"The configured CA certificates hold no certificate"_s);
     QNetworkRequest request(url);
     for (const auto &[name, value] : std::as_const(headers))
         request.setRawHeader(name, value);
@@ -104,6 +117,6 @@ QCoro::Task<ActiveTrailHttpResponse> postWithRetry(ActiveTrailHttpClient &client
             if (last)
                 throw;
         }
-        co_await QCoro::sleepFor(attempt * pauseStep);
+        co_await pause(attempt * pauseStep);
     }
 }

@@ -50,8 +50,9 @@ public:
     ActiveTrailHttpClient &operator=(const ActiveTrailHttpClient &) = delete;
 
     // One POST. An answer with any HTTP status is a result. Throws TimeoutError when the peer is silent
-    // for the transfer time-out (connecting included), TlsHandshakeError when the handshake fails, and
-    // KordalError for any other failure below HTTP (refused, dropped, cut short).
+    // for the transfer time-out (connecting included), TlsHandshakeError when the handshake fails or the
+    // configured authorities hold no certificate, and KordalError for any other failure below HTTP
+    // (refused, dropped, cut short).
     QCoro::Task<ActiveTrailHttpResponse> post(QUrl url, HttpHeaderList headers, QByteArray body);
 
 private:
