@@ -1,0 +1,155 @@
+#include "fake_sms_gateway.h"
+
+#include "api/http_request_parser.h"
+
+#include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+struct FakeSmsGateway::Connection {
+    QPointer<QTcpSocket> socket;
+    HttpRequestParser parser;
+    QByteArray pending;
+};
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::respond(int status, QByteArray body, HttpHeaders headers) {
+    return {.kind = Kind::Respond, .status = status, .body = std::move(body), .headers = std::move(headers)};
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::redirect(const QString &location) {
+    return respond(302, "moved", {{"Location", location.toUtf8()}});
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::stall() {
+    return {.kind = Kind::Stall};
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::drop() {
+    return {.kind = Kind::Drop};
+}
+
+FakeSmsGateway::FakeSmsGateway(std::optional<QSslConfiguration> tls, QObject *parent)
+    : QObject(parent)
+    , _tls(std::move(tls)) {
+    _clock.start();
+}
+
+FakeSmsGateway::~FakeSmsGateway() {
+    close();
+}
+
+bool FakeSmsGateway::listen() {
+    if (_tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*_tls);
+        connect(server.get(), &QSslServer::startedEncryptionHandshake, this, [this] { ++_connections; });
+        // A secure server offers a connection only once its handshake has completed.
+        connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { ++_handshakes; });
+        _server = std::move(server);
+    } else {
+        _server = std::make_unique<QTcpServer>();
+        connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { ++_connections; });
+    }
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = _server->nextPendingConnection())
+            accept(socket);
+    });
+    if (!_server->listen(QHostAddress::LocalHost, 0))
+        return false;
+    _port = _server->serverPort();
+    return true;
+}
+
+void FakeSmsGateway::close() {
+    if (_server)
+        _server->close();
+    for (const auto &connection : _open) {
+        if (connection->socket)
+            connection->socket->abort();
+    }
+}
+
+QString FakeSmsGateway::baseUrl() const {
+    return u"%1://127.0.0.1:%2"_s.arg(_tls ? u"https"_s : u"http"_s).arg(_port);
+}
+
+bool FakeSmsGateway::receivedAuthorization() const {
+    return std::any_of(_requests.cbegin(), _requests.cend(), [](const FakeSmsRequest &request) {
+        return request.headers.contains("Authorization");
+    });
+}
+
+void FakeSmsGateway::accept(QTcpSocket *socket) {
+    socket->setParent(this);
+    auto connection = std::make_unique<Connection>();
+    connection->socket = socket;
+    Connection *const raw = connection.get();
+    _open.push_back(std::move(connection));
+    connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readRequests(*raw); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    readRequests(*raw);
+}
+
+void FakeSmsGateway::readRequests(Connection &connection) {
+    if (!connection.socket)
+        return;
+    connection.pending += connection.socket->readAll();
+    for (;;) {
+        qsizetype consumed = 0;
+        const auto step = connection.parser.parse(connection.pending, consumed);
+        connection.pending.remove(0, consumed);
+        if (step == HttpRequestParser::Step::NeedMoreData)
+            return;
+        if (step == HttpRequestParser::Step::Failed) {
+            connection.socket->abort();
+            return;
+        }
+        if (step == HttpRequestParser::Step::HeadReady) {
+            if (connection.parser.expectsContinue())
+                connection.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            continue;
+        }
+        HttpRequest request = connection.parser.takeRequest();
+        _requests.append({.method = request.method,
+                          .path = request.path,
+                          .headers = request.headers,
+                          .body = request.body,
+                          .arrivedAfterMs = _clock.elapsed()});
+        answer(connection.socket, nextAnswer());
+        emit requestReceived();
+    }
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::nextAnswer() {
+    return _script.isEmpty() ? _defaultAnswer : _script.takeFirst();
+}
+
+void FakeSmsGateway::answer(QTcpSocket *socket, const Answer &answer) {
+    if (answer.kind == Answer::Kind::Stall)
+        return;
+    const QPointer<QTcpSocket> target(socket);
+    const auto send = [target, answer] {
+        if (!target)
+            return;
+        if (answer.kind == Answer::Kind::Drop) {
+            target->abort();
+            return;
+        }
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
+        head +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+            "\r\n";
+        for (const auto &[name, value] : answer.headers.fields())
+            head += name + ": " + value + "\r\n";
+        target->write(head + "\r\n" + answer.body);
+    };
+    if (answer.delay.count() > 0)
+        QTimer::singleShot(answer.delay, socket, send);
+    else
+        send();
+}

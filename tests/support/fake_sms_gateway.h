@@ -1,0 +1,97 @@
+#pragma once
+
+#include "api/http_headers.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QTcpServer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+
+// One request as the fake gateway received it.
+struct FakeSmsRequest {
+    QString method;
+    QString path;
+    HttpHeaders headers;
+    QByteArray body;
+    // Milliseconds since the gateway was made.
+    qint64 arrivedAfterMs = 0;
+};
+
+// A stand-in for an SMS gateway: plain HTTP, or HTTPS with the given server configuration, on
+// 127.0.0.1 and a free port, on the test's event loop. It reads requests with the program's own
+// parser, records them, and answers each from its script in turn (the default answer once the script
+// has run out): a status and body after an optional delay, no answer at all (a stall, which the
+// client must time out), or a dropped connection.
+class FakeSmsGateway : public QObject {
+    Q_OBJECT
+
+public:
+    struct Answer {
+        enum class Kind { Respond, Stall, Drop };
+
+        Kind kind = Kind::Respond;
+        int status = 200;
+        QByteArray body = "{}";
+        HttpHeaders headers{};
+        std::chrono::milliseconds delay{0};
+
+        static Answer respond(int status, QByteArray body, HttpHeaders headers = {});
+        // A 302 to the location, which the client must not follow.
+        static Answer redirect(const QString &location);
+        static Answer stall();
+        static Answer drop();
+    };
+
+    // Without a TLS configuration the gateway speaks plain HTTP.
+    explicit FakeSmsGateway(std::optional<QSslConfiguration> tls = std::nullopt, QObject *parent = nullptr);
+    ~FakeSmsGateway() override;
+
+    [[nodiscard]] bool listen();
+    // Closes the port and drops every connection.
+    void close();
+    quint16 port() const { return _port; }
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
+    QString baseUrl() const;
+
+    // The answers to the next requests, in order; replaces what was left of the script.
+    void setScript(QList<Answer> answers) { _script = std::move(answers); }
+    void setDefaultAnswer(Answer answer) { _defaultAnswer = std::move(answer); }
+
+    const QList<FakeSmsRequest> &requests() const { return _requests; }
+    // Whether any request arrived with an Authorization header.
+    bool receivedAuthorization() const;
+    // TCP connections accepted, and TLS handshakes that completed (HTTPS only).
+    int connections() const { return _connections; }
+    int finishedHandshakes() const { return _handshakes; }
+
+signals:
+    void requestReceived();
+
+private:
+    struct Connection;
+
+    void accept(QTcpSocket *socket);
+    void readRequests(Connection &connection);
+    void answer(QTcpSocket *socket, const Answer &answer);
+    Answer nextAnswer();
+
+    const std::optional<QSslConfiguration> _tls;
+    std::unique_ptr<QTcpServer> _server;
+    quint16 _port = 0;
+    QElapsedTimer _clock;
+    QList<Answer> _script;
+    Answer _defaultAnswer;
+    QList<FakeSmsRequest> _requests;
+    std::vector<std::unique_ptr<Connection>> _open;
+    int _connections = 0;
+    int _handshakes = 0;
+};
