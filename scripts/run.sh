@@ -9,6 +9,10 @@ install_packages "${KORDAL_PACKAGES[@]}"
 cmake --preset release
 cmake --build --preset release --target kordal
 
+# The display's item translations live in lib/l10n/items under the folder the program starts in. The
+# program never creates that folder (it creates the files in it), so it is made here.
+mkdir -p lib/l10n/items
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
 fi

@@ -9,13 +9,13 @@
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
+#include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "utils/date_time.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -25,17 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QByteArray secretBytes = "the secret beside the folder";
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void makeFolder(const QString &path) {
-    QVERIFY(QDir().mkpath(path));
-}
 
 void setModified(const QString &path) {
     QFile file(path);
@@ -95,38 +84,38 @@ private slots:
     void displaySettingsFailureIsAnswered();
 
 private:
-    QString path(const QString &relative) const { return QDir::current().filePath(relative); }
+    QString path(const QString &relative) const { return _workingDirectory->path(relative); }
+    void writeFile(const QString &relative, const QByteArray &bytes) const {
+        _workingDirectory->writeFile(relative, bytes);
+    }
+    void makeFolder(const QString &relative) const { _workingDirectory->makeFolder(relative); }
     // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, and secrets beside
     // and above both.
     void createBothFolders();
 
     RawHttpResponse get(const QByteArray &target) const { return _fixture->send("GET", target); }
 
-    std::unique_ptr<QTemporaryDir> _workingDirectory;
-    QString _previousDirectory;
+    std::unique_ptr<TemporaryWorkingDirectory> _workingDirectory;
     std::unique_ptr<ApiServerFixture> _fixture;
 };
 
 void TestArbHandlers::init() {
-    _workingDirectory = std::make_unique<QTemporaryDir>();
+    _workingDirectory = std::make_unique<TemporaryWorkingDirectory>();
     QVERIFY(_workingDirectory->isValid());
-    _previousDirectory = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(_workingDirectory->path()));
     _fixture = std::make_unique<ApiServerFixture>();
 }
 
 void TestArbHandlers::cleanup() {
     _fixture.reset();
-    QVERIFY(QDir::setCurrent(_previousDirectory));
     _workingDirectory.reset();
 }
 
 void TestArbHandlers::createBothFolders() {
-    writeFile(path(u"lib/l10n/app_he.arb"_s), R"({"@@locale": "he"})");
-    writeFile(path(u"l10n/only_second.arb"_s), R"({"@@locale": "en"})");
-    writeFile(path(u"secret.arb"_s), secretBytes);
-    writeFile(path(u"lib/secret.arb"_s), secretBytes);
-    writeFile(path(u"lib/l10n/items/secret.arb"_s), secretBytes);
+    writeFile(u"lib/l10n/app_he.arb"_s, R"({"@@locale": "he"})");
+    writeFile(u"l10n/only_second.arb"_s, R"({"@@locale": "en"})");
+    writeFile(u"secret.arb"_s, secretBytes);
+    writeFile(u"lib/secret.arb"_s, secretBytes);
+    writeFile(u"lib/l10n/items/secret.arb"_s, secretBytes);
 }
 
 void TestArbHandlers::choosesFirstFolderThatExists_data() {
@@ -147,9 +136,9 @@ void TestArbHandlers::choosesFirstFolderThatExists() {
     QFETCH(QStringList, files);
     QFETCH(QString, expected);
     for (const QString &folder : folders)
-        makeFolder(path(folder));
+        makeFolder(folder);
     for (const QString &file : files)
-        writeFile(path(file), "{}");
+        writeFile(file, "{}");
 
     const std::optional<QString> folder = TranslationFolder::find();
     QCOMPARE(folder.has_value(), !expected.isEmpty());
@@ -158,12 +147,12 @@ void TestArbHandlers::choosesFirstFolderThatExists() {
 }
 
 void TestArbHandlers::selectsArbFilesDirectlyInFolder() {
-    writeFile(path(u"l10n/app_he.arb"_s), "{}");
-    writeFile(path(u"l10n/.hidden.arb"_s), "{}");
-    writeFile(path(u"l10n/app_en.ARB"_s), "{}");
-    writeFile(path(u"l10n/app_en.arb.bak"_s), "{}");
-    writeFile(path(u"l10n/items/app_ar.arb"_s), "{}");
-    makeFolder(path(u"l10n/folder.arb"_s));
+    writeFile(u"l10n/app_he.arb"_s, "{}");
+    writeFile(u"l10n/.hidden.arb"_s, "{}");
+    writeFile(u"l10n/app_en.ARB"_s, "{}");
+    writeFile(u"l10n/app_en.arb.bak"_s, "{}");
+    writeFile(u"l10n/items/app_ar.arb"_s, "{}");
+    makeFolder(u"l10n/folder.arb"_s);
     QVERIFY(QFile::link(path(u"l10n/app_he.arb"_s), path(u"l10n/linked.arb"_s)));
 
     QStringList names;
@@ -173,7 +162,7 @@ void TestArbHandlers::selectsArbFilesDirectlyInFolder() {
 }
 
 void TestArbHandlers::describesFileEntry() {
-    writeFile(path(u"l10n/app_he.arb"_s), "0123456789");
+    writeFile(u"l10n/app_he.arb"_s, "0123456789");
     const QDateTime modified(QDate(2024, 3, 9), QTime(7, 5, 3, 250));
     QFile file(path(u"l10n/app_he.arb"_s));
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -187,9 +176,9 @@ void TestArbHandlers::describesFileEntry() {
 
 void TestArbHandlers::readsEveryTextAsStored() {
     // Not parsed: a file that is no JSON at all is served too, byte for byte.
-    writeFile(path(u"lib/l10n/app_he.arb"_s), u"{\"itemפלאפל\": \"פלאפל\"}\n"_s.toUtf8());
-    writeFile(path(u"lib/l10n/notes.arb"_s), "not json");
-    writeFile(path(u"lib/l10n/items/app_he.arb"_s), "{}");
+    writeFile(u"lib/l10n/app_he.arb"_s, u"{\"itemפלאפל\": \"פלאפל\"}\n"_s.toUtf8());
+    writeFile(u"lib/l10n/notes.arb"_s, "not json");
+    writeFile(u"lib/l10n/items/app_he.arb"_s, "{}");
     ConsoleCapture console;
 
     QCOMPARE(dumpJsonText(TranslationFolder::readAllTexts(path(u"lib/l10n"_s))),
@@ -198,8 +187,8 @@ void TestArbHandlers::readsEveryTextAsStored() {
 }
 
 void TestArbHandlers::replacesMalformedUtf8AfterConsoleLine() {
-    writeFile(path(u"l10n/app_ar.arb"_s), "ab\xff"
-                                          "c");
+    writeFile(u"l10n/app_ar.arb"_s, "ab\xff"
+                                    "c");
     ConsoleCapture console;
 
     QCOMPARE(dumpJsonText(TranslationFolder::readAllTexts(path(u"l10n"_s))),
@@ -214,7 +203,7 @@ void TestArbHandlers::skipsFileThatCannotBeRead() {
     // cannot be read.
     if (!QFileInfo(u"/proc/self/mem"_s).isFile())
         QSKIP("needs /proc/self/mem");
-    writeFile(path(u"l10n/app_he.arb"_s), "{}");
+    writeFile(u"l10n/app_he.arb"_s, "{}");
     QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"l10n/broken.arb"_s)));
     ConsoleCapture console;
 
@@ -265,9 +254,9 @@ void TestArbHandlers::locatesOnlyInsideFolders() {
     QFETCH(Outcome, outcome);
     QFETCH(QString, expectedPath);
     createBothFolders();
-    makeFolder(path(u"lib/l10n/shadow.arb"_s));
-    writeFile(path(u"l10n/shadow.arb"_s), "second");
-    writeFile(path(u"lib/l10n/a%20b.arb"_s), "escaped");
+    makeFolder(u"lib/l10n/shadow.arb"_s);
+    writeFile(u"l10n/shadow.arb"_s, "second");
+    writeFile(u"lib/l10n/a%20b.arb"_s, "escaped");
 
     const TranslationFolder::Lookup lookup = TranslationFolder::locate(name);
     QCOMPARE(lookup.outcome, outcome);
@@ -293,7 +282,7 @@ void TestArbHandlers::listsFilesOfFirstFolderOnly() {
 }
 
 void TestArbHandlers::servesSecondFolderWhenFirstIsMissing() {
-    writeFile(path(u"l10n/app_en.arb"_s), "{}");
+    writeFile(u"l10n/app_en.arb"_s, "{}");
     setModified(path(u"l10n/app_en.arb"_s));
 
     QCOMPARE(get("/api/arb").body,
@@ -305,8 +294,8 @@ void TestArbHandlers::servesSecondFolderWhenFirstIsMissing() {
 }
 
 void TestArbHandlers::answersEmptyFolder() {
-    writeFile(path(u"lib/l10n/readme.txt"_s), "not a translation");
-    writeFile(path(u"lib/l10n/items/app_he.arb"_s), "{}");
+    writeFile(u"lib/l10n/readme.txt"_s, "not a translation");
+    writeFile(u"lib/l10n/items/app_he.arb"_s, "{}");
 
     QCOMPARE(get("/api/arb").body, R"({"success":true,"data":{"files":[],"count":0}})");
     QCOMPARE(get("/api/settings/translations").body, R"({"success":true,"data":{"files":{},"count":0}})");
@@ -320,7 +309,7 @@ void TestArbHandlers::refusesWithoutFolder_data() {
 
 void TestArbHandlers::refusesWithoutFolder() {
     QFETCH(QByteArray, target);
-    writeFile(path(u"lib/l10n.arb"_s), secretBytes);
+    writeFile(u"lib/l10n.arb"_s, secretBytes);
 
     const RawHttpResponse answer = get(target);
     QCOMPARE(answer.statusCode, 404);
@@ -380,7 +369,7 @@ void TestArbHandlers::downloadsOnlyInsideFolders() {
 
 void TestArbHandlers::downloadCarriesOwnHeaders() {
     const QByteArray text = u"{\"item1\": \"חומוס\"}"_s.toUtf8();
-    writeFile(path(u"lib/l10n/app_he.arb"_s), text);
+    writeFile(u"lib/l10n/app_he.arb"_s, text);
 
     const RawHttpResponse answer = get("/api/arb/app_he.arb");
     QCOMPARE(answer.statusCode, 200);
@@ -395,7 +384,7 @@ void TestArbHandlers::downloadCarriesOwnHeaders() {
 void TestArbHandlers::downloadFailureIsAnswered() {
     if (!QFileInfo(u"/proc/self/mem"_s).isFile())
         QSKIP("needs /proc/self/mem");
-    makeFolder(path(u"lib/l10n"_s));
+    makeFolder(u"lib/l10n"_s);
     // The server's own memory: a file it may open but never read from the start.
     QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"lib/l10n/broken.arb"_s)));
 
@@ -407,7 +396,7 @@ void TestArbHandlers::downloadFailureIsAnswered() {
 }
 
 void TestArbHandlers::allFilesDecodeMalformedText() {
-    writeFile(path(u"lib/l10n/app_he.arb"_s), "{\"a\": \"\xd7\"}");
+    writeFile(u"lib/l10n/app_he.arb"_s, "{\"a\": \"\xd7\"}");
     ConsoleCapture console;
 
     const RawHttpResponse answer = get("/api/settings/translations");

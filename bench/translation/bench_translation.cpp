@@ -1,0 +1,175 @@
+// The translation files and the display-time look-ups: ns per look-up of each kind with 2 000 keys per
+// language loaded (hits in English, misses in Hebrew); for a 10 000-key item file the read, the two
+// writers with their atomic replace (and the part of it that is the disk sync), the load of the three
+// files into the cache, the event loop's longest stall while they reload, and the caches' memory.
+#include "services/translation/arb_document.h"
+#include "services/translation/item_translation_service.h"
+#include "services/translation/translation_file_store.h"
+#include "services/translation/translation_paths.h"
+#include "utils/console.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString commentText = u"בלי בצל מספר %1"_s;
+
+// Item, sub-item, question and comment entries, count of each kind.
+ArbDocument itemDocument(const QString &code, int count, bool translated) {
+    ArbDocument document;
+    document.set(u"@@locale"_s, ArbDocumentCodec::jsonText(code));
+    const QString suffix = translated ? u" (%1)"_s.arg(code) : QString();
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        document.set(u"item"_s + n, ArbDocumentCodec::jsonText(u"שקשוקה ביתית "_s + n + suffix));
+        document.set(u"subitem_extra_"_s + n, ArbDocumentCodec::jsonText(u"תוספת "_s + n + suffix));
+        document.set(u"item_Size_"_s + n, ArbDocumentCodec::jsonText(u"גודל "_s + n + suffix));
+        document.set(u"comment"_s + ItemTranslationService::normalizeCommentKey(commentText.arg(i)),
+                     ArbDocumentCodec::jsonText(commentText.arg(i) + suffix));
+    }
+    return document;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+double millisecondsOf(int rounds, const std::function<void()> &work) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        work();
+    return double(timer.nsecsElapsed()) / 1e6 / rounds;
+}
+
+void waitFor(QCoro::Task<> task) {
+    bool done = false;
+    [](QCoro::Task<> running, bool &finished) -> QCoro::Task<> {
+        co_await std::move(running);
+        finished = true;
+    }(std::move(task), done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Clears the caches and loads the three files, giving the longest lateness of a 1 ms timer meanwhile.
+double reloadStallMs(ItemTranslationService &service) {
+    ItemTranslationService::clearCache();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 worst = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last - 1'000'000);
+        last = now;
+    });
+    timer.start(1);
+    waitFor(service.initialize());
+    return double(worst) / 1e6;
+}
+
+long residentKilobytes() {
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
+}
+
+void benchLookUps(ItemTranslationService &service) {
+    const int calls = 200'000;
+    const auto perCall = [&](const char *kind, const QString &language,
+                             const std::function<void(int)> &lookUp) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < calls; ++i)
+            lookUp(i % 2000);
+        std::printf("  %-10s %-5s %8.0f ns per call\n", kind, qPrintable(language),
+                    double(timer.nsecsElapsed()) / calls);
+    };
+    for (const QString &language : {u"en"_s, u"he"_s}) {
+        perCall("item", language, [&](int i) {
+            service.getItemTranslation(u"item_%1_TA"_s.arg(i), u"שקשוקה ביתית %1"_s.arg(i), language);
+        });
+        perCall("subitem", language, [&](int i) {
+            service.getSubItemTranslation(u"m%1"_s.arg(i), u"+Extra %1"_s.arg(i), language);
+        });
+        perCall("ingredient", language, [&](int i) {
+            service.getIngredientTranslation(u"%1"_s.arg(i), u"שקשוקה ביתית %1"_s.arg(i), language);
+        });
+        perCall("question", language,
+                [&](int i) { service.getQuestionTranslation(u"Size: %1"_s.arg(i), language); });
+        perCall("comment", language,
+                [&](int i) { service.getCommentTranslation(commentText.arg(i), language); });
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    QDir().mkpath(TranslationPaths::itemsFolder());
+    ItemTranslationService service;
+
+    for (const QString &code : TranslationPaths::languageCodes())
+        writeFile(TranslationPaths::itemFile(code),
+                  ArbDocumentCodec::writeIndented(itemDocument(code, 500, code != u"he"_s)));
+    waitFor(service.initialize());
+    std::printf("Look-ups, 2 000 keys per language (en: hits, he: misses):\n");
+    benchLookUps(service);
+
+    for (const QString &code : TranslationPaths::languageCodes())
+        writeFile(TranslationPaths::itemFile(code),
+                  ArbDocumentCodec::writeIndented(itemDocument(code, 2500, code != u"he"_s)));
+    const QString hebrew = TranslationPaths::itemFile(u"he"_s);
+    const QByteArray bytes = TranslationFileStore::readBytes(hebrew);
+    std::printf("A 10 000-key Hebrew item file (%lld KB):\n", bytes.size() / 1024);
+    ArbDocument document;
+    std::printf("  read, decode, parse      %6.1f ms\n",
+                millisecondsOf(10, [&] { document = TranslationFileStore::readFile(hebrew, {}); }));
+    const QString copy = hebrew + u".copy"_s;
+    for (const auto format :
+         {TranslationFileStore::Format::Indented, TranslationFileStore::Format::Unicode}) {
+        const char *name =
+            format == TranslationFileStore::Format::Indented ? "indented" : "translation-file writer";
+        QByteArray encoded;
+        const double encode =
+            millisecondsOf(10, [&] { encoded = TranslationFileStore::encode(document, format); });
+        const double replace = millisecondsOf(10, [&] { TranslationFileStore::writeBytes(copy, encoded); });
+        const double plain = millisecondsOf(10, [&] { writeFile(copy, encoded); });
+        std::printf("  %-24s %6.1f ms encode + %6.1f ms atomic replace (disk sync about %.1f ms)\n", name,
+                    encode, replace, replace - plain);
+    }
+
+    ItemTranslationService::clearCache();
+    const long before = residentKilobytes();
+    QElapsedTimer load;
+    load.start();
+    waitFor(service.initialize());
+    std::printf("  load of the three files  %6.1f ms, caches about %.1f MB\n",
+                double(load.nsecsElapsed()) / 1e6, double(residentKilobytes() - before) / 1024);
+    double worst = 0;
+    for (int i = 0; i < 5; ++i)
+        worst = std::max(worst, reloadStallMs(service));
+    std::printf("  longest event-loop stall while they reload: %.2f ms\n", worst);
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "item_translation_service.h"
+
+#include "services/translation/arb_key_validator.h"
+#include "services/translation/translation_file_store.h"
+#include "services/translation/translation_paths.h"
+#include "utils/blanks.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/kordal_error.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <initializer_list>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString writer = u"ItemTranslationService: "_s;
+constexpr qsizetype commentKeyBaseLength = 20;
+
+struct LoadedLanguage {
+    QString code;
+    ArbEntries entries;
+};
+
+bool isAsciiLetterOrDigit(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// A found text is a translation when it is not empty and differs from the text looked up.
+bool isTranslation(const QString &found, const QString &lookedUp) {
+    return !found.isEmpty() && found != lookedUp;
+}
+
+// The first non-empty text under one of the keys.
+const QString *firstText(const ArbEntries &entries, std::initializer_list<QString> keys) {
+    for (const QString &key : keys) {
+        if (const QString *text = entries.find(key); text && !text->isEmpty())
+            return text;
+    }
+    return nullptr;
+}
+
+QString withoutPrefix(QString text, QStringView longer, QStringView shorter) {
+    if (text.startsWith(longer))
+        text.remove(0, longer.size());
+    else if (text.startsWith(shorter))
+        text.remove(0, shorter.size());
+    return trimBlanks(text);
+}
+
+// One item file; on the store's thread. None when it could neither be read nor created.
+std::optional<ArbEntries> loadItemFile(const QString &code) {
+    const QString path = TranslationPaths::itemFile(code);
+    if (TranslationFileStore::fileExists(path)) {
+        try {
+            const ArbDocument document =
+                TranslationFileStore::readFile(path, writer + u"UTF-8 decode failed for "_s + code +
+                                                         u" ARB, trying with allowMalformed: "_s);
+            ArbEntries entries = ArbDocumentCodec::textEntries(document);
+            console(writer + u"Loaded "_s + QString::number(entries.size()) + u" translations for "_s + code);
+            return entries;
+        } catch (const std::exception &error) {
+            console(writer + u"Error loading ARB file for "_s + code + u": "_s + errorText(error));
+            return std::nullopt;
+        }
+    }
+    console(writer + u"ARB file not found for "_s + code + u", creating empty file"_s);
+    try {
+        ArbDocument empty;
+        empty.set(u"@@locale"_s, ArbDocumentCodec::jsonText(code));
+        TranslationFileStore::writeFile(path, empty, TranslationFileStore::Format::Indented);
+        console(writer + u"Created empty ARB file for "_s + code);
+        return ArbEntries();
+    } catch (const std::exception &error) {
+        console(writer + u"Error creating ARB file for "_s + code + u": "_s + errorText(error));
+        return std::nullopt;
+    }
+}
+
+// The three item files; on the store's thread. Nothing when the translation folder is missing.
+std::vector<LoadedLanguage> loadItemFiles() {
+    const QString folder = TranslationPaths::rootFolder();
+    if (!QFileInfo(folder).isDir()) {
+        console(writer + u"ARB directory not found: "_s + QDir::toNativeSeparators(folder));
+        return {};
+    }
+    std::vector<LoadedLanguage> loaded;
+    for (const QString &code : TranslationPaths::languageCodes()) {
+        if (std::optional<ArbEntries> entries = loadItemFile(code))
+            loaded.push_back({code, std::move(*entries)});
+    }
+    return loaded;
+}
+
+} // namespace
+
+ItemTranslationState &ItemTranslationService::sharedState() {
+    static ItemTranslationState state;
+    return state;
+}
+
+QCoro::Task<> ItemTranslationService::initialize() {
+    ItemTranslationState &state = sharedState();
+    if (state.loading || !state.arbCache.isEmpty())
+        co_return;
+    state.loading = true;
+    co_await _loadArbFiles();
+    sharedState().loading = false;
+}
+
+void ItemTranslationService::clearCache() {
+    ItemTranslationState &state = sharedState();
+    state.arbCache.clear();
+    state.normalizedKeyCache.clear();
+    state.loggedNormalizations.clear();
+    state.pendingAdditions.clear();
+}
+
+QCoro::Task<> ItemTranslationService::_loadArbFiles() {
+    try {
+        std::vector<LoadedLanguage> loaded = co_await TranslationFileStore::instance().run(loadItemFiles);
+        // Each language's map is replaced whole, so a look-up always sees one complete map.
+        for (LoadedLanguage &language : loaded)
+            sharedState().arbCache.insert(language.code, std::move(language.entries));
+    } catch (const std::exception &error) {
+        console(writer + u"Error loading ARB files: "_s + errorText(error));
+    }
+}
+
+QString ItemTranslationService::_normalizeKey(const QString &itemId) {
+    ItemTranslationState &state = sharedState();
+    if (const auto cached = state.normalizedKeyCache.constFind(itemId);
+        cached != state.normalizedKeyCache.cend())
+        return *cached;
+    QString key = itemId;
+    if (key.startsWith(u"item_"_s))
+        key.remove(0, 5);
+    else if (key.startsWith(u"item"_s))
+        key.remove(0, 4);
+    QString suffix;
+    if (key.endsWith(u"_TA"_s))
+        suffix = u"_TA"_s;
+    else if (key.endsWith(u"TA"_s))
+        suffix = u"TA"_s;
+    key.chop(suffix.size());
+    if (!suffix.isEmpty() && !state.loggedNormalizations.contains(itemId)) {
+        state.loggedNormalizations.insert(itemId);
+        console(writer + u"Removed \""_s + suffix + u"\" suffix from itemId: "_s + itemId + u" -> "_s + key);
+    }
+    state.normalizedKeyCache.insert(itemId, key);
+    return key;
+}
+
+QString ItemTranslationService::_normalizeNameForKey(const QString &name) {
+    if (name.isEmpty())
+        return name;
+    QString text = withoutPrefix(trimBlanks(name), u"ללא:", u"ללא");
+    text = withoutPrefix(text, u"+:", u"+");
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u':' || c == u' ' || c == u'-' || c == u'.')
+            key.append(u'_');
+        else if (isAsciiLetterOrDigit(c) || c == u'_' || (c >= u'\u0590' && c <= u'\u05FF'))
+            key.append(c);
+    }
+    return key.toLower();
+}
+
+QString ItemTranslationService::_questionKey(const QString &questionName) {
+    QString key = questionName;
+    key.replace(u' ', u'_');
+    key.remove(u':');
+    key.remove(u'[');
+    key.remove(u']');
+    return key;
+}
+
+QString ItemTranslationService::normalizeCommentKey(const QString &comment) {
+    const QString trimmed = trimBlanks(comment);
+    QString base;
+    base.reserve(trimmed.size());
+    bool dropped = false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        if (isBlank(c)) {
+            if (!isBlank(trimmed[i - 1])) // trimmed: never the first character
+                base.append(u'_');
+        } else if (isAsciiLetterOrDigit(c) || c == u'_') {
+            base.append(c.toLower());
+        } else {
+            dropped = true;
+        }
+    }
+    if (!dropped && base.size() <= commentKeyBaseLength)
+        return base;
+    const QByteArray digest = QCryptographicHash::hash(trimmed.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return base.left(commentKeyBaseLength) + u'_' + QString::fromLatin1(digest);
+}
+
+std::optional<QString> ItemTranslationService::_getTranslationFromArb(const QString &key,
+                                                                      const QString &languageCode,
+                                                                      const QString &normalizedName,
+                                                                      const QString &rawName) {
+    const ItemTranslationState &state = sharedState();
+    if (state.arbCache.isEmpty() && !state.loading)
+        detach(_loadArbFiles(), writer + u"Error loading ARB files on demand: "_s);
+    const auto language = state.arbCache.constFind(languageCode);
+    if (language == state.arbCache.cend())
+        return std::nullopt;
+    const ArbEntries &entries = *language;
+    const QString *text = nullptr;
+    if (!key.isEmpty())
+        text = firstText(entries, {u"item"_s + key, u"item_"_s + key, key});
+    if (!text && !normalizedName.isEmpty()) {
+        const QString &n = normalizedName;
+        text = firstText(entries,
+                         {u"subitem"_s + n, u"subitem_"_s + n, u"modifier"_s + n, u"modifier_"_s + n, n});
+    }
+    if (!text && !rawName.isEmpty()) {
+        const QString &raw = rawName;
+        text = firstText(entries, {raw, u"subitem"_s + raw, u"subitem_"_s + raw, u"modifier"_s + raw,
+                                   u"modifier_"_s + raw});
+    }
+    return text ? std::optional<QString>(*text) : std::nullopt;
+}
+
+QString ItemTranslationService::_getTranslation(const QString &key, const QString &fallback,
+                                                const QString &languageCode, const QString &normalizedName,
+                                                const QString &rawName) {
+    return _getTranslationFromArb(key, languageCode, normalizedName, rawName).value_or(fallback);
+}
+
+QString ItemTranslationService::identifiedTranslation(const QString &type, const QString &id,
+                                                      const QString &name, const QString &languageCode) {
+    const QString key = _normalizeKey(id);
+    QString text = _getTranslation(key, name, languageCode);
+    if (isTranslation(text, name))
+        return text;
+    _logMissingTranslation(type, key, id, name, languageCode);
+    return name;
+}
+
+QString ItemTranslationService::getItemTranslation(const QString &itemId, const QString &name,
+                                                   const QString &languageCode) {
+    return identifiedTranslation(u"item"_s, itemId, name, languageCode);
+}
+
+QString ItemTranslationService::getIngredientTranslation(const QString &ingredientId, const QString &name,
+                                                         const QString &languageCode) {
+    return identifiedTranslation(u"ingredient"_s, ingredientId, name, languageCode);
+}
+
+QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, const QString &name,
+                                                      const QString &languageCode) {
+    const QString n = _normalizeNameForKey(name);
+    const QString k = _normalizeKey(subItemId);
+    QString text = _getTranslation(k, name, languageCode, n, name);
+    if (!isTranslation(text, name) && !n.isEmpty() && n != k) {
+        if (QString byName = _getTranslation(n, name, languageCode, n, name); isTranslation(byName, name))
+            text = std::move(byName);
+    }
+    if (!isTranslation(text, name) && !name.isEmpty()) {
+        if (QString byRawName = _getTranslation(name, name, languageCode, n, name);
+            isTranslation(byRawName, name))
+            text = std::move(byRawName);
+    }
+    if (isTranslation(text, name))
+        return text;
+    _logMissingTranslation(u"subitem"_s, k, subItemId, name, languageCode, n);
+    return name;
+}
+
+QString ItemTranslationService::getQuestionTranslation(const QString &questionName,
+                                                       const QString &languageCode) {
+    const QString q = _questionKey(questionName);
+    QString text = _getTranslation(q, questionName, languageCode);
+    if (isTranslation(text, questionName))
+        return text;
+    _logMissingTranslation(u"question"_s, q, q, questionName, languageCode, q);
+    return questionName;
+}
+
+QString ItemTranslationService::getCommentTranslation(const QString &comment, const QString &languageCode) {
+    const QString key = normalizeCommentKey(comment);
+    if (key.isEmpty())
+        return comment;
+    const ItemTranslationState &state = sharedState();
+    if (const auto language = state.arbCache.constFind(languageCode); language != state.arbCache.cend()) {
+        if (const QString *text = firstText(*language, {u"comment"_s + key, u"comment_"_s + key, key}))
+            return *text;
+    }
+    if (ArbKeyValidator::holdsHebrew(comment))
+        _logMissingCommentTranslation(comment, key, languageCode);
+    return comment;
+}
+
+// Filled in with the harvesting of missing texts.
+void ItemTranslationService::_logMissingTranslation(const QString &, const QString &, const QString &,
+                                                    const QString &, const QString &, const QString &) {}
+
+void ItemTranslationService::_logMissingCommentTranslation(const QString &, const QString &,
+                                                           const QString &) {}

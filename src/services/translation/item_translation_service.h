@@ -1,0 +1,93 @@
+#pragma once
+
+#include "services/translation/arb_document.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class AppLocalizations;
+
+// What every ItemTranslationService of the process shares. Tests swap in a fresh one and put the old
+// one back.
+struct ItemTranslationState {
+    // Per language code ("he", "en", "ar"), the entries of its item file as stored.
+    QHash<QString, ArbEntries> arbCache;
+    // Raw identifier to normalised identifier.
+    QHash<QString, QString> normalizedKeyCache;
+    // Raw identifiers whose suffix removal was written to the console already.
+    QSet<QString> loggedNormalizations;
+    // Misses already being added to the Hebrew item file.
+    QSet<QString> pendingAdditions;
+    // Texts waiting for automatic translation, each with "key" and "text".
+    QList<QHash<QString, QString>> pendingTranslations;
+    // True while the load started by initialize() runs.
+    bool loading = false;
+};
+
+// Shows the point-of-sale texts of a ticket in the UI language. Each card makes one and starts
+// initialize() once; the look-ups are synchronous, read memory only, never fail and never give an empty
+// text for a non-empty one: a text without translation comes back as given (and the miss is recorded).
+// Every instance shares one process-wide cache of the three item files.
+class ItemTranslationService {
+public:
+    ItemTranslationService() = default;
+
+    // The UI text catalogue of the caller's place in the view tree; set before each look-up. No result
+    // depends on it.
+    void setLocalizations(const AppLocalizations *localizations) { _localizations = localizations; }
+    const AppLocalizations *localizations() const { return _localizations; }
+
+    // Loads the item files once per process: when no such load runs and the cache is empty. Never
+    // fails; problems are console lines.
+    QCoro::Task<> initialize();
+
+    QString getItemTranslation(const QString &itemId, const QString &name, const QString &languageCode);
+    QString getSubItemTranslation(const QString &subItemId, const QString &name, const QString &languageCode);
+    QString getIngredientTranslation(const QString &ingredientId, const QString &name,
+                                     const QString &languageCode);
+    QString getQuestionTranslation(const QString &questionName, const QString &languageCode);
+    QString getCommentTranslation(const QString &comment, const QString &languageCode);
+
+    // Empties the caches and the pending additions; the auto-translation queue stays. The next item,
+    // sub-item, ingredient or question look-up starts a reload.
+    static void clearCache();
+
+    // The key of a comment, shared by every reader and writer of comment entries: the trimmed comment
+    // with each white-space run as "_", only ASCII letters, digits and "_" kept, in lower case; when
+    // that dropped a character or is longer than 20 units, its first 20 units, "_" and the SHA-1 of
+    // the trimmed comment's UTF-8 in lower-case hex, so that no two comments share a key. Empty for a
+    // comment that is empty once trimmed.
+    static QString normalizeCommentKey(const QString &comment);
+
+    static ItemTranslationState &sharedState();
+
+private:
+    static QString _normalizeKey(const QString &itemId);
+    static QString _normalizeNameForKey(const QString &name);
+    static QString _questionKey(const QString &questionName);
+
+    // The first non-empty text under the keys built from key, then from the normalised name, then
+    // from the raw name; parts left empty build no key. Starts a load when the cache is empty and
+    // none runs for initialize().
+    static std::optional<QString> _getTranslationFromArb(const QString &key, const QString &languageCode,
+                                                         const QString &normalizedName = {},
+                                                         const QString &rawName = {});
+    static QString _getTranslation(const QString &key, const QString &fallback, const QString &languageCode,
+                                   const QString &normalizedName = {}, const QString &rawName = {});
+    QString identifiedTranslation(const QString &type, const QString &id, const QString &name,
+                                  const QString &languageCode);
+
+    static QCoro::Task<> _loadArbFiles();
+
+    // Recorders of misses for the harvesting of missing texts.
+    void _logMissingTranslation(const QString &type, const QString &cleanId, const QString &itemId,
+                                const QString &name, const QString &languageCode,
+                                const QString &normalizedName = {});
+    void _logMissingCommentTranslation(const QString &comment, const QString &commentKey,
+                                       const QString &languageCode);
+
+    const AppLocalizations *_localizations = nullptr;
+};
