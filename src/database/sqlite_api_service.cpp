@@ -3,8 +3,8 @@
 #include "database/database_connection.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
+#include "database/database_tools_guard.h"
 #include "database/invalid_argument_error.h"
-#include "database/read_only_query_authorizer.h"
 #include "database/sql_json.h"
 #include "database/sqlite_connection.h"
 
@@ -21,15 +21,23 @@ const QRegularExpression &validTableName() {
     return pattern;
 }
 
-// One queue entry: the open orders connection, then `work` on the worker.
+const QString toolsContext = u"the database tools"_s;
+const QString queryContext = u"a read-only query"_s;
+
+// One queue entry: the open orders connection, then `work` on the worker under the tools' guard
+// (refusals reported as made in `context`).
 template<typename Work>
 auto queued(const std::shared_ptr<DatabaseService> &dbService, const std::shared_ptr<DatabaseQueue> &dbQueue,
-            const Work &work) -> QCoro::Task<std::invoke_result_t<Work &, SqliteConnection &>> {
+            const Work &work, const QString &context = toolsContext)
+    -> QCoro::Task<std::invoke_result_t<Work &, SqliteConnection &>> {
     using Result = std::invoke_result_t<Work &, SqliteConnection &>;
     const std::shared_ptr<DatabaseQueue> queue = dbQueue;
-    const auto operation = [dbService, work]() -> QCoro::Task<Result> {
+    const auto operation = [dbService, work, context]() -> QCoro::Task<Result> {
         const DatabaseConnection db = co_await dbService->database();
-        co_return co_await db.run(work);
+        const auto guarded = [work, context](SqliteConnection &sqlite) {
+            return DatabaseToolsGuard::run(sqlite, context, [&] { return work(sqlite); });
+        };
+        co_return co_await db.run(guarded);
     };
     co_return co_await queue->executeRead(operation);
 }
@@ -166,18 +174,11 @@ QString withoutTerminator(const QString &sql) {
 }
 
 QList<SqlRow> readOnlyRows(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &args) {
-    const ReadOnlyQueryAuthorizer authorizer(sqlite);
-    try {
-        SqliteStatement statement = sqlite.prepare(sql);
-        if (!statement.isReadOnly())
-            throw KordalError(u"Not allowed in a read-only query: a statement that writes"_s);
-        statement.bindAll(args);
-        return statement.readAll();
-    } catch (const KordalError &) {
-        if (!authorizer.refusal().isEmpty())
-            throw KordalError(u"Not allowed in a read-only query: "_s + authorizer.refusal());
-        throw;
-    }
+    SqliteStatement statement = sqlite.prepare(sql);
+    if (!statement.isReadOnly())
+        throw KordalError(u"Not allowed in "_s + queryContext + u": a statement that writes"_s);
+    statement.bindAll(args);
+    return statement.readAll();
 }
 
 } // namespace
@@ -255,7 +256,7 @@ QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, 
     const auto work = [text, values](SqliteConnection &sqlite) {
         return rowsJson(readOnlyRows(sqlite, text, values));
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, work, queryContext);
 }
 
 QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) {

@@ -34,7 +34,8 @@ struct TableDataQuery {
 // and be one of the tables (checked by a queued read of its own ahead of the operation); column names
 // must be columns of the table; both are written double-quoted. A condition is wrapped as
 // "WHERE (" + where + "\n)" and clauses after it start on new lines, so a trailing "ORDER BY" or
-// "-- note" in it cannot change the statement; values are always bound. Every statement is exactly one.
+// "-- note" in it cannot change the statement; values are always bound. Every statement is exactly one
+// and runs under DatabaseToolsGuard, so no caller's text reaches the program's own state.
 // Refused arguments throw InvalidArgumentError, SQLite's failures KordalError. Main thread only.
 class SqliteApiService {
 public:
@@ -52,9 +53,9 @@ public:
     // offset without a limit skips that many rows and gives all the others.
     QCoro::Task<Json> getTableData(QString tableName, TableDataQuery query);
 
-    // The rows of one statement that only reads: it is prepared under ReadOnlyQueryAuthorizer and must
-    // also be read-only for SQLite. With a limit or an offset, the trimmed text without one trailing ";"
-    // gets "\nLIMIT n" (-1 when only an offset is given) and "\nOFFSET m".
+    // The rows of one statement that only reads (for the guard and for SQLite). With a limit or an
+    // offset, the trimmed text without one trailing ";" gets "\nLIMIT n" (-1 when only an offset is
+    // given) and "\nOFFSET m".
     QCoro::Task<Json> executeQuery(QString sql, QList<Json> args = {}, std::optional<qint64> limit = {},
                                    std::optional<qint64> offset = {});
 

@@ -14,7 +14,9 @@ struct sqlite3;
 // which hands it to the functions it runs (DatabaseConnection::run).
 class SqliteConnection {
 public:
-    // Opens (creating when missing) a database file for reading and writing.
+    // Opens (creating when missing) a database file for reading and writing, with SQLite's defensive
+    // settings on: no extension loading, no fts3_tokenizer() pointers, no deliberate corruption of the
+    // file (DEFENSIVE) and no untrusted schema functions.
     static SqliteConnection open(const QString &path);
 
     SqliteConnection(SqliteConnection &&other) noexcept;

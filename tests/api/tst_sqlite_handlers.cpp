@@ -139,6 +139,25 @@ void TestSqliteHandlers::answersRequests_data() {
         R"({"sql": "SELECT 1; DELETE FROM orders"})", 500,
         failure("Error executing query: Exception: Only one SQL statement may run; text follows the first "
                 "statement"));
+    row("fts3_tokenizer with one argument in a query", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT fts3_tokenizer('simple')"})j", 500,
+        failure("Error executing query: Exception: Not allowed in a read-only query: fts3_tokenizer()"));
+    row("fts3_tokenizer with two arguments in a query", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT FTS3_Tokenizer('porter', x'0102030405060708')"})j", 500,
+        failure("Error executing query: Exception: Not allowed in a read-only query: fts3_tokenizer()"));
+    row("load_extension in a query", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT load_extension('x')"})j", 500,
+        failure("Error executing query: Exception: Not allowed in a read-only query: load_extension()"));
+    row("fts3_tokenizer in the where of the rows", "GET",
+        "/api/sqlite/tables/orders/data?where=fts3_tokenizer('simple')%20IS%20NOT%20NULL", "", 500,
+        failure("Error getting table data: Exception: Not allowed in the database tools: fts3_tokenizer()"));
+    row("fts3_tokenizer with two arguments in the where of an update", "PUT",
+        "/api/sqlite/tables/orders/update",
+        R"({"data": {"status": "x"}, "where": "fts3_tokenizer('simple', x'0102030405060708') IS NULL"})", 500,
+        failure("Error updating rows: Exception: Not allowed in the database tools: fts3_tokenizer()"));
+    row("fts3_tokenizer in the where of a delete", "DELETE", "/api/sqlite/tables/orders/delete",
+        R"({"where": "length(fts3_tokenizer('porter')) > 0"})", 500,
+        failure("Error deleting rows: Exception: Not allowed in the database tools: fts3_tokenizer()"));
     row("query arguments that are no array", "POST", "/api/sqlite/query", R"({"sql": "SELECT 1", "args": 1})",
         500, failure(R"(Error executing query: FormatException: \"args\" is not an array)"));
     row("a successful insert answers 201", "POST", "/api/sqlite/tables/pairs/insert",
@@ -188,6 +207,7 @@ void TestSqliteHandlers::answersRequests() {
     else
         QCOMPARE(response.body, answer);
     QCOMPARE(orderCount(), ordersAfter);
+    QCOMPARE(_fixture->send("GET", "/api/health").statusCode, 200);
 }
 
 KORDAL_TEST_MAIN(TestSqliteHandlers)

@@ -1,4 +1,4 @@
-#include "read_only_query_authorizer.h"
+#include "database_tools_guard.h"
 
 #include "database/sqlite_connection.h"
 
@@ -22,6 +22,14 @@ const QSet<QString> readingPragmas = {
     u"freelist_count"_s, u"encoding"_s,       u"foreign_keys"_s,   u"compile_options"_s, u"database_list"_s,
 };
 
+// Functions that hand out or take in pointers of the process, load code or write into its log.
+const QSet<QString> processStateFunctions = {
+    u"fts3_tokenizer"_s,
+    u"load_extension"_s,
+    u"fts5"_s,
+    u"sqlite_log"_s,
+};
+
 QString pragmaText(const char *name, const char *argument) {
     QString text = u"PRAGMA "_s + QString::fromUtf8(name);
     if (argument)
@@ -31,23 +39,28 @@ QString pragmaText(const char *name, const char *argument) {
 
 } // namespace
 
-ReadOnlyQueryAuthorizer::ReadOnlyQueryAuthorizer(SqliteConnection &connection)
+DatabaseToolsGuard::DatabaseToolsGuard(SqliteConnection &connection)
     : _connection(connection) {
-    sqlite3_set_authorizer(_connection.handle(), &ReadOnlyQueryAuthorizer::authorize, this);
+    sqlite3_set_authorizer(_connection.handle(), &DatabaseToolsGuard::authorize, this);
 }
 
-ReadOnlyQueryAuthorizer::~ReadOnlyQueryAuthorizer() {
+DatabaseToolsGuard::~DatabaseToolsGuard() {
     sqlite3_set_authorizer(_connection.handle(), nullptr, nullptr);
 }
 
-int ReadOnlyQueryAuthorizer::authorize(void *self, int action, const char *first, const char *second,
-                                       const char *, const char *) {
-    auto *authorizer = static_cast<ReadOnlyQueryAuthorizer *>(self);
+int DatabaseToolsGuard::authorize(void *self, int action, const char *first, const char *second, const char *,
+                                  const char *) {
+    auto *guard = static_cast<DatabaseToolsGuard *>(self);
     QString refusal;
     if (action == SQLITE_ATTACH) {
         refusal = u"ATTACH"_s;
     } else if (action == SQLITE_DETACH) {
         refusal = u"DETACH"_s;
+    } else if (action == SQLITE_FUNCTION) {
+        // SQLite gives function names as written; they match without letter case.
+        const QString name = QString::fromUtf8(second).toLower();
+        if (processStateFunctions.contains(name))
+            refusal = name + u"()"_s;
     } else if (action == SQLITE_PRAGMA) {
         const QString name = QString::fromUtf8(first).toLower();
         const bool allowed =
@@ -57,7 +70,7 @@ int ReadOnlyQueryAuthorizer::authorize(void *self, int action, const char *first
     }
     if (refusal.isEmpty())
         return SQLITE_OK;
-    if (authorizer->_refusal.isEmpty())
-        authorizer->_refusal = refusal;
+    if (guard->_refusal.isEmpty())
+        guard->_refusal = refusal;
     return SQLITE_DENY;
 }
