@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <climits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -37,15 +40,30 @@ QString pragmaText(const char *name, const char *argument) {
     return text;
 }
 
+// Virtual machine steps between two looks at the clock: a few microseconds of work.
+constexpr int stepsBetweenTimeChecks = 1000;
+
 } // namespace
 
-DatabaseToolsGuard::DatabaseToolsGuard(SqliteConnection &connection)
-    : _connection(connection) {
+DatabaseToolsGuard::DatabaseToolsGuard(SqliteConnection &connection, const DatabaseToolsLimits &limits)
+    : _connection(connection)
+    , _deadline(limits.timeLimit)
+    , _previousLengthLimit(sqlite3_limit(connection.handle(), SQLITE_LIMIT_LENGTH,
+                                         int(std::min<qsizetype>(limits.maxBytes, INT_MAX)))) {
     sqlite3_set_authorizer(_connection.handle(), &DatabaseToolsGuard::authorize, this);
+    sqlite3_progress_handler(_connection.handle(), stepsBetweenTimeChecks, &DatabaseToolsGuard::checkTime,
+                             this);
 }
 
 DatabaseToolsGuard::~DatabaseToolsGuard() {
+    sqlite3_progress_handler(_connection.handle(), 0, nullptr, nullptr);
     sqlite3_set_authorizer(_connection.handle(), nullptr, nullptr);
+    sqlite3_limit(_connection.handle(), SQLITE_LIMIT_LENGTH, _previousLengthLimit);
+}
+
+// Non-zero interrupts the statement.
+int DatabaseToolsGuard::checkTime(void *self) {
+    return static_cast<DatabaseToolsGuard *>(self)->_deadline.hasExpired() ? 1 : 0;
 }
 
 int DatabaseToolsGuard::authorize(void *self, int action, const char *first, const char *second, const char *,

@@ -28,14 +28,14 @@ const QString queryContext = u"a read-only query"_s;
 // (refusals reported as made in `context`).
 template<typename Work>
 auto queued(const std::shared_ptr<DatabaseService> &dbService, const std::shared_ptr<DatabaseQueue> &dbQueue,
-            const Work &work, const QString &context = toolsContext)
+            const DatabaseToolsLimits &limits, const Work &work, const QString &context = toolsContext)
     -> QCoro::Task<std::invoke_result_t<Work &, SqliteConnection &>> {
     using Result = std::invoke_result_t<Work &, SqliteConnection &>;
     const std::shared_ptr<DatabaseQueue> queue = dbQueue;
-    const auto operation = [dbService, work, context]() -> QCoro::Task<Result> {
+    const auto operation = [dbService, limits, work, context]() -> QCoro::Task<Result> {
         const DatabaseConnection db = co_await dbService->database();
-        const auto guarded = [work, context](SqliteConnection &sqlite) {
-            return DatabaseToolsGuard::run(sqlite, context, [&] { return work(sqlite); });
+        const auto guarded = [limits, work, context](SqliteConnection &sqlite) {
+            return DatabaseToolsGuard::run(sqlite, limits, context, [&] { return work(sqlite); });
         };
         co_return co_await db.run(guarded);
     };
@@ -173,20 +173,56 @@ QString withoutTerminator(const QString &sql) {
     return text.trimmed();
 }
 
-QList<SqlRow> readOnlyRows(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &args) {
+// About what a value holds in memory: its text as UTF-16 or its bytes, and its own bookkeeping.
+qsizetype heldBytes(const SqlValue &value) {
+    constexpr qsizetype perValue = 16;
+    if (const std::optional<QString> text = value.text())
+        return perValue + text->size() * qsizetype(sizeof(QChar));
+    if (const std::optional<QByteArray> bytes = value.bytes())
+        return perValue + bytes->size();
+    return perValue;
+}
+
+// Every row of the statement, unless there are more rows or bytes than the limits allow.
+QList<SqlRow> boundedRows(SqliteStatement &statement, const DatabaseToolsLimits &limits) {
+    QList<SqlRow> rows;
+    qsizetype bytes = 0;
+    while (statement.step()) {
+        if (rows.size() == limits.maxRows)
+            throw KordalError(u"The answer exceeds the limit of %1 rows"_s.arg(limits.maxRows));
+        rows.append(statement.row());
+        for (const SqlValue &value : rows.last().values())
+            bytes += heldBytes(value);
+        if (bytes > limits.maxBytes)
+            throw KordalError(
+                u"The answer exceeds the limit of %1 MB"_s.arg(limits.maxBytes / (1024 * 1024)));
+    }
+    return rows;
+}
+
+QList<SqlRow> boundedQuery(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values,
+                           const DatabaseToolsLimits &limits) {
+    SqliteStatement statement = sqlite.prepare(sql);
+    statement.bindAll(values);
+    return boundedRows(statement, limits);
+}
+
+QList<SqlRow> readOnlyRows(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &args,
+                           const DatabaseToolsLimits &limits) {
     SqliteStatement statement = sqlite.prepare(sql);
     if (!statement.isReadOnly())
         throw KordalError(u"Not allowed in "_s + queryContext + u": a statement that writes"_s);
     statement.bindAll(args);
-    return statement.readAll();
+    return boundedRows(statement, limits);
 }
 
 } // namespace
 
 SqliteApiService::SqliteApiService(std::shared_ptr<DatabaseService> dbService,
-                                   std::shared_ptr<DatabaseQueue> dbQueue)
+                                   std::shared_ptr<DatabaseQueue> dbQueue, DatabaseToolsLimits limits)
     : _dbService(std::move(dbService))
-    , _dbQueue(std::move(dbQueue)) {}
+    , _dbQueue(std::move(dbQueue))
+    , _limits(limits) {}
 
 QCoro::Task<QStringList> SqliteApiService::getTables() {
     const auto work = [](SqliteConnection &sqlite) {
@@ -197,7 +233,7 @@ QCoro::Task<QStringList> SqliteApiService::getTables() {
             names.append(row.value(u"name"_s).text().value_or(QString()));
         return names;
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<> SqliteApiService::_validateTableName(QString tableName) {
@@ -222,23 +258,25 @@ QCoro::Task<Json> SqliteApiService::getTableInfo(QString tableName) {
                 {"indexes", rowsJson(indexRows)},
                 {"rowCount", countOf(countRows)}};
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQuery query) {
     const QList<SqlValue> whereValues = sqlValuesFromJson(query.whereArgs);
     const QList<OrderTerm> terms = query.orderBy ? parseOrderBy(*query.orderBy) : QList<OrderTerm>();
     co_await _validateTableName(tableName);
-    const auto work = [tableName, query, whereValues, terms](SqliteConnection &sqlite) -> Json {
+    const auto work = [tableName, query, whereValues, terms,
+                       limits = _limits](SqliteConnection &sqlite) -> Json {
         QStringList named = query.columns;
         for (const OrderTerm &term : terms)
             named.append(term.column);
         requireColumns(sqlite, tableName, named);
         const QString selected = query.columns.isEmpty() ? u"*"_s : quotedAll(query.columns).join(u", "_s);
         const QString from = u" FROM "_s + quoted(tableName) + whereClause(query.where);
-        const QList<SqlRow> rows = sqlite.query(u"SELECT "_s + selected + from + orderClause(terms) +
+        const QList<SqlRow> rows = boundedQuery(sqlite,
+                                                u"SELECT "_s + selected + from + orderClause(terms) +
                                                     pagingClause(query.limit, query.offset),
-                                                whereValues);
+                                                whereValues, limits);
         const QList<SqlRow> countRows = sqlite.query(u"SELECT COUNT(*) AS count"_s + from, whereValues);
         return {{"success", true},
                 {"data", rowsJson(rows)},
@@ -246,17 +284,17 @@ QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQue
                 {"limit", optionalJson(query.limit)},
                 {"offset", optionalJson(query.offset)}};
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, std::optional<qint64> limit,
                                                  std::optional<qint64> offset) {
     const QList<SqlValue> values = sqlValuesFromJson(args);
     const QString text = limit || offset ? withoutTerminator(sql) + pagingClause(limit, offset) : sql;
-    const auto work = [text, values](SqliteConnection &sqlite) {
-        return rowsJson(readOnlyRows(sqlite, text, values));
+    const auto work = [text, values, limits = _limits](SqliteConnection &sqlite) {
+        return rowsJson(readOnlyRows(sqlite, text, values, limits));
     };
-    co_return co_await queued(_dbService, _dbQueue, work, queryContext);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work, queryContext);
 }
 
 QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) {
@@ -274,7 +312,7 @@ QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) 
                 {"insertId", sqlite.lastInsertRowId()},
                 {"message", "Row inserted successfully"}};
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, std::optional<QString> where,
@@ -293,7 +331,7 @@ QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, 
         return {
             {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows updated successfully"}};
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::executeDelete(QString tableName, std::optional<QString> where,
@@ -305,5 +343,5 @@ QCoro::Task<Json> SqliteApiService::executeDelete(QString tableName, std::option
         return {
             {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows deleted successfully"}};
     };
-    co_return co_await queued(_dbService, _dbQueue, work);
+    co_return co_await queued(_dbService, _dbQueue, _limits, work);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database_tools_guard.h"
 #include "utils/json_helpers.h"
 
 #include <QCoroTask>
@@ -36,10 +37,13 @@ struct TableDataQuery {
 // "WHERE (" + where + "\n)" and clauses after it start on new lines, so a trailing "ORDER BY" or
 // "-- note" in it cannot change the statement; values are always bound. Every statement is exactly one
 // and runs under DatabaseToolsGuard, so no caller's text reaches the program's own state.
+// An operation's statements are interrupted after the time limit (SQLite's "interrupted"), and an
+// answer of more rows or bytes than the limits fails naming the limit instead of filling the memory.
 // Refused arguments throw InvalidArgumentError, SQLite's failures KordalError. Main thread only.
 class SqliteApiService {
 public:
-    SqliteApiService(std::shared_ptr<DatabaseService> dbService, std::shared_ptr<DatabaseQueue> dbQueue);
+    SqliteApiService(std::shared_ptr<DatabaseService> dbService, std::shared_ptr<DatabaseQueue> dbQueue,
+                     DatabaseToolsLimits limits = {});
 
     // The tables in name order, without SQLite's own ("sqlite" and at least one more character).
     QCoro::Task<QStringList> getTables();
@@ -79,4 +83,5 @@ private:
 
     const std::shared_ptr<DatabaseService> _dbService;
     const std::shared_ptr<DatabaseQueue> _dbQueue;
+    const DatabaseToolsLimits _limits;
 };

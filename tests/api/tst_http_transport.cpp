@@ -90,6 +90,8 @@ QCoro::Task<> TestHttpTransport::handle(HttpRequest request, std::shared_ptr<Htt
         co_return;
     } else if (path == u"/throw") {
         throw KordalError(u"handler failed"_s);
+    } else if (path == u"/exhaust") {
+        throw std::bad_alloc();
     } else if (path == u"/stream") {
         writer->startStream(200, {{"Content-Type", "text/event-stream"}, {"connection", "keep-alive"}});
         _stream = writer;
@@ -337,6 +339,8 @@ void TestHttpTransport::answersForHandlerThatGaveNone_data() {
     QTest::newRow("handler returned without answering") << QByteArray("/silent") << QString();
     QTest::newRow("handler failed")
         << QByteArray("/throw") << u"HttpConnection: Error in request handler: Exception: handler failed"_s;
+    QTest::newRow("handler ran out of memory")
+        << QByteArray("/exhaust") << u"HttpConnection: Error in request handler: Exception: std::bad_alloc"_s;
 }
 
 void TestHttpTransport::answersForHandlerThatGaveNone() {

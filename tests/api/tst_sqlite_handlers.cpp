@@ -158,6 +158,13 @@ void TestSqliteHandlers::answersRequests_data() {
     row("fts3_tokenizer in the where of a delete", "DELETE", "/api/sqlite/tables/orders/delete",
         R"({"where": "length(fts3_tokenizer('porter')) > 0"})", 500,
         failure("Error deleting rows: Exception: Not allowed in the database tools: fts3_tokenizer()"));
+    row("a query of more rows than an answer may hold", "POST", "/api/sqlite/query",
+        R"({"sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) "
+        "SELECT i FROM n"})",
+        500, failure("Error executing query: Exception: The answer exceeds the limit of 100000 rows"));
+    row("a query of a value larger than an answer may hold", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT zeroblob(67108865)"})j", 500,
+        failure("Error executing query: Exception: string or blob too big"));
     row("query arguments that are no array", "POST", "/api/sqlite/query", R"({"sql": "SELECT 1", "args": 1})",
         500, failure(R"(Error executing query: FormatException: \"args\" is not an array)"));
     row("a successful insert answers 201", "POST", "/api/sqlite/tables/pairs/insert",

@@ -116,6 +116,8 @@ private slots:
     void readsThroughQuery_data();
     void readsThroughQuery();
     void waitsForTheSharedQueue();
+    void keepsWithinItsLimits_data();
+    void keepsWithinItsLimits();
 
 private:
     QCoro::Task<DatabaseConnection> database() { return _dbService->database(); }
@@ -344,6 +346,58 @@ void TestSqliteApiService::readsThroughQuery() {
     runCoroutine([&]() -> QCoro::Task<> {
         const Json request = {{"op", "query"}, {"sql", toJson(sql)}};
         CO_COMPARE(co_await outcomeOf(*_service, request), rows);
+    });
+}
+
+void TestSqliteApiService::keepsWithinItsLimits_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray endless =
+        "(SELECT count(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n) SELECT i FROM n))";
+    QTest::newRow("an endless query")
+        << R"({"op": "query", "sql": "SELECT )" + endless + R"("})" << u"error: Exception: interrupted"_s;
+    QTest::newRow("an endless condition of the rows")
+        << R"({"op": "data", "table": "orders", "where": ")" + endless + R"( > 0"})"
+        << u"error: Exception: interrupted"_s;
+    QTest::newRow("an endless condition of an update")
+        << R"({"op": "update", "table": "orders", "data": {"status": "x"}, "where": ")" + endless +
+               R"( > 0"})"
+        << u"error: Exception: interrupted"_s;
+    QTest::newRow("rows as many as the limit")
+        << QByteArray(
+               R"({"op": "query", "sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      R"(WHERE i < 10) SELECT i FROM n"})")
+        << uR"([{"i":1},{"i":2},{"i":3},{"i":4},{"i":5},{"i":6},{"i":7},{"i":8},{"i":9},{"i":10}])"_s;
+    QTest::newRow("one row more than the limit")
+        << QByteArray(
+               R"({"op": "query", "sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n )"
+               R"(WHERE i < 11) SELECT i FROM n"})")
+        << u"error: Exception: The answer exceeds the limit of 10 rows"_s;
+    QTest::newRow("rows of more bytes than the limit")
+        << QByteArray(R"({"op": "query", "sql": "SELECT zeroblob(600000) FROM orders"})")
+        << u"error: Exception: The answer exceeds the limit of 1 MB"_s;
+    QTest::newRow("one value of more bytes than the limit")
+        << QByteArray(R"j({"op": "query", "sql": "SELECT length(zeroblob(2000000))"})j")
+        << u"error: Exception: string or blob too big"_s;
+}
+
+// With the limits small, each is reached quickly; nothing is written, and the connection's own limits
+// come back afterwards.
+void TestSqliteApiService::keepsWithinItsLimits() {
+    QFETCH(QByteArray, request);
+    QFETCH(QString, outcome);
+    SqliteApiService limited(
+        _dbService, _dbQueue,
+        {.timeLimit = std::chrono::milliseconds(300), .maxRows = 10, .maxBytes = 1024 * 1024});
+    runCoroutine([&]() -> QCoro::Task<> {
+        CO_COMPARE(co_await outcomeOf(limited, parseJson(request)), outcome);
+        const DatabaseConnection db = co_await database();
+        CO_COMPARE((co_await queryValue(db, u"SELECT COUNT(*) FROM orders WHERE status = 'x'"_s)).integer(),
+                   std::optional<qint64>(0));
+        CO_COMPARE((co_await queryValue(db, u"SELECT length(zeroblob(2000000))"_s)).integer(),
+                   std::optional<qint64>(2000000));
     });
 }
 
