@@ -4,6 +4,7 @@
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/database_tools_guard.h"
+#include "database/database_tools_worker.h"
 #include "database/invalid_argument_error.h"
 #include "database/sql_json.h"
 #include "database/sqlite_connection.h"
@@ -24,22 +25,42 @@ const QRegularExpression &validTableName() {
 const QString toolsContext = u"the database tools"_s;
 const QString queryContext = u"a read-only query"_s;
 
-// One queue entry: the open orders connection, then `work` on the worker under the tools' guard
-// (refusals reported as made in `context`).
+template<typename Work> using WorkResult = std::invoke_result_t<const Work &, SqliteConnection &>;
+
+// `work` under the tools' guard (refusals reported as made in `context`).
 template<typename Work>
-auto queued(const std::shared_ptr<DatabaseService> &dbService, const std::shared_ptr<DatabaseQueue> &dbQueue,
-            const DatabaseToolsLimits &limits, const Work &work, const QString &context = toolsContext)
-    -> QCoro::Task<std::invoke_result_t<Work &, SqliteConnection &>> {
-    using Result = std::invoke_result_t<Work &, SqliteConnection &>;
+auto guarded(const DatabaseToolsLimits &limits, const Work &work, const QString &context) {
+    return [limits, work, context](SqliteConnection &sqlite) -> WorkResult<Work> {
+        return DatabaseToolsGuard::run(sqlite, limits, context, [&] { return work(sqlite); });
+    };
+}
+
+// A write: one queue entry, `work` on the worker's connection, so it never overlaps the display's own
+// database work.
+template<typename Work>
+QCoro::Task<WorkResult<Work>> queuedWrite(const std::shared_ptr<DatabaseService> &dbService,
+                                          const std::shared_ptr<DatabaseQueue> &dbQueue,
+                                          const DatabaseToolsLimits &limits, const Work &work) {
     const std::shared_ptr<DatabaseQueue> queue = dbQueue;
-    const auto operation = [dbService, limits, work, context]() -> QCoro::Task<Result> {
+    const auto operation = [dbService, limits, work]() -> QCoro::Task<WorkResult<Work>> {
         const DatabaseConnection db = co_await dbService->database();
-        const auto guarded = [limits, work, context](SqliteConnection &sqlite) {
-            return DatabaseToolsGuard::run(sqlite, limits, context, [&] { return work(sqlite); });
-        };
-        co_return co_await db.run(guarded);
+        const auto guardedWork = guarded(limits, work, toolsContext);
+        co_return co_await db.run(guardedWork);
     };
     co_return co_await queue->executeRead(operation);
+}
+
+// A read: `work` on the tools' own thread and connection, beside the worker, never in its queue.
+template<typename Work>
+QCoro::Task<WorkResult<Work>> separateRead(const std::shared_ptr<DatabaseService> &dbService,
+                                           const DatabaseToolsLimits &limits, const Work &work,
+                                           const QString &context = toolsContext) {
+    // Taken over before the first suspension, so the caller's objects may go meanwhile.
+    const auto guardedWork = guarded(limits, work, context);
+    const std::shared_ptr<DatabaseService> service = dbService;
+    // Opens the file and brings it to the schema at its first use.
+    const DatabaseConnection db = co_await service->database();
+    co_return co_await DatabaseToolsWorker::instance().read(db.path(), guardedWork);
 }
 
 // A quoted SQL identifier: in double quotes, each double quote inside doubled.
@@ -233,7 +254,7 @@ QCoro::Task<QStringList> SqliteApiService::getTables() {
             names.append(row.value(u"name"_s).text().value_or(QString()));
         return names;
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work);
+    co_return co_await separateRead(_dbService, _limits, work);
 }
 
 QCoro::Task<> SqliteApiService::_validateTableName(QString tableName) {
@@ -258,7 +279,7 @@ QCoro::Task<Json> SqliteApiService::getTableInfo(QString tableName) {
                 {"indexes", rowsJson(indexRows)},
                 {"rowCount", countOf(countRows)}};
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work);
+    co_return co_await separateRead(_dbService, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQuery query) {
@@ -284,7 +305,7 @@ QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQue
                 {"limit", optionalJson(query.limit)},
                 {"offset", optionalJson(query.offset)}};
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work);
+    co_return co_await separateRead(_dbService, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, std::optional<qint64> limit,
@@ -294,7 +315,7 @@ QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, 
     const auto work = [text, values, limits = _limits](SqliteConnection &sqlite) {
         return rowsJson(readOnlyRows(sqlite, text, values, limits));
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work, queryContext);
+    co_return co_await separateRead(_dbService, _limits, work, queryContext);
 }
 
 QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) {
@@ -312,7 +333,7 @@ QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) 
                 {"insertId", sqlite.lastInsertRowId()},
                 {"message", "Row inserted successfully"}};
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work);
+    co_return co_await queuedWrite(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, std::optional<QString> where,
@@ -331,7 +352,7 @@ QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, 
         return {
             {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows updated successfully"}};
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work);
+    co_return co_await queuedWrite(_dbService, _dbQueue, _limits, work);
 }
 
 QCoro::Task<Json> SqliteApiService::executeDelete(QString tableName, std::optional<QString> where,
@@ -343,5 +364,5 @@ QCoro::Task<Json> SqliteApiService::executeDelete(QString tableName, std::option
         return {
             {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows deleted successfully"}};
     };
-    co_return co_await queued(_dbService, _dbQueue, _limits, work);
+    co_return co_await queuedWrite(_dbService, _dbQueue, _limits, work);
 }

@@ -28,11 +28,13 @@ struct TableDataQuery {
 };
 
 // The database administration of the local API over the orders database: tables, their columns and
-// rows, a read-only query, and single-statement inserts, updates and deletes. Every operation is one
-// entry of the shared DatabaseQueue, so it never overlaps the display's own database work.
+// rows, a read-only query, and single-statement inserts, updates and deletes. Every write is one entry
+// of the shared DatabaseQueue, so it never overlaps the display's own database work. Reads run on the
+// tools' own thread and connection (DatabaseToolsWorker), so a long one holds up no order, setting or
+// display read.
 //
 // Text from outside reaches the SQL only in checked forms: a table name must match "^[a-zA-Z0-9_]+$"
-// and be one of the tables (checked by a queued read of its own ahead of the operation); column names
+// and be one of the tables (checked by a read of its own ahead of the operation); column names
 // must be columns of the table; both are written double-quoted. A condition is wrapped as
 // "WHERE (" + where + "\n)" and clauses after it start on new lines, so a trailing "ORDER BY" or
 // "-- note" in it cannot change the statement; values are always bound. Every statement is exactly one

@@ -3,6 +3,9 @@
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
 
+#include "database/database_tools_guard.h"
+
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,6 +35,7 @@ private slots:
     void cleanup();
     void answersRequests_data();
     void answersRequests();
+    void longQueryHoldsUpNoOtherRequest();
 
 private:
     qint64 orderCount() const;
@@ -215,6 +219,28 @@ void TestSqliteHandlers::answersRequests() {
         QCOMPARE(response.body, answer);
     QCOMPARE(orderCount(), ordersAfter);
     QCOMPARE(_fixture->send("GET", "/api/health").statusCode, 200);
+}
+
+// The tools' reads run beside the shared worker: health, status and order intake answer while a
+// query runs, until its time limit ends it.
+void TestSqliteHandlers::longQueryHoldsUpNoOtherRequest() {
+    const auto querying = _fixture->connect();
+    querying->write(ApiServerFixture::requestBytes(
+        "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT count(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n)"})j"));
+    QCOMPARE(_fixture->send("GET", "/api/health").statusCode, 200);
+    QCOMPARE(_fixture->send("GET", "/api/status").statusCode, 200);
+    QFile order(QStringLiteral(KORDAL_TEST_DATA_DIR "/../../models/data/newer_order.json"));
+    QVERIFY(order.open(QIODevice::ReadOnly));
+    QCOMPARE(_fixture->send("POST", "/api/orders", order.readAll()).statusCode, 201);
+    QCOMPARE(orderCount(), 8);
+    QCOMPARE(querying->completeResponses(), 0);
+
+    const auto timeLimit = DatabaseToolsLimits().timeLimit;
+    QVERIFY(querying->waitForResponses(1, timeLimit + std::chrono::seconds(10)));
+    QCOMPARE(querying->responses().first().statusCode, 500);
+    QCOMPARE(querying->responses().first().body,
+             R"({"success":false,"error":"Error executing query: Exception: interrupted"})");
 }
 
 KORDAL_TEST_MAIN(TestSqliteHandlers)

@@ -115,7 +115,7 @@ private slots:
     void refusesWritesThroughQuery();
     void readsThroughQuery_data();
     void readsThroughQuery();
-    void waitsForTheSharedQueue();
+    void writesWaitForTheSharedQueueReadsDoNot();
     void keepsWithinItsLimits_data();
     void keepsWithinItsLimits();
 
@@ -349,6 +349,26 @@ void TestSqliteApiService::readsThroughQuery() {
     });
 }
 
+void TestSqliteApiService::writesWaitForTheSharedQueueReadsDoNot() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        // An entry ahead of the service's adds a row once its gate opens. The service's update, handed
+        // in while the entry waits, changes that row too, so it ran after the entry; its read, handed in
+        // at the same time, has already answered without it.
+        const auto gate = std::make_shared<Completion<void>>();
+        const auto addRow = [gate, dbService = _dbService]() -> QCoro::Task<> {
+            co_await *gate;
+            co_await queryRows(co_await dbService->database(), u"INSERT INTO pairs (a, b) VALUES ('y', 2)"_s);
+        };
+        auto added = _dbQueue->executeRead(addRow);
+        auto updated = _service->executeUpdate(u"pairs"_s, {{"note", "z"}});
+        const Json rows = co_await _service->executeQuery(u"SELECT a FROM pairs"_s);
+        CO_COMPARE(dumpJsonText(rows), uR"([{"a":"x"}])"_s);
+        gate->resolve();
+        co_await std::move(added);
+        CO_COMPARE((co_await std::move(updated)).at("rowsAffected"), Json(2));
+    });
+}
+
 void TestSqliteApiService::keepsWithinItsLimits_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("outcome");
@@ -398,24 +418,6 @@ void TestSqliteApiService::keepsWithinItsLimits() {
                    std::optional<qint64>(0));
         CO_COMPARE((co_await queryValue(db, u"SELECT length(zeroblob(2000000))"_s)).integer(),
                    std::optional<qint64>(2000000));
-    });
-}
-
-void TestSqliteApiService::waitsForTheSharedQueue() {
-    runCoroutine([&]() -> QCoro::Task<> {
-        // An entry ahead of the service's creates a table once its gate opens; the service's listing,
-        // handed in while the entry waits, sees the table only when it ran after the entry.
-        const auto gate = std::make_shared<Completion<void>>();
-        const auto createLater = [gate, dbService = _dbService]() -> QCoro::Task<> {
-            co_await *gate;
-            co_await queryRows(co_await dbService->database(), u"CREATE TABLE later (x)"_s);
-        };
-        auto created = _dbQueue->executeRead(createLater);
-        auto tables = _service->getTables();
-        gate->resolve();
-        co_await std::move(created);
-        const QStringList expected = {u"items"_s, u"later"_s, u"orders"_s, u"pairs"_s, u"settings"_s};
-        CO_COMPARE(co_await std::move(tables), expected);
     });
 }
 
