@@ -26,7 +26,8 @@ public:
     ~SqliteConnection();
 
     // Prepares exactly one statement. Text after it other than blanks, comments and empty statements is
-    // refused, so SQL that comes from outside can never run a second statement; empty text is refused too.
+    // refused, so SQL that comes from outside can never run a second statement; empty text and text
+    // holding a NUL are refused too.
     SqliteStatement prepare(const QString &sql);
     // Prepares, binds the values in order and runs one statement to its end.
     void execute(const QString &sql, const QList<SqlValue> &values = {});

@@ -169,6 +169,14 @@ void TestSqliteHandlers::answersRequests_data() {
     row("a query of a value larger than an answer may hold", "POST", "/api/sqlite/query",
         R"j({"sql": "SELECT zeroblob(67108865)"})j", 500,
         failure("Error executing query: Exception: string or blob too big"));
+    row("text after a NUL in a query", "POST", "/api/sqlite/query",
+        R"({"sql": "SELECT 1\u0000; DELETE FROM orders"})", 500,
+        failure("Error executing query: Exception: Only one SQL statement may run; text follows the first "
+                "statement"));
+    row("text after a NUL in a condition", "DELETE", "/api/sqlite/tables/orders/delete",
+        R"({"where": "id = 'o1'\u0000 OR 1"})", 500,
+        failure("Error deleting rows: Exception: Only one SQL statement may run; text follows the first "
+                "statement"));
     row("query arguments that are no array", "POST", "/api/sqlite/query", R"({"sql": "SELECT 1", "args": 1})",
         500, failure(R"(Error executing query: FormatException: \"args\" is not an array)"));
     row("a successful insert answers 201", "POST", "/api/sqlite/tables/pairs/insert",
