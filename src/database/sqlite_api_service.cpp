@@ -8,6 +8,8 @@
 #include "database/invalid_argument_error.h"
 #include "database/sql_json.h"
 #include "database/sqlite_connection.h"
+#include "services/credential_protector.h"
+#include "services/preference_store.h"
 
 #include <QRegularExpression>
 
@@ -167,9 +169,11 @@ Json columnInfoJson(const SqlRow &row) {
             {"pk", row.value(u"pk"_s).integer() == 1}};
 }
 
-// The keys of a data object, in order, and their values bound by type.
+// The keys of a data object, in order, each column's value as an SQL expression (a placeholder, as a
+// rule) and the values bound to those placeholders, in order.
 struct ColumnValues {
     QStringList names;
+    QStringList expressions;
     QList<SqlValue> values;
 };
 
@@ -180,10 +184,63 @@ ColumnValues columnValuesOf(const Json &data) {
         throw InvalidArgumentError(u"The data names no column"_s);
     ColumnValues result;
     for (const auto &[name, value] : data.items()) {
-        result.names.append(QString::fromStdString(name));
+        const QString column = QString::fromStdString(name);
+        // SQLite takes names without letter case: "Value" and "value" are one column.
+        if (result.names.contains(column, Qt::CaseInsensitive))
+            throw InvalidArgumentError(u"The data names the column "_s + column + u" twice"_s);
+        result.names.append(column);
+        result.expressions.append(u"?"_s);
         result.values.append(sqlValueFromJson(value));
     }
     return result;
+}
+
+// The column of that name (SQLite compares names without letter case); -1 when there is none.
+qsizetype columnIndex(const ColumnValues &columns, const QString &name) {
+    for (qsizetype index = 0; index < columns.names.size(); ++index) {
+        if (columns.names.at(index).compare(name, Qt::CaseInsensitive) == 0)
+            return index;
+    }
+    return -1;
+}
+
+// The plain text of the "value" column when it would need protecting under a credential key.
+std::optional<QString> plainValueOf(const ColumnValues &columns) {
+    const qsizetype index = columnIndex(columns, u"value"_s);
+    if (index < 0)
+        return std::nullopt;
+    const std::optional<QString> text = columns.values.at(index).text();
+    if (!text || text->isEmpty() || CredentialProtector::isProtected(*text))
+        return std::nullopt;
+    return text;
+}
+
+// A credential reaches the settings table protected, whoever writes it, as every other writer of the
+// table does. With the row's key among the data it decides; without it (an update) the statement
+// protects the value of exactly those rows whose key is a credential key. Main thread.
+ColumnValues protectingCredentials(const QString &tableName, ColumnValues columns) {
+    const std::optional<QString> plain = plainValueOf(columns);
+    if (tableName != u"settings" || !plain)
+        return columns;
+    const qsizetype valueIndex = columnIndex(columns, u"value"_s);
+    const SqlValue sealed = PreferenceStore::instance().credentials().protect(*plain);
+    if (const qsizetype keyIndex = columnIndex(columns, u"key"_s); keyIndex >= 0) {
+        if (CredentialProtector::isCredentialKey(columns.values.at(keyIndex).text().value_or(QString())))
+            columns.values[valueIndex] = sealed;
+        return columns;
+    }
+    QList<SqlValue> keys;
+    for (const QString &key : CredentialProtector::credentialKeys())
+        keys.append(key);
+    QStringList placeholders;
+    placeholders.fill(u"?"_s, keys.size());
+    columns.expressions[valueIndex] =
+        u"CASE WHEN \"key\" IN ("_s + placeholders.join(u", "_s) + u") THEN ? ELSE ? END"_s;
+    // The values before this column's, the keys, both forms of the value, the values after it.
+    const qsizetype before = valueIndex;
+    columns.values = columns.values.mid(0, before) + keys + QList<SqlValue>{sealed, *plain} +
+                     columns.values.mid(before + 1);
+    return columns;
 }
 
 // The trimmed text without one trailing ";", so a clause can follow it.
@@ -319,15 +376,13 @@ QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, 
 }
 
 QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) {
-    const ColumnValues columns = columnValuesOf(data);
+    const ColumnValues columns = protectingCredentials(tableName, columnValuesOf(data));
     co_await _validateTableName(tableName);
     const auto work = [tableName, columns](SqliteConnection &sqlite) -> Json {
         requireColumns(sqlite, tableName, columns.names);
-        QStringList placeholders;
-        placeholders.fill(u"?"_s, columns.names.size());
         sqlite.execute(u"INSERT INTO "_s + quoted(tableName) + u" ("_s +
                            quotedAll(columns.names).join(u", "_s) + u") VALUES ("_s +
-                           placeholders.join(u", "_s) + u')',
+                           columns.expressions.join(u", "_s) + u')',
                        columns.values);
         return {{"success", true},
                 {"insertId", sqlite.lastInsertRowId()},
@@ -338,14 +393,14 @@ QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) 
 
 QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, std::optional<QString> where,
                                                   QList<Json> whereArgs) {
-    const ColumnValues columns = columnValuesOf(data);
+    const ColumnValues columns = protectingCredentials(tableName, columnValuesOf(data));
     const QList<SqlValue> values = columns.values + sqlValuesFromJson(whereArgs);
     co_await _validateTableName(tableName);
-    const auto work = [tableName, names = columns.names, values, where](SqliteConnection &sqlite) -> Json {
-        requireColumns(sqlite, tableName, names);
+    const auto work = [tableName, columns, values, where](SqliteConnection &sqlite) -> Json {
+        requireColumns(sqlite, tableName, columns.names);
         QStringList assignments;
-        for (const QString &name : names)
-            assignments.append(quoted(name) + u" = ?"_s);
+        for (qsizetype index = 0; index < columns.names.size(); ++index)
+            assignments.append(quoted(columns.names.at(index)) + u" = "_s + columns.expressions.at(index));
         sqlite.execute(u"UPDATE "_s + quoted(tableName) + u" SET "_s + assignments.join(u", "_s) +
                            whereClause(where),
                        values);

@@ -4,8 +4,12 @@
 #include "support/test_main.h"
 
 #include "database/database_tools_guard.h"
+#include "services/credential_protector.h"
+#include "services/preference_store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +39,8 @@ private slots:
     void cleanup();
     void answersRequests_data();
     void answersRequests();
+    void storesCredentialsProtected_data();
+    void storesCredentialsProtected();
     void longQueryHoldsUpNoOtherRequest();
 
 private:
@@ -227,6 +233,71 @@ void TestSqliteHandlers::answersRequests() {
         QCOMPARE(response.body, answer);
     QCOMPARE(orderCount(), ordersAfter);
     QCOMPARE(_fixture->send("GET", "/api/health").statusCode, 200);
+}
+
+void TestSqliteHandlers::storesCredentialsProtected_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("key");
+
+    const QByteArray updated =
+        R"({"success":true,"data":{"success":true,"rowsAffected":1,"message":"Rows updated successfully"}})";
+    QTest::newRow("insert of a credential row")
+        << QByteArray("POST") << QByteArray("/api/sqlite/tables/settings/insert")
+        << QByteArray(R"({"data": {"key": "api_server_auth_secret", "value": "plain-secret-1", )"
+                      R"("updated_at": "2026-01-01"}})")
+        << 201
+        << QByteArray(
+               R"({"success":true,"data":{"success":true,"insertId":3,"message":"Row inserted successfully"}})")
+        << u"api_server_auth_secret"_s;
+    QTest::newRow("update of a credential row by its key")
+        << QByteArray("PUT") << QByteArray("/api/sqlite/tables/settings/update")
+        << QByteArray(
+               R"({"data": {"Value": "plain-secret-1"}, "where": "key = ?", "whereArgs": ["external_api_key"]})")
+        << 200 << updated << u"external_api_key"_s;
+    QTest::newRow("update naming the credential key in its data")
+        << QByteArray("PUT") << QByteArray("/api/sqlite/tables/settings/update")
+        << QByteArray(
+               R"({"data": {"key": "openai_api_key", "value": "plain-secret-1"}, "where": "key = 'plain'"})")
+        << 200 << updated << u"openai_api_key"_s;
+}
+
+// Whoever writes a credential into the settings table, it reaches the file protected; other rows keep
+// their plain values.
+void TestSqliteHandlers::storesCredentialsProtected() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, key);
+
+    const DatabaseConnection db = waitForConnection(*_fixture->dbService);
+    QCoro::waitFor(queryRows(db, u"INSERT INTO settings (key, value, updated_at) VALUES "
+                                 u"('external_api_key', 'old', 'x'), ('plain', 'plain-secret-1', 'x')"_s));
+    const RawHttpResponse response = _fixture->send(method, target, body);
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.body, answer);
+
+    const QString stored =
+        QCoro::waitFor(queryValue(db, u"SELECT value FROM settings WHERE key = '"_s + key + u"'"_s))
+            .text()
+            .value_or(QString());
+    QVERIFY2(CredentialProtector::isProtected(stored), qPrintable(stored));
+    QCOMPARE(PreferenceStore::instance().credentials().reveal(key, stored), u"plain-secret-1"_s);
+    QCoro::waitFor(_fixture->dbService->close());
+    QDir folder = QFileInfo(db.path()).dir();
+    qsizetype plainCopies = 0;
+    for (const QString &name : folder.entryList({u"orders.db*"_s}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        plainCopies += file.readAll().count("plain-secret-1");
+    }
+    // Only the row that is no credential holds it in the clear.
+    QCOMPARE(plainCopies, key == u"openai_api_key" ? 0 : 1);
 }
 
 // The tools' reads run beside the shared worker: health, status and order intake answer while a
