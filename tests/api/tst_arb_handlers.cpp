@@ -95,8 +95,8 @@ private slots:
 
 private:
     QString path(const QString &relative) const { return QDir::current().filePath(relative); }
-    // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, and secrets beside
-    // and above both.
+    // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, secrets beside and above both, and
+    // links in both folders to a secret and to app_he.arb.
     void createBothFolders();
 
     RawHttpResponse get(const QByteArray &target) const { return _fixture->send("GET", target); }
@@ -126,6 +126,10 @@ void TestArbHandlers::createBothFolders() {
     writeFile(path(u"secret.arb"_s), secretBytes);
     writeFile(path(u"lib/secret.arb"_s), secretBytes);
     writeFile(path(u"lib/l10n/items/secret.arb"_s), secretBytes);
+    // Links are no translation files, whether they lead out of the folder or stay in it.
+    QVERIFY(QFile::link(path(u"secret.arb"_s), path(u"lib/l10n/linked.arb"_s)));
+    QVERIFY(QFile::link(path(u"lib/secret.arb"_s), path(u"l10n/linked_second.arb"_s)));
+    QVERIFY(QFile::link(path(u"lib/l10n/app_he.arb"_s), path(u"lib/l10n/alias.arb"_s)));
 }
 
 void TestArbHandlers::choosesFirstFolderThatExists_data() {
@@ -341,6 +345,13 @@ void TestArbHandlers::downloadsOnlyInsideFolders_data() {
                                    << QByteArray(R"({"@@locale": "he"})");
     QTest::newRow("missing") << QByteArray("/api/arb/missing.arb") << 404
                              << errorBody(u"ARB file not found: missing.arb"_s);
+    QTest::newRow("link to a file outside")
+        << QByteArray("/api/arb/linked.arb") << 404 << errorBody(u"ARB file not found: linked.arb"_s);
+    QTest::newRow("link in the second folder to a file outside")
+        << QByteArray("/api/arb/linked_second.arb") << 404
+        << errorBody(u"ARB file not found: linked_second.arb"_s);
+    QTest::newRow("link to a file of the folder")
+        << QByteArray("/api/arb/alias.arb") << 404 << errorBody(u"ARB file not found: alias.arb"_s);
     QTest::newRow("encoded slash") << QByteArray("/api/arb/..%2Fsecret.arb") << 404
                                    << errorBody(u"ARB file not found: ..%2Fsecret.arb"_s);
     QTest::newRow("encoded dots and slash")
