@@ -51,6 +51,7 @@ private slots:
     void answersContinueBeforeBody();
     void servesOthersWhenClientLeavesMidRequest();
     void dropsAnswerForClientThatLeft();
+    void answersClientThatFinishedSending();
     void streamsUntilPeerLeaves();
     void dropsStreamPeerThatFallsBehind();
     void stopClosesEverythingAndStartsAgain();
@@ -476,6 +477,26 @@ void TestHttpTransport::dropsAnswerForClientThatLeft() {
     auto staying = connectClient();
     staying->write("GET /after HTTP/1.1\r\n\r\n");
     QVERIFY(staying->waitForResponses(1));
+}
+
+// A client may shut its sending side down after its request: it still reads the answer, then the
+// server closes.
+void TestHttpTransport::answersClientThatFinishedSending() {
+    auto finished = connectClient();
+    finished->write("GET /wait HTTP/1.1\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
+    finished->finishSending();
+    // A request of another client after the end has come in, so the server has seen the end by now.
+    auto other = connectClient();
+    other->write("GET /other HTTP/1.1\r\n\r\n");
+    QVERIFY(other->waitForResponses(1));
+    QVERIFY(!_waiting->isDone());
+
+    emit _gate.opened();
+    QVERIFY(finished->waitForResponses(1));
+    QCOMPARE(finished->responses()[0].statusCode, 200);
+    QCOMPARE(finished->responses()[0].body, QByteArray("waited"));
+    QVERIFY(finished->waitForDisconnected());
 }
 
 void TestHttpTransport::streamsUntilPeerLeaves() {
