@@ -594,6 +594,26 @@ void TestHttpTransport::refusesOversizeAndMalformedRequests_data() {
         << QByteArray("Bad Request");
     QTest::newRow("not HTTP/1") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505
                                 << QByteArray("HTTP Version Not Supported");
+    QTest::newRow("a protocol name other than HTTP")
+        << QByteArray("GET / HTTX/1.1\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("the protocol name in lower case")
+        << QByteArray("GET / http/1.1\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a minor version other than 0 and 1")
+        << QByteArray("GET / HTTP/1.9\r\n\r\n") << 505 << QByteArray("HTTP Version Not Supported");
+    QTest::newRow("a version of two digits")
+        << QByteArray("GET / HTTP/1.10\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("no version, as in HTTP/0.9")
+        << QByteArray("GET /\r\n\r\n") << 505 << QByteArray("HTTP Version Not Supported");
+    QTest::newRow("a blank before a header's colon")
+        << QByteArray("GET / HTTP/1.1\r\nHost : localhost\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a folded header line")
+        << QByteArray("GET / HTTP/1.1\r\nX-Note: one\r\n two\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a line feed alone after the request line")
+        << QByteArray("GET / HTTP/1.1\nHost: localhost\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a line feed alone after a header")
+        << QByteArray("GET / HTTP/1.1\r\nHost: localhost\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a line feed alone ending the head")
+        << QByteArray("GET / HTTP/1.1\r\nHost: localhost\r\n\n") << 400 << QByteArray("Bad Request");
     QTest::newRow("binary noise") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) << 400
                                   << QByteArray("Bad Request");
 }
