@@ -365,7 +365,7 @@ void TestSqliteApiService::writesWaitForTheSharedQueueReadsDoNot() {
         CO_COMPARE(dumpJsonText(rows), uR"([{"a":"x"}])"_s);
         gate->resolve();
         co_await std::move(added);
-        CO_COMPARE((co_await std::move(updated)).at("rowsAffected"), Json(2));
+        CO_COMPARE((co_await std::move(updated)).at("rowsAffected").get<qint64>(), qint64(2));
     });
 }
 
