@@ -172,7 +172,8 @@ void TestArbHandlers::selectsArbFilesDirectlyInFolder() {
     QStringList names;
     for (const QFileInfo &file : TranslationFolder::translationFiles(path(u"l10n"_s)))
         names << file.fileName();
-    QCOMPARE(names, (QStringList{u".hidden.arb"_s, u"app_he.arb"_s, u"linked.arb"_s}));
+    // A link is no translation file, even one to a file of the folder.
+    QCOMPARE(names, (QStringList{u".hidden.arb"_s, u"app_he.arb"_s}));
 }
 
 void TestArbHandlers::describesFileEntry() {
