@@ -32,6 +32,12 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// A translation file that the folder lists but that cannot be read.
+void makeUnreadable(const QString &path) {
+    writeFile(path, "{}");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+}
+
 void makeFolder(const QString &path) {
     QVERIFY(QDir().mkpath(path));
 }
@@ -213,13 +219,10 @@ void TestArbHandlers::replacesMalformedUtf8AfterConsoleLine() {
 }
 
 void TestArbHandlers::skipsFileThatCannotBeRead() {
-    // The system refuses every read of a process's own memory at offset 0, even
-    // for root, so a link to it is a translation file that lists as a file and
-    // cannot be read.
-    if (!QFileInfo(u"/proc/self/mem"_s).isFile())
-        QSKIP("needs /proc/self/mem");
     writeFile(path(u"l10n/app_he.arb"_s), "{}");
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"l10n/broken.arb"_s)));
+    makeUnreadable(path(u"l10n/broken.arb"_s));
+    if (QFile(path(u"l10n/broken.arb"_s)).open(QIODevice::ReadOnly))
+        QSKIP("file permissions do not hold this user back");
     ConsoleCapture console;
 
     QCOMPARE(dumpJsonText(TranslationFolder::readAllTexts(path(u"l10n"_s))), uR"({"app_he.arb":"{}"})"_s);
@@ -404,16 +407,14 @@ void TestArbHandlers::downloadCarriesOwnHeaders() {
 }
 
 void TestArbHandlers::downloadFailureIsAnswered() {
-    if (!QFileInfo(u"/proc/self/mem"_s).isFile())
-        QSKIP("needs /proc/self/mem");
-    makeFolder(path(u"lib/l10n"_s));
-    // The server's own memory: a file it may open but never read from the start.
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"lib/l10n/broken.arb"_s)));
+    makeUnreadable(path(u"lib/l10n/broken.arb"_s));
+    if (QFile(path(u"lib/l10n/broken.arb"_s)).open(QIODevice::ReadOnly))
+        QSKIP("file permissions do not hold this user back");
 
     const RawHttpResponse answer = get("/api/arb/broken.arb");
     QCOMPARE(answer.statusCode, 500);
     QVERIFY2(answer.body.startsWith(
-                 R"({"success":false,"error":"Error downloading ARB file: Exception: Cannot read file )"),
+                 R"({"success":false,"error":"Error downloading ARB file: Exception: Cannot open file )"),
              answer.body.constData());
 }
 
