@@ -387,8 +387,8 @@ void TestSqliteApiService::keepsWithinItsLimits_data() {
         << u"error: Exception: interrupted"_s;
     QTest::newRow("rows as many as the limit")
         << QByteArray(
-               R"({"op": "query", "sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                      R"(WHERE i < 10) SELECT i FROM n"})")
+               R"({"op": "query", "sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n )"
+               R"(WHERE i < 10) SELECT i FROM n"})")
         << uR"([{"i":1},{"i":2},{"i":3},{"i":4},{"i":5},{"i":6},{"i":7},{"i":8},{"i":9},{"i":10}])"_s;
     QTest::newRow("one row more than the limit")
         << QByteArray(
