@@ -169,7 +169,7 @@ void TestSqliteHandlers::answersRequests_data() {
         R"({"where": "length(fts3_tokenizer('porter')) > 0"})", 500,
         failure("Error deleting rows: Exception: Not allowed in the database tools: fts3_tokenizer()"));
     row("a query of more rows than an answer may hold", "POST", "/api/sqlite/query",
-        R"j({"sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) SELECT i FROM n"})j",
+        R"j({"sql": "SELECT i FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) SELECT i FROM n)"})j",
         500, failure("Error executing query: Exception: The answer exceeds the limit of 100000 rows"));
     row("a query of a value larger than an answer may hold", "POST", "/api/sqlite/query",
         R"j({"sql": "SELECT zeroblob(67108865)"})j", 500,
