@@ -138,8 +138,9 @@ ApiRequestPipeline::buildPublicOrderStatusPayload(std::shared_ptr<OrderRepositor
 }
 
 QCoro::Task<bool> ApiRequestPipeline::isAuthorized(const HttpRequest &request) const {
-    if (!(co_await read(_readers.authEnabledReader)).value_or(false) ||
-        ApiAuthentication::isExemptPath(request.path))
+    // An exempt path reads no setting, so health and status checks never wait for the database.
+    if (ApiAuthentication::isExemptPath(request.path) ||
+        !(co_await read(_readers.authEnabledReader)).value_or(false))
         co_return true;
     const QString secret = (co_await read(_readers.authSecretReader)).value_or(QString());
     co_return ApiAuthentication::accepts(request.headers, secret);

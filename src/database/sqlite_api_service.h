@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database_tools_guard.h"
 #include "utils/json_helpers.h"
 
 #include <QCoroTask>
@@ -27,18 +28,24 @@ struct TableDataQuery {
 };
 
 // The database administration of the local API over the orders database: tables, their columns and
-// rows, a read-only query, and single-statement inserts, updates and deletes. Every operation is one
-// entry of the shared DatabaseQueue, so it never overlaps the display's own database work.
+// rows, a read-only query, and single-statement inserts, updates and deletes. Every write is one entry
+// of the shared DatabaseQueue, so it never overlaps the display's own database work. Reads run on the
+// tools' own thread and connection (DatabaseToolsWorker), so a long one holds up no order, setting or
+// display read.
 //
 // Text from outside reaches the SQL only in checked forms: a table name must match "^[a-zA-Z0-9_]+$"
-// and be one of the tables (checked by a queued read of its own ahead of the operation); column names
+// and be one of the tables (checked by a read of its own ahead of the operation); column names
 // must be columns of the table; both are written double-quoted. A condition is wrapped as
 // "WHERE (" + where + "\n)" and clauses after it start on new lines, so a trailing "ORDER BY" or
-// "-- note" in it cannot change the statement; values are always bound. Every statement is exactly one.
+// "-- note" in it cannot change the statement; values are always bound. Every statement is exactly one
+// and runs under DatabaseToolsGuard, so no caller's text reaches the program's own state.
+// An operation's statements are interrupted after the time limit (SQLite's "interrupted"), and an
+// answer of more rows or bytes than the limits fails naming the limit instead of filling the memory.
 // Refused arguments throw InvalidArgumentError, SQLite's failures KordalError. Main thread only.
 class SqliteApiService {
 public:
-    SqliteApiService(std::shared_ptr<DatabaseService> dbService, std::shared_ptr<DatabaseQueue> dbQueue);
+    SqliteApiService(std::shared_ptr<DatabaseService> dbService, std::shared_ptr<DatabaseQueue> dbQueue,
+                     DatabaseToolsLimits limits = {});
 
     // The tables in name order, without SQLite's own ("sqlite" and at least one more character).
     QCoro::Task<QStringList> getTables();
@@ -52,9 +59,9 @@ public:
     // offset without a limit skips that many rows and gives all the others.
     QCoro::Task<Json> getTableData(QString tableName, TableDataQuery query);
 
-    // The rows of one statement that only reads: it is prepared under ReadOnlyQueryAuthorizer and must
-    // also be read-only for SQLite. With a limit or an offset, the trimmed text without one trailing ";"
-    // gets "\nLIMIT n" (-1 when only an offset is given) and "\nOFFSET m".
+    // The rows of one statement that only reads (for the guard and for SQLite). With a limit or an
+    // offset, the trimmed text without one trailing ";" gets "\nLIMIT n" (-1 when only an offset is
+    // given) and "\nOFFSET m".
     QCoro::Task<Json> executeQuery(QString sql, QList<Json> args = {}, std::optional<qint64> limit = {},
                                    std::optional<qint64> offset = {});
 
@@ -78,4 +85,5 @@ private:
 
     const std::shared_ptr<DatabaseService> _dbService;
     const std::shared_ptr<DatabaseQueue> _dbQueue;
+    const DatabaseToolsLimits _limits;
 };

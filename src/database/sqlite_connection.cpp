@@ -11,6 +11,30 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+const QString furtherStatementRefusal = u"Only one SQL statement may run; text follows the first statement"_s;
+
+// What SQL text may do to the program around it: no extension loading, no tokenizer pointers handed in
+// or out through fts3_tokenizer(), no change of the file's structure behind SQLite's back (writable
+// schema, shadow tables, page writes), and no function of a view or trigger in the file running with
+// the connection's rights. The program needs none of it; SQL from outside must get none of it.
+void applyDefensiveSettings(sqlite3 *connection) {
+    const std::pair<int, int> settings[] = {
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+        {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+    };
+    for (const auto &[option, value] : settings) {
+        if (sqlite3_db_config(connection, option, value, nullptr) != SQLITE_OK)
+            throw KordalError(u"SQLite refused a defensive setting: "_s +
+                              QString::fromUtf8(sqlite3_errmsg(connection)));
+    }
+}
+
+} // namespace
+
 SqliteConnection::SqliteConnection(sqlite3 *connection)
     : _connection(connection)
     , _ownerThread(QThread::currentThread()) {}
@@ -25,6 +49,7 @@ SqliteConnection SqliteConnection::open(const QString &path) {
         throw KordalError(connection ? QString::fromUtf8(sqlite3_errmsg(connection))
                                      : QString::fromUtf8(sqlite3_errstr(result)));
     }
+    applyDefensiveSettings(connection);
     return opened;
 }
 
@@ -56,6 +81,9 @@ SqliteStatement SqliteConnection::prepare(const QString &sql) {
     const QByteArray utf8 = sql.toUtf8();
     if (utf8.size() > std::numeric_limits<int>::max())
         throw KordalError(u"The SQL text is too long"_s);
+    // SQLite reads the text only up to a NUL: whatever follows one would be dropped unseen.
+    if (utf8.contains('\0'))
+        throw KordalError(furtherStatementRefusal);
     sqlite3_stmt *prepared = nullptr;
     const char *tail = nullptr;
     const int result =
@@ -78,7 +106,7 @@ void SqliteConnection::refuseFurtherStatements(const char *tail, const char *end
         const int result = sqlite3_prepare_v3(_connection, tail, int(end - tail), 0, &further, &next);
         sqlite3_finalize(further);
         if (result != SQLITE_OK || further)
-            throw KordalError(u"Only one SQL statement may run; text follows the first statement"_s);
+            throw KordalError(furtherStatementRefusal);
         if (next == tail)
             return;
         tail = next;

@@ -14,7 +14,9 @@ struct sqlite3;
 // which hands it to the functions it runs (DatabaseConnection::run).
 class SqliteConnection {
 public:
-    // Opens (creating when missing) a database file for reading and writing.
+    // Opens (creating when missing) a database file for reading and writing, with SQLite's defensive
+    // settings on: no extension loading, no fts3_tokenizer() pointers, no deliberate corruption of the
+    // file (DEFENSIVE) and no untrusted schema functions.
     static SqliteConnection open(const QString &path);
 
     SqliteConnection(SqliteConnection &&other) noexcept;
@@ -24,7 +26,8 @@ public:
     ~SqliteConnection();
 
     // Prepares exactly one statement. Text after it other than blanks, comments and empty statements is
-    // refused, so SQL that comes from outside can never run a second statement; empty text is refused too.
+    // refused, so SQL that comes from outside can never run a second statement; empty text and text
+    // holding a NUL are refused too.
     SqliteStatement prepare(const QString &sql);
     // Prepares, binds the values in order and runs one statement to its end.
     void execute(const QString &sql, const QList<SqlValue> &values = {});

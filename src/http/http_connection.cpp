@@ -5,8 +5,14 @@
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,7 +35,52 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpHandler handler, const Ht
     _socket->setReadBufferSize(4 * readChunkBytes);
     connect(_socket, &QTcpSocket::readyRead, this, &HttpConnection::readIncoming);
     connect(_socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
+    watchForEndOfInput();
     readIncoming();
+}
+
+// Qt takes the end of the peer's sending side for the end of the connection and closes the socket at
+// once, dropping the answers still owed. So the socket's read notifications pass through eventFilter
+// first.
+void HttpConnection::watchForEndOfInput() {
+    for (QSocketNotifier *notifier : _socket->findChildren<QSocketNotifier *>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->installEventFilter(this);
+    }
+}
+
+// While answers are owed and nothing but the end is left to read, the end is kept from Qt: the
+// connection reads no more (the notifier is switched off), answers what it holds and then closes. A
+// stream's peer that goes, or a peer that goes in the middle of a request, is gone as before.
+bool HttpConnection::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::SockAct || !owesAnswers() || !peerHasFinishedSending())
+        return QObject::eventFilter(watched, event);
+    static_cast<QSocketNotifier *>(watched)->setEnabled(false);
+    _peerFinishedSending = true;
+    scheduleAdvance();
+    return true;
+}
+
+bool HttpConnection::owesAnswers() const {
+    return !_reading && !_responses.empty() && !_responses.front()->isStreaming();
+}
+
+bool HttpConnection::peerHasFinishedSending() const {
+#ifdef Q_OS_UNIX
+    char next = 0;
+    return ::recv(int(_socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+#else
+    return false;
+#endif
+}
+
+// After the peer's last request: once every answer is out and nothing more can be read, close.
+void HttpConnection::closeIfFinished() {
+    const bool allRead = _socket->bytesAvailable() == 0 && _parsedUpTo == _unparsed.size();
+    if (!_peerFinishedSending || !allRead || !(_responses.empty() || _responses.front() == _reading))
+        return;
+    abandonAll();
+    _socket->disconnectFromHost();
 }
 
 HttpConnection::~HttpConnection() {
@@ -136,6 +187,7 @@ void HttpConnection::advance() {
             _responses.front()->beginWriting();
     }
     readIncoming();
+    closeIfFinished();
 }
 
 void HttpConnection::abandonAll() {

@@ -16,7 +16,8 @@ class QTcpSocket;
 
 // One accepted connection: reads its requests one after the other, runs the handler for each as soon
 // as it is whole, and lets the answers out in the order the requests came, however long each handler
-// takes. It ends itself (deleteLater) when the socket disconnects.
+// takes. It ends itself (deleteLater) when the socket disconnects. A peer that shuts its sending side
+// down after its requests (RFC 9112 allows it) still gets their answers, then the connection closes.
 class HttpConnection : public QObject {
     Q_OBJECT
 
@@ -28,7 +29,14 @@ public:
     // Drops the connection at once; every open answer on it becomes done.
     void abort();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void watchForEndOfInput();
+    bool owesAnswers() const;
+    bool peerHasFinishedSending() const;
+    void closeIfFinished();
     void readIncoming();
     [[nodiscard]] bool mayReadOn() const;
     void handleStep(HttpRequestParser::Step step);
@@ -53,4 +61,6 @@ private:
     qsizetype _parsedUpTo = 0;
     bool _acceptsRequests = true;
     bool _advanceScheduled = false;
+    // The peer shut its sending side down after its requests; they are answered, then it closes.
+    bool _peerFinishedSending = false;
 };

@@ -2,7 +2,11 @@
 
 #include <http_parser.h>
 
+#include <QRegularExpression>
+
 #include <utility>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -88,6 +92,8 @@ qsizetype HttpRequestParser::readMethod(QByteArrayView data) {
             _request.method = QString::fromLatin1(_method);
             _method.clear();
             _atMessageStart = false;
+            _headScan = HeadScan::RequestLine;
+            _requestLine.clear();
             http_parser_execute(_parser.get(), &librarySettings(), libraryMethod.data(),
                                 libraryMethod.size());
             return used + 1;
@@ -108,6 +114,8 @@ HttpRequestParser::Step HttpRequestParser::runLibrary(QByteArrayView data, qsize
     const std::size_t used =
         http_parser_execute(_parser.get(), &librarySettings(), data.data(), std::size_t(data.size()));
     consumed += qsizetype(used);
+    if (!scanHead(data.first(qsizetype(used))))
+        return Step::Failed;
     const auto error = HTTP_PARSER_ERRNO(_parser.get());
     if (error == HPE_PAUSED) {
         http_parser_pause(_parser.get(), 0);
@@ -118,6 +126,72 @@ HttpRequestParser::Step HttpRequestParser::runLibrary(QByteArrayView data, qsize
         return Step::Failed;
     }
     return Step::NeedMoreData;
+}
+
+// Follows the head through the bytes the library has read; a refusal here outranks the library's
+// success (it pauses at the end of the head, so the check is done before anyone sees the head).
+bool HttpRequestParser::scanHead(QByteArrayView consumed) {
+    for (const char c : consumed) {
+        const char previous = std::exchange(_previousHeadByte, c);
+        switch (_headScan) {
+        case HeadScan::RequestLine:
+            if (c != '\n') {
+                _requestLine.append(c);
+                continue;
+            }
+            if (previous != '\r' || !checkRequestLine())
+                break;
+            _headScan = HeadScan::LineStart;
+            continue;
+        case HeadScan::LineStart:
+            if (c == '\r') {
+                _headScan = HeadScan::FinalLineFeed;
+                continue;
+            }
+            // A blank or tab here folds the line into the one before it; LF alone ends no line.
+            if (!isTokenChar(c))
+                break;
+            _headScan = HeadScan::Name;
+            continue;
+        case HeadScan::Name:
+            if (c == ':')
+                _headScan = HeadScan::Value;
+            else if (!isTokenChar(c))
+                break;
+            continue;
+        case HeadScan::Value:
+            if (c == '\n' && previous != '\r')
+                break;
+            if (c == '\n')
+                _headScan = HeadScan::LineStart;
+            continue;
+        case HeadScan::FinalLineFeed:
+            if (c != '\n')
+                break;
+            _headScan = HeadScan::Done;
+            continue;
+        case HeadScan::Done:
+            return true;
+        }
+        fail(400);
+        return false;
+    }
+    return true;
+}
+
+// The request line after the method: "<target> HTTP/1.0" or "<target> HTTP/1.1", then CR (LF follows).
+bool HttpRequestParser::checkRequestLine() {
+    static const QRegularExpression version(u" HTTP/([0-9])\\.([0-9])\r$"_s);
+    const QRegularExpressionMatch match = version.match(QString::fromLatin1(_requestLine));
+    if (!match.hasMatch()) {
+        fail(400);
+        return false;
+    }
+    if (match.captured(1) != u"1" || (match.captured(2) != u"0" && match.captured(2) != u"1")) {
+        fail(505);
+        return false;
+    }
+    return true;
 }
 
 bool HttpRequestParser::countHeadBytes(qsizetype count) {

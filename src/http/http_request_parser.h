@@ -13,10 +13,13 @@ struct http_parser;
 struct http_parser_settings;
 
 // Splits the bytes of one connection into requests (HTTP/1.0 and 1.1, bodies by Content-Length or
-// chunked). It stops after the head of each request, so that an interim "100 Continue" can go out
-// before the body, and after each whole request. The method token is read here, not by the http-parser
-// library underneath: that library refuses every token but the upper-case methods it lists, and a
-// lower-case or unknown method must still reach the route table (which answers it 404).
+// chunked). The head is held to RFC 9112 where the library underneath is lenient: the version is
+// exactly "HTTP/1.0" or "HTTP/1.1" (another "HTTP/d.d" is 505, anything else 400), every line ends in
+// CR LF, a field name is a token directly followed by its colon, and no line is folded (400). It stops after
+// the head of each request, so that an interim "100 Continue" can go out before the body, and after each
+// whole request. The method token is read here, not by the http-parser library underneath: that library
+// refuses every token but the upper-case methods it lists, and a lower-case or unknown method must still
+// reach the route table (which answers it 404).
 class HttpRequestParser {
 public:
     enum class Step {
@@ -59,7 +62,13 @@ private:
     static int onBody(http_parser *parser, const char *at, std::size_t length);
     static int onMessageComplete(http_parser *parser);
 
+    // Where the head's own check stands: in the request line (after the method), at the start of a
+    // header line, in a field name, in a field value, after the blank line's CR, or past the head.
+    enum class HeadScan { RequestLine, LineStart, Name, Value, FinalLineFeed, Done };
+
     qsizetype readMethod(QByteArrayView data);
+    [[nodiscard]] bool scanHead(QByteArrayView consumed);
+    [[nodiscard]] bool checkRequestLine();
     Step runLibrary(QByteArrayView data, qsizetype &consumed);
     [[nodiscard]] bool countHeadBytes(qsizetype count);
     void fail(int status);
@@ -73,6 +82,9 @@ private:
     QByteArray _target;
     QList<HttpHeaders::Field> _fields;
     bool _lastDataWasValue = false;
+    HeadScan _headScan = HeadScan::RequestLine;
+    char _previousHeadByte = 0;
+    QByteArray _requestLine;
     qsizetype _headBytes = 0;
     HttpRequest _request;
     HttpRequest _finished;

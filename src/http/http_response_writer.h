@@ -89,6 +89,7 @@ private:
     void refuse(int statusCode);
     void abandon();
     bool isComplete() const { return _state == State::Complete; }
+    bool isStreaming() const { return _state == State::Streaming; }
     bool closesConnection() const { return _framing.closeAfter; }
 
     [[nodiscard]] bool takeAnswer(int statusCode, const HttpHeaders &headers);

@@ -89,8 +89,13 @@ private:
         _workingDirectory->writeFile(relative, bytes);
     }
     void makeFolder(const QString &relative) const { _workingDirectory->makeFolder(relative); }
-    // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, and secrets beside
-    // and above both.
+    // A translation file that the folder lists but that cannot be read.
+    void makeUnreadable(const QString &relative) const {
+        writeFile(relative, "{}");
+        QVERIFY(QFile::setPermissions(path(relative), QFileDevice::Permissions()));
+    }
+    // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, secrets beside and above both, and
+    // links in both folders to a secret and to app_he.arb.
     void createBothFolders();
 
     RawHttpResponse get(const QByteArray &target) const { return _fixture->send("GET", target); }
@@ -116,6 +121,10 @@ void TestArbHandlers::createBothFolders() {
     writeFile(u"secret.arb"_s, secretBytes);
     writeFile(u"lib/secret.arb"_s, secretBytes);
     writeFile(u"lib/l10n/items/secret.arb"_s, secretBytes);
+    // Links are no translation files, whether they lead out of the folder or stay in it.
+    QVERIFY(QFile::link(path(u"secret.arb"_s), path(u"lib/l10n/linked.arb"_s)));
+    QVERIFY(QFile::link(path(u"lib/secret.arb"_s), path(u"l10n/linked_second.arb"_s)));
+    QVERIFY(QFile::link(path(u"lib/l10n/app_he.arb"_s), path(u"lib/l10n/alias.arb"_s)));
 }
 
 void TestArbHandlers::choosesFirstFolderThatExists_data() {
@@ -158,7 +167,8 @@ void TestArbHandlers::selectsArbFilesDirectlyInFolder() {
     QStringList names;
     for (const QFileInfo &file : TranslationFolder::translationFiles(path(u"l10n"_s)))
         names << file.fileName();
-    QCOMPARE(names, (QStringList{u".hidden.arb"_s, u"app_he.arb"_s, u"linked.arb"_s}));
+    // A link is no translation file, even one to a file of the folder.
+    QCOMPARE(names, (QStringList{u".hidden.arb"_s, u"app_he.arb"_s}));
 }
 
 void TestArbHandlers::describesFileEntry() {
@@ -198,13 +208,10 @@ void TestArbHandlers::replacesMalformedUtf8AfterConsoleLine() {
 }
 
 void TestArbHandlers::skipsFileThatCannotBeRead() {
-    // The system refuses every read of a process's own memory at offset 0, even
-    // for root, so a link to it is a translation file that lists as a file and
-    // cannot be read.
-    if (!QFileInfo(u"/proc/self/mem"_s).isFile())
-        QSKIP("needs /proc/self/mem");
     writeFile(u"l10n/app_he.arb"_s, "{}");
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"l10n/broken.arb"_s)));
+    makeUnreadable(u"l10n/broken.arb"_s);
+    if (QFile(path(u"l10n/broken.arb"_s)).open(QIODevice::ReadOnly))
+        QSKIP("file permissions do not hold this user back");
     ConsoleCapture console;
 
     QCOMPARE(dumpJsonText(TranslationFolder::readAllTexts(path(u"l10n"_s))), uR"({"app_he.arb":"{}"})"_s);
@@ -331,6 +338,13 @@ void TestArbHandlers::downloadsOnlyInsideFolders_data() {
                                    << QByteArray(R"({"@@locale": "he"})");
     QTest::newRow("missing") << QByteArray("/api/arb/missing.arb") << 404
                              << errorBody(u"ARB file not found: missing.arb"_s);
+    QTest::newRow("link to a file outside")
+        << QByteArray("/api/arb/linked.arb") << 404 << errorBody(u"ARB file not found: linked.arb"_s);
+    QTest::newRow("link in the second folder to a file outside")
+        << QByteArray("/api/arb/linked_second.arb") << 404
+        << errorBody(u"ARB file not found: linked_second.arb"_s);
+    QTest::newRow("link to a file of the folder")
+        << QByteArray("/api/arb/alias.arb") << 404 << errorBody(u"ARB file not found: alias.arb"_s);
     QTest::newRow("encoded slash") << QByteArray("/api/arb/..%2Fsecret.arb") << 404
                                    << errorBody(u"ARB file not found: ..%2Fsecret.arb"_s);
     QTest::newRow("encoded dots and slash")
@@ -382,16 +396,14 @@ void TestArbHandlers::downloadCarriesOwnHeaders() {
 }
 
 void TestArbHandlers::downloadFailureIsAnswered() {
-    if (!QFileInfo(u"/proc/self/mem"_s).isFile())
-        QSKIP("needs /proc/self/mem");
-    makeFolder(u"lib/l10n"_s);
-    // The server's own memory: a file it may open but never read from the start.
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, path(u"lib/l10n/broken.arb"_s)));
+    makeUnreadable(u"lib/l10n/broken.arb"_s);
+    if (QFile(path(u"lib/l10n/broken.arb"_s)).open(QIODevice::ReadOnly))
+        QSKIP("file permissions do not hold this user back");
 
     const RawHttpResponse answer = get("/api/arb/broken.arb");
     QCOMPARE(answer.statusCode, 500);
     QVERIFY2(answer.body.startsWith(
-                 R"({"success":false,"error":"Error downloading ARB file: Exception: Cannot read file )"),
+                 R"({"success":false,"error":"Error downloading ARB file: Exception: Cannot open file )"),
              answer.body.constData());
 }
 

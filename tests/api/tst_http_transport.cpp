@@ -51,6 +51,7 @@ private slots:
     void answersContinueBeforeBody();
     void servesOthersWhenClientLeavesMidRequest();
     void dropsAnswerForClientThatLeft();
+    void answersClientThatFinishedSending();
     void streamsUntilPeerLeaves();
     void dropsStreamPeerThatFallsBehind();
     void stopClosesEverythingAndStartsAgain();
@@ -90,6 +91,8 @@ QCoro::Task<> TestHttpTransport::handle(HttpRequest request, std::shared_ptr<Htt
         co_return;
     } else if (path == u"/throw") {
         throw KordalError(u"handler failed"_s);
+    } else if (path == u"/exhaust") {
+        throw std::bad_alloc();
     } else if (path == u"/stream") {
         writer->startStream(200, {{"Content-Type", "text/event-stream"}, {"connection", "keep-alive"}});
         _stream = writer;
@@ -337,6 +340,8 @@ void TestHttpTransport::answersForHandlerThatGaveNone_data() {
     QTest::newRow("handler returned without answering") << QByteArray("/silent") << QString();
     QTest::newRow("handler failed")
         << QByteArray("/throw") << u"HttpConnection: Error in request handler: Exception: handler failed"_s;
+    QTest::newRow("handler ran out of memory")
+        << QByteArray("/exhaust") << u"HttpConnection: Error in request handler: Exception: std::bad_alloc"_s;
 }
 
 void TestHttpTransport::answersForHandlerThatGaveNone() {
@@ -458,20 +463,42 @@ void TestHttpTransport::servesOthersWhenClientLeavesMidRequest() {
     QCOMPARE(int(_requests.size()), 1);
 }
 
+// A client that closes reads like one that only shut its sending side down (both end its input), so
+// its answer is still written; then the connection closes, and nobody else waits for it.
 void TestHttpTransport::dropsAnswerForClientThatLeft() {
     auto leaving = connectClient();
     leaving->write("GET /wait HTTP/1.1\r\n\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
     leaving->abort();
-    QTRY_VERIFY_WITH_TIMEOUT(_waiting->isDone(), 5000);
 
     emit _gate.opened();
     QTRY_VERIFY_WITH_TIMEOUT(_waiting->isAnswered(), 5000);
     QCOMPARE(_waiting->statusCode(), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(_waiting->isDone(), 5000);
 
     auto staying = connectClient();
     staying->write("GET /after HTTP/1.1\r\n\r\n");
     QVERIFY(staying->waitForResponses(1));
+}
+
+// A client may shut its sending side down after its request: it still reads the answer, then the
+// server closes.
+void TestHttpTransport::answersClientThatFinishedSending() {
+    auto finished = connectClient();
+    finished->write("GET /wait HTTP/1.1\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
+    finished->finishSending();
+    // A request of another client after the end has come in, so the server has seen the end by now.
+    auto other = connectClient();
+    other->write("GET /other HTTP/1.1\r\n\r\n");
+    QVERIFY(other->waitForResponses(1));
+    QVERIFY(!_waiting->isDone());
+
+    emit _gate.opened();
+    QVERIFY(finished->waitForResponses(1));
+    QCOMPARE(finished->responses()[0].statusCode, 200);
+    QCOMPARE(finished->responses()[0].body, QByteArray("waited"));
+    QVERIFY(finished->waitForDisconnected());
 }
 
 void TestHttpTransport::streamsUntilPeerLeaves() {
@@ -569,6 +596,26 @@ void TestHttpTransport::refusesOversizeAndMalformedRequests_data() {
         << QByteArray("Bad Request");
     QTest::newRow("not HTTP/1") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505
                                 << QByteArray("HTTP Version Not Supported");
+    QTest::newRow("a protocol name other than HTTP")
+        << QByteArray("GET / HTTX/1.1\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("the protocol name in lower case")
+        << QByteArray("GET / http/1.1\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a minor version other than 0 and 1")
+        << QByteArray("GET / HTTP/1.9\r\n\r\n") << 505 << QByteArray("HTTP Version Not Supported");
+    QTest::newRow("a version of two digits")
+        << QByteArray("GET / HTTP/1.10\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("no version, as in HTTP/0.9")
+        << QByteArray("GET /\r\n\r\n") << 505 << QByteArray("HTTP Version Not Supported");
+    QTest::newRow("a blank before a header's colon")
+        << QByteArray("GET / HTTP/1.1\r\nHost : localhost\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a folded header line")
+        << QByteArray("GET / HTTP/1.1\r\nX-Note: one\r\n two\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a line feed alone after the request line")
+        << QByteArray("GET / HTTP/1.1\nHost: localhost\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a line feed alone after a header")
+        << QByteArray("GET / HTTP/1.1\r\nHost: localhost\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a line feed alone ending the head")
+        << QByteArray("GET / HTTP/1.1\r\nHost: localhost\r\n\n") << 400 << QByteArray("Bad Request");
     QTest::newRow("binary noise") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) << 400
                                   << QByteArray("Bad Request");
 }

@@ -4,6 +4,13 @@
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
 
+#include "database/database_tools_guard.h"
+#include "services/credential_protector.h"
+#include "services/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,6 +40,9 @@ private slots:
     void cleanup();
     void answersRequests_data();
     void answersRequests();
+    void storesCredentialsProtected_data();
+    void storesCredentialsProtected();
+    void longQueryHoldsUpNoOtherRequest();
 
 private:
     qint64 orderCount() const;
@@ -143,6 +153,39 @@ void TestSqliteHandlers::answersRequests_data() {
         R"({"sql": "SELECT 1; DELETE FROM orders"})", 500,
         failure("Error executing query: Exception: Only one SQL statement may run; text follows the first "
                 "statement"));
+    row("fts3_tokenizer with one argument in a query", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT fts3_tokenizer('simple')"})j", 500,
+        failure("Error executing query: Exception: Not allowed in a read-only query: fts3_tokenizer()"));
+    row("fts3_tokenizer with two arguments in a query", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT FTS3_Tokenizer('porter', x'0102030405060708')"})j", 500,
+        failure("Error executing query: Exception: Not allowed in a read-only query: fts3_tokenizer()"));
+    row("load_extension in a query", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT load_extension('x')"})j", 500,
+        failure("Error executing query: Exception: Not allowed in a read-only query: load_extension()"));
+    row("fts3_tokenizer in the where of the rows", "GET",
+        "/api/sqlite/tables/orders/data?where=fts3_tokenizer('simple')%20IS%20NOT%20NULL", "", 500,
+        failure("Error getting table data: Exception: Not allowed in the database tools: fts3_tokenizer()"));
+    row("fts3_tokenizer with two arguments in the where of an update", "PUT",
+        "/api/sqlite/tables/orders/update",
+        R"({"data": {"status": "x"}, "where": "fts3_tokenizer('simple', x'0102030405060708') IS NULL"})", 500,
+        failure("Error updating rows: Exception: Not allowed in the database tools: fts3_tokenizer()"));
+    row("fts3_tokenizer in the where of a delete", "DELETE", "/api/sqlite/tables/orders/delete",
+        R"({"where": "length(fts3_tokenizer('porter')) > 0"})", 500,
+        failure("Error deleting rows: Exception: Not allowed in the database tools: fts3_tokenizer()"));
+    row("a query of more rows than an answer may hold", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT i FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) SELECT i FROM n)"})j",
+        500, failure("Error executing query: Exception: The answer exceeds the limit of 100000 rows"));
+    row("a query of a value larger than an answer may hold", "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT zeroblob(67108865)"})j", 500,
+        failure("Error executing query: Exception: string or blob too big"));
+    row("text after a NUL in a query", "POST", "/api/sqlite/query",
+        R"({"sql": "SELECT 1\u0000; DELETE FROM orders"})", 500,
+        failure("Error executing query: Exception: Only one SQL statement may run; text follows the first "
+                "statement"));
+    row("text after a NUL in a condition", "DELETE", "/api/sqlite/tables/orders/delete",
+        R"({"where": "id = 'o1'\u0000 OR 1"})", 500,
+        failure("Error deleting rows: Exception: Only one SQL statement may run; text follows the first "
+                "statement"));
     row("query arguments that are no array", "POST", "/api/sqlite/query", R"({"sql": "SELECT 1", "args": 1})",
         500, failure(R"(Error executing query: FormatException: \"args\" is not an array)"));
     row("a successful insert answers 201", "POST", "/api/sqlite/tables/pairs/insert",
@@ -192,6 +235,94 @@ void TestSqliteHandlers::answersRequests() {
     else
         QCOMPARE(response.body, answer);
     QCOMPARE(orderCount(), ordersAfter);
+    QCOMPARE(_fixture->send("GET", "/api/health").statusCode, 200);
+}
+
+void TestSqliteHandlers::storesCredentialsProtected_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("key");
+
+    const QByteArray updated =
+        R"({"success":true,"data":{"success":true,"rowsAffected":1,"message":"Rows updated successfully"}})";
+    QTest::newRow("insert of a credential row")
+        << QByteArray("POST") << QByteArray("/api/sqlite/tables/settings/insert")
+        << QByteArray(R"({"data": {"key": "api_server_auth_secret", "value": "plain-secret-1", )"
+                      R"("updated_at": "2026-01-01"}})")
+        << 201
+        << QByteArray(
+               R"({"success":true,"data":{"success":true,"insertId":3,"message":"Row inserted successfully"}})")
+        << u"api_server_auth_secret"_s;
+    QTest::newRow("update of a credential row by its key")
+        << QByteArray("PUT") << QByteArray("/api/sqlite/tables/settings/update")
+        << QByteArray(
+               R"({"data": {"Value": "plain-secret-1"}, "where": "key = ?", "whereArgs": ["external_api_key"]})")
+        << 200 << updated << u"external_api_key"_s;
+    QTest::newRow("update naming the credential key in its data")
+        << QByteArray("PUT") << QByteArray("/api/sqlite/tables/settings/update")
+        << QByteArray(
+               R"({"data": {"key": "openai_api_key", "value": "plain-secret-1"}, "where": "key = 'plain'"})")
+        << 200 << updated << u"openai_api_key"_s;
+}
+
+// Whoever writes a credential into the settings table, it reaches the file protected; other rows keep
+// their plain values.
+void TestSqliteHandlers::storesCredentialsProtected() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, key);
+
+    const DatabaseConnection db = waitForConnection(*_fixture->dbService);
+    QCoro::waitFor(queryRows(db, u"INSERT INTO settings (key, value, updated_at) VALUES "
+                                 u"('external_api_key', 'old', 'x'), ('plain', 'plain-secret-1', 'x')"_s));
+    const RawHttpResponse response = _fixture->send(method, target, body);
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.body, answer);
+
+    const QString stored =
+        QCoro::waitFor(queryValue(db, u"SELECT value FROM settings WHERE key = '"_s + key + u"'"_s))
+            .text()
+            .value_or(QString());
+    QVERIFY2(CredentialProtector::isProtected(stored), qPrintable(stored));
+    QCOMPARE(PreferenceStore::instance().credentials().reveal(key, stored), u"plain-secret-1"_s);
+    QCoro::waitFor(_fixture->dbService->close());
+    QDir folder = QFileInfo(db.path()).dir();
+    qsizetype plainCopies = 0;
+    for (const QString &name : folder.entryList({u"orders.db*"_s}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        plainCopies += file.readAll().count("plain-secret-1");
+    }
+    // Only the row that is no credential holds it in the clear.
+    QCOMPARE(plainCopies, key == u"openai_api_key" ? 0 : 1);
+}
+
+// The tools' reads run beside the shared worker: health, status and order intake answer while a
+// query runs, until its time limit ends it.
+void TestSqliteHandlers::longQueryHoldsUpNoOtherRequest() {
+    const auto querying = _fixture->connect();
+    querying->write(ApiServerFixture::requestBytes(
+        "POST", "/api/sqlite/query",
+        R"j({"sql": "SELECT count(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n)"})j"));
+    QCOMPARE(_fixture->send("GET", "/api/health").statusCode, 200);
+    QCOMPARE(_fixture->send("GET", "/api/status").statusCode, 200);
+    QFile order(QStringLiteral(KORDAL_TEST_DATA_DIR "/../../models/data/newer_order.json"));
+    QVERIFY(order.open(QIODevice::ReadOnly));
+    QCOMPARE(_fixture->send("POST", "/api/orders", order.readAll()).statusCode, 201);
+    QCOMPARE(orderCount(), 8);
+    QCOMPARE(querying->completeResponses(), 0);
+
+    const auto timeLimit = DatabaseToolsLimits().timeLimit;
+    QVERIFY(querying->waitForResponses(1, timeLimit + std::chrono::seconds(10)));
+    QCOMPARE(querying->responses().first().statusCode, 500);
+    QCOMPARE(querying->responses().first().body,
+             R"({"success":false,"error":"Error executing query: Exception: interrupted"})");
 }
 
 KORDAL_TEST_MAIN(TestSqliteHandlers)

@@ -115,7 +115,9 @@ private slots:
     void refusesWritesThroughQuery();
     void readsThroughQuery_data();
     void readsThroughQuery();
-    void waitsForTheSharedQueue();
+    void writesWaitForTheSharedQueueReadsDoNot();
+    void keepsWithinItsLimits_data();
+    void keepsWithinItsLimits();
 
 private:
     QCoro::Task<DatabaseConnection> database() { return _dbService->database(); }
@@ -347,21 +349,75 @@ void TestSqliteApiService::readsThroughQuery() {
     });
 }
 
-void TestSqliteApiService::waitsForTheSharedQueue() {
+void TestSqliteApiService::writesWaitForTheSharedQueueReadsDoNot() {
     runCoroutine([&]() -> QCoro::Task<> {
-        // An entry ahead of the service's creates a table once its gate opens; the service's listing,
-        // handed in while the entry waits, sees the table only when it ran after the entry.
+        // An entry ahead of the service's adds a row once its gate opens. The service's update, handed
+        // in while the entry waits, changes that row too, so it ran after the entry; its read, handed in
+        // at the same time, has already answered without it.
         const auto gate = std::make_shared<Completion<void>>();
-        const auto createLater = [gate, dbService = _dbService]() -> QCoro::Task<> {
+        const auto addRow = [gate, dbService = _dbService]() -> QCoro::Task<> {
             co_await *gate;
-            co_await queryRows(co_await dbService->database(), u"CREATE TABLE later (x)"_s);
+            co_await queryRows(co_await dbService->database(), u"INSERT INTO pairs (a, b) VALUES ('y', 2)"_s);
         };
-        auto created = _dbQueue->run(createLater);
-        auto tables = _service->getTables();
+        auto added = _dbQueue->run(addRow);
+        auto updated = _service->executeUpdate(u"pairs"_s, {{"note", "z"}});
+        const Json rows = co_await _service->executeQuery(u"SELECT a FROM pairs"_s);
+        CO_COMPARE(dumpJsonText(rows), uR"([{"a":"x"}])"_s);
         gate->resolve();
-        co_await std::move(created);
-        const QStringList expected = {u"items"_s, u"later"_s, u"orders"_s, u"pairs"_s, u"settings"_s};
-        CO_COMPARE(co_await std::move(tables), expected);
+        co_await std::move(added);
+        CO_COMPARE((co_await std::move(updated)).at("rowsAffected").get<qint64>(), qint64(2));
+    });
+}
+
+void TestSqliteApiService::keepsWithinItsLimits_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray endless =
+        "(SELECT count(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n) SELECT i FROM n))";
+    QTest::newRow("an endless query")
+        << R"({"op": "query", "sql": "SELECT )" + endless + R"("})" << u"error: Exception: interrupted"_s;
+    QTest::newRow("an endless condition of the rows")
+        << R"({"op": "data", "table": "orders", "where": ")" + endless + R"( > 0"})"
+        << u"error: Exception: interrupted"_s;
+    QTest::newRow("an endless condition of an update")
+        << R"({"op": "update", "table": "orders", "data": {"status": "x"}, "where": ")" + endless +
+               R"( > 0"})"
+        << u"error: Exception: interrupted"_s;
+    QTest::newRow("rows as many as the limit")
+        << QByteArray(
+               R"({"op": "query", "sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n )"
+               R"(WHERE i < 10) SELECT i FROM n"})")
+        << uR"([{"i":1},{"i":2},{"i":3},{"i":4},{"i":5},{"i":6},{"i":7},{"i":8},{"i":9},{"i":10}])"_s;
+    QTest::newRow("one row more than the limit")
+        << QByteArray(
+               R"({"op": "query", "sql": "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n )"
+               R"(WHERE i < 11) SELECT i FROM n"})")
+        << u"error: Exception: The answer exceeds the limit of 10 rows"_s;
+    QTest::newRow("rows of more bytes than the limit")
+        << QByteArray(R"({"op": "query", "sql": "SELECT zeroblob(600000) FROM orders"})")
+        << u"error: Exception: The answer exceeds the limit of 1 MB"_s;
+    QTest::newRow("one value of more bytes than the limit")
+        << QByteArray(R"j({"op": "query", "sql": "SELECT length(zeroblob(2000000))"})j")
+        << u"error: Exception: string or blob too big"_s;
+}
+
+// With the limits small, each is reached quickly; nothing is written, and the connection's own limits
+// come back afterwards.
+void TestSqliteApiService::keepsWithinItsLimits() {
+    QFETCH(QByteArray, request);
+    QFETCH(QString, outcome);
+    SqliteApiService limited(
+        _dbService, _dbQueue,
+        {.timeLimit = std::chrono::milliseconds(300), .maxRows = 10, .maxBytes = 1024 * 1024});
+    runCoroutine([&]() -> QCoro::Task<> {
+        CO_COMPARE(co_await outcomeOf(limited, parseJson(request)), outcome);
+        const DatabaseConnection db = co_await database();
+        CO_COMPARE((co_await queryValue(db, u"SELECT COUNT(*) FROM orders WHERE status = 'x'"_s)).integer(),
+                   std::optional<qint64>(0));
+        CO_COMPARE((co_await queryValue(db, u"SELECT length(zeroblob(2000000))"_s)).integer(),
+                   std::optional<qint64>(2000000));
     });
 }
 

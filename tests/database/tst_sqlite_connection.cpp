@@ -29,6 +29,8 @@ private slots:
     void preparesExactlyOneStatement_data();
     void preparesExactlyOneStatement();
     void errorsCarrySqliteMessage();
+    void refusesWhatReachesTheProgram_data();
+    void refusesWhatReachesTheProgram();
     void transactionRollsBackOnScopeExit();
     void transactionModesTakeTheirLocks_data();
     void transactionModesTakeTheirLocks();
@@ -213,6 +215,40 @@ void TestSqliteConnection::errorsCarrySqliteMessage() {
     }
     _connection->execute(u"INSERT INTO t (id) VALUES (1)"_s);
     QVERIFY_THROWS_EXCEPTION(KordalError, _connection->execute(u"INSERT INTO t (id) VALUES (1)"_s));
+}
+
+void TestSqliteConnection::refusesWhatReachesTheProgram_data() {
+    QTest::addColumn<QString>("prepared");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a tokenizer pointer handed in")
+        << QString() << u"SELECT fts3_tokenizer('simple', x'0102030405060708')"_s
+        << u"fts3tokenize disabled"_s;
+    QTest::newRow("an extension loaded")
+        << QString() << u"SELECT load_extension('libm.so.6')"_s << u"not authorized"_s;
+    QTest::newRow("the schema table written")
+        << u"PRAGMA writable_schema = ON"_s << u"UPDATE sqlite_master SET sql = 'CREATE TABLE t (x)'"_s
+        << u"may not be modified"_s;
+}
+
+// Every connection is opened with SQLite's defensive settings.
+void TestSqliteConnection::refusesWhatReachesTheProgram() {
+    QFETCH(QString, prepared);
+    QFETCH(QString, sql);
+    QFETCH(QString, refusal);
+
+    if (!prepared.isEmpty())
+        _connection->execute(prepared);
+    try {
+        _connection->query(sql);
+        QFAIL("the statement ran");
+    } catch (const KordalError &error) {
+        QVERIFY2(error.message().contains(refusal), qPrintable(error.text()));
+    }
+    QCOMPARE(_connection->query(u"SELECT sql FROM sqlite_master WHERE name = 't'"_s).at(0).values(),
+             QList<SqlValue>(
+                 {u"CREATE TABLE t (id INTEGER PRIMARY KEY, label TEXT, amount REAL, data BLOB, any)"_s}));
 }
 
 void TestSqliteConnection::transactionRollsBackOnScopeExit() {

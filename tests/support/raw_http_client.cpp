@@ -5,6 +5,8 @@
 
 #include <http_parser.h>
 
+#include <sys/socket.h>
+
 // The answers are read with the http-parser library in its response mode.
 struct RawHttpClient::Callbacks {
     static RawHttpClient &client(http_parser *parser) { return *static_cast<RawHttpClient *>(parser->data); }
@@ -85,6 +87,13 @@ RawHttpClient::~RawHttpClient() = default;
 void RawHttpClient::write(const QByteArray &bytes) {
     _socket.write(bytes);
     _socket.flush();
+}
+
+void RawHttpClient::finishSending() {
+    // Everything written so far leaves first; flush() writes as much as the system takes.
+    while (_socket.bytesToWrite() > 0 && _socket.waitForBytesWritten(5000)) {
+    }
+    ::shutdown(int(_socket.socketDescriptor()), SHUT_WR);
 }
 
 bool RawHttpClient::waitForConnected(std::chrono::milliseconds deadline) {

@@ -36,6 +36,8 @@ public:
     // The answer with this index (counting interim ones) to a HEAD request carries no body.
     void expectNoBodyInAnswer(int index) { _bodilessAnswers.insert(index); }
     void abort() { _socket.abort(); }
+    // Shuts the sending side down after what was written (the peer reads its end); answers still come.
+    void finishSending();
 
     [[nodiscard]] bool waitForConnected(std::chrono::milliseconds deadline = std::chrono::seconds(5));
     // Until `count` answers are complete.

@@ -16,6 +16,14 @@ namespace {
 
 const QString arbSuffix = u".arb"_s;
 
+// A regular file (not a link, not a folder) whose resolved path lies directly in the folder: a link
+// placed in the folder could otherwise hand out any file the program can read.
+bool isServable(const QFileInfo &file, const QString &folder) {
+    if (file.isSymLink() || !file.isFile())
+        return false;
+    return QFileInfo(file.canonicalFilePath()).absolutePath() == QDir(folder).canonicalPath();
+}
+
 } // namespace
 
 QStringList TranslationFolder::candidateFolders() {
@@ -35,7 +43,7 @@ QFileInfoList TranslationFolder::translationFiles(const QString &folder) {
     QFileInfoList files;
     const QDir directory(folder);
     for (const QFileInfo &entry : directory.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (entry.fileName().endsWith(arbSuffix))
+        if (entry.fileName().endsWith(arbSuffix) && isServable(entry, folder))
             files.append(entry);
     }
     return files;
@@ -74,7 +82,7 @@ TranslationFolder::Lookup TranslationFolder::locate(const QString &name) {
     // The name joins the folder as it is: having no separator, it stays inside the folder.
     for (const QString &folder : candidateFolders()) {
         const QString path = folder + u'/' + name;
-        if (QFileInfo(path).isFile())
+        if (isServable(QFileInfo(path), folder))
             return {Lookup::Outcome::Found, path};
     }
     return {Lookup::Outcome::NotFound, {}};

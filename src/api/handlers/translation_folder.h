@@ -28,8 +28,8 @@ public:
     // The first candidate that exists as a folder; none when neither does.
     static std::optional<QString> find();
 
-    // The translation files directly in the folder (files, links to files too, whose name ends in
-    // ".arb", case-sensitively), in name order.
+    // The translation files directly in the folder (regular files whose name ends in ".arb",
+    // case-sensitively, and whose resolved path lies in the folder; links are left out), in name order.
     static QFileInfoList translationFiles(const QString &folder);
     // {"filename", "size", "modified" (local time without zone), "url": "/api/arb/" + the name}.
     static Json fileEntry(const QFileInfo &file);
@@ -40,8 +40,9 @@ public:
     // A name that can only mean a file directly inside a folder: it ends in ".arb" (case-sensitive) and
     // holds no "/", "\", ":" or NUL.
     static bool isAcceptableName(QStringView name);
-    // The file of that name in the first candidate folder holding it, looked for with the name exactly
-    // as given: a percent-escape is part of the name, never a separator or "..".
+    // The file of that name in the first candidate folder holding it as a translation file, looked for
+    // with the name exactly as given: a percent-escape is part of the name, never a separator or "..";
+    // a link counts as no file.
     static Lookup locate(const QString &name);
     // The file's bytes. Throws KordalError when it cannot be read.
     static QByteArray readBytes(const QString &path);

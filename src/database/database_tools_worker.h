@@ -1,0 +1,67 @@
+#pragma once
+
+#include "database/co_await_argument.h"
+#include "database/completion.h"
+#include "database/sqlite_connection.h"
+#include "database/thread_checks.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+// The database tools' own thread. Their reads run here, each on a connection of its own that only
+// reads, so a long query of a technician never holds up the SQLite worker that order intake, the
+// display and the settings share: the orders database's write-ahead journal lets these reads run
+// beside the worker's writes, each seeing the last commit made before it began. A connection is opened
+// for each read and closed after it, so none outlives a close or a reset of the database. Reads run
+// one at a time, in the order they were handed in. Created at its first use; stopped when the
+// application object goes away.
+class DatabaseToolsWorker {
+public:
+    // Main thread, with the application object alive.
+    static DatabaseToolsWorker &instance();
+
+    // Runs work(SqliteConnection &) on the tools' thread over a reading connection to the file at
+    // `path` and gives its result, or throws what it threw, with its type; the caller resumes on the
+    // main thread in a later turn of the event loop. Work that owns captures is handed over named (see
+    // CoAwaitArgument); its captures are released on the tools' thread.
+    template<CoAwaitArgument Work>
+    auto read(QString path, Work &&work)
+        -> QCoro::Task<std::invoke_result_t<std::decay_t<Work> &, SqliteConnection &>>;
+
+    DatabaseToolsWorker(const DatabaseToolsWorker &) = delete;
+    DatabaseToolsWorker &operator=(const DatabaseToolsWorker &) = delete;
+
+private:
+    DatabaseToolsWorker();
+    ~DatabaseToolsWorker();
+
+    // Opens the file for reading only (it must exist), with the defensive settings of every connection.
+    static SqliteConnection openForReading(const QString &path);
+    void post(std::function<void()> job);
+
+    QThread _thread;
+    // Lives on the tools' thread; the jobs run in its turns.
+    QObject *_context;
+};
+
+template<CoAwaitArgument Work>
+auto DatabaseToolsWorker::read(QString path, Work &&work)
+    -> QCoro::Task<std::invoke_result_t<std::decay_t<Work> &, SqliteConnection &>> {
+    Q_ASSERT(onMainThread());
+    using Result = std::invoke_result_t<std::decay_t<Work> &, SqliteConnection &>;
+    auto completion = std::make_shared<Completion<Result>>();
+    // Taken over before the first suspension, so the caller's object may go at once.
+    post([completion, path = std::move(path),
+          work = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work))] {
+        completion->resolveWith([&] {
+            SqliteConnection connection = openForReading(path);
+            return (*work)(connection);
+        });
+    });
+    co_return co_await *completion;
+}
