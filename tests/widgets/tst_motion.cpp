@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 #include "widgets/motion.h"
 
+#include <QAbstractAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
