@@ -12,8 +12,8 @@
 #include "bench_http.h"
 #include "controllers/main_controller.h"
 #include "database/sqlite_setup.h"
+#include "preferences/preference_store.h"
 #include "services/log_service.h"
-#include "services/preference_store.h"
 #include "support/temporary_home.h"
 #include "utils/date_time.h"
 

@@ -1,8 +1,8 @@
 // The first SMS gateway's send: sendCustomSms against a local HTTPS gateway trusted through the test
 // authority's bytes, with a fresh client, connection and TLS handshake for every message as in
 // production, and its two API-log entries. Target: 99th percentile under 50 ms.
+#include "preferences/preference_store.h"
 #include "services/activetrail_sms_service.h"
-#include "services/preference_store.h"
 #include "support/fake_sms_gateway.h"
 #include "support/temporary_home.h"
 #include "support/test_certificates.h"

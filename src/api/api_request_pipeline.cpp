@@ -5,14 +5,14 @@
 #include "api/api_request_log_copy.h"
 #include "api/api_response.h"
 #include "api/api_routes.h"
-#include "http/http_response_writer.h"
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
 #include "database/order_repository.h"
-#include "utils/thread_checks.h"
+#include "http/http_response_writer.h"
 #include "services/api_log_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/thread_checks.h"
 
 using namespace Qt::Literals::StringLiterals;
 

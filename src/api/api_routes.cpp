@@ -6,8 +6,8 @@
 #include "api/handlers/order_handlers.h"
 #include "api/handlers/printer_handlers.h"
 #include "api/handlers/sqlite_handlers.h"
-#include "http/http_request.h"
 #include "database/sqlite_api_service.h"
+#include "http/http_request.h"
 #include "services/translation/ai_translation_service.h"
 
 #include <QUrl>

@@ -3,15 +3,15 @@
 #include "api/api_context.h"
 #include "api/api_request_pipeline.h"
 #include "api/api_routes.h"
-#include "http/http_server_adapter.h"
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
-#include "utils/thread_checks.h"
-#include "settings/display_settings_service.h"
+#include "http/http_server_adapter.h"
 #include "services/log_service.h"
+#include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/thread_checks.h"
 
 #include <QNetworkInterface>
 #include <QSysInfo>

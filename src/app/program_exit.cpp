@@ -1,7 +1,7 @@
 #include "program_exit.h"
 
-#include "screens/main_screen.h"
 #include "preferences/preference_store.h"
+#include "screens/main_screen.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/connection_registry.h"
 #include "utils/co_await_argument.h"
 #include "utils/completion.h"
-#include "database/connection_registry.h"
 #include "utils/thread_checks.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/co_await_argument.h"
 #include "database/db_operation.h"
+#include "utils/co_await_argument.h"
 #include "utils/thread_checks.h"
 
 #include <QCoroTask>

@@ -4,10 +4,10 @@
 #include "database/sqlite_setup.h"
 #include "database/sqlite_transaction.h"
 #include "database/sqlite_worker.h"
-#include "utils/thread_checks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
+#include "utils/thread_checks.h"
 
 #include <QDir>
 

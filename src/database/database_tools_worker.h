@@ -1,9 +1,9 @@
 #pragma once
 
-#include "database/co_await_argument.h"
-#include "database/completion.h"
 #include "database/sqlite_connection.h"
-#include "database/thread_checks.h"
+#include "utils/co_await_argument.h"
+#include "utils/completion.h"
+#include "utils/thread_checks.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "database/sql_json.h"
 #include "models/order_customer_notification_mode.h"
+#include "models/order_item_notification_metadata.h"
 #include "models/record_json.h"
 #include "models/stored_object.h"
-#include "models/order_item_notification_metadata.h"
 #include "utils/intake_values.h"
 #include "utils/kordal_error.h"
 

@@ -8,8 +8,8 @@
 #include "database/invalid_argument_error.h"
 #include "database/sql_json.h"
 #include "database/sqlite_connection.h"
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
+#include "preferences/preference_store.h"
 
 #include <QRegularExpression>
 

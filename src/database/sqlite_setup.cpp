@@ -1,8 +1,8 @@
 #include "sqlite_setup.h"
 
 #include "database/sqlite_worker.h"
-#include "utils/thread_checks.h"
 #include "utils/kordal_error.h"
+#include "utils/thread_checks.h"
 
 #include <sqlite3.h>
 

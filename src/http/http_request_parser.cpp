@@ -149,14 +149,14 @@ bool HttpRequestParser::scanHead(QByteArrayView consumed) {
                 continue;
             }
             // A blank or tab here folds the line into the one before it; LF alone ends no line.
-            if (!isTokenChar(c))
+            if (!HttpHeaders::isTokenChar(c))
                 break;
             _headScan = HeadScan::Name;
             continue;
         case HeadScan::Name:
             if (c == ':')
                 _headScan = HeadScan::Value;
-            else if (!isTokenChar(c))
+            else if (!HttpHeaders::isTokenChar(c))
                 break;
             continue;
         case HeadScan::Value:

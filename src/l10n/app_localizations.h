@@ -11,7 +11,6 @@
 // fixed text of their own when none is installed.
 class AppLocalizations final {
 public:
-
     // True for Hebrew, English and Arabic, whatever the country.
     static bool isSupported(const QLocale &locale);
     // The catalogue of the locale's language. Throws KordalError naming the locale for any other.

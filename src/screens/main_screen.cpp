@@ -399,7 +399,8 @@ QCoro::Task<> MainScreen::_checkForUpdatesSilently(std::shared_ptr<const UpdateS
     try {
         const std::optional<UpdateInfo> update = co_await updateService->checkForUpdates();
         if (update)
-            console(u"MainScreen: Update available: "_s + update->version + u'+' + QString::number(update->build));
+            console(u"MainScreen: Update available: "_s + update->version + u'+' +
+                    QString::number(update->build));
         else
             console(u"MainScreen: No updates available"_s);
     } catch (const std::exception &error) {

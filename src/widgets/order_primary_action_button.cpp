@@ -1,6 +1,6 @@
 #include "order_primary_action_button.h"
 
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "widgets/icons.h"
 #include "widgets/pixel_size.h"
 

@@ -5,8 +5,8 @@
 #include "support/test_main.h"
 
 #include "database/database_tools_guard.h"
-#include "services/credential_protector.h"
-#include "services/preference_store.h"
+#include "preferences/credential_protector.h"
+#include "preferences/preference_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -279,19 +279,18 @@ void TestSqliteHandlers::storesCredentialsProtected() {
     QFETCH(QString, key);
 
     const DatabaseConnection db = waitForConnection(*_fixture->dbService);
-    QCoro::waitFor(queryRows(db, u"INSERT INTO settings (key, value, updated_at) VALUES "
-                                 u"('external_api_key', 'old', 'x'), ('plain', 'plain-secret-1', 'x')"_s));
+    QVERIFY(awaitOrFail(queryRows(db, u"INSERT INTO settings (key, value, updated_at) VALUES "
+                                      u"('external_api_key', 'old', 'x'), ('plain', 'plain-secret-1', 'x')"_s)));
     const RawHttpResponse response = _fixture->send(method, target, body);
     QCOMPARE(response.statusCode, status);
     QCOMPARE(response.body, answer);
 
-    const QString stored =
-        QCoro::waitFor(queryValue(db, u"SELECT value FROM settings WHERE key = '"_s + key + u"'"_s))
-            .text()
-            .value_or(QString());
+    const auto storedValue = awaitOrFail(queryValue(db, u"SELECT value FROM settings WHERE key = ?"_s, {key}));
+    QVERIFY(storedValue);
+    const QString stored = storedValue->text().value_or(QString());
     QVERIFY2(CredentialProtector::isProtected(stored), qPrintable(stored));
     QCOMPARE(PreferenceStore::instance().credentials().reveal(key, stored), u"plain-secret-1"_s);
-    QCoro::waitFor(_fixture->dbService->close());
+    QVERIFY(awaitOrFail(_fixture->dbService->close()));
     QDir folder = QFileInfo(db.path()).dir();
     qsizetype plainCopies = 0;
     for (const QString &name : folder.entryList({u"orders.db*"_s}, QDir::Files)) {

@@ -39,7 +39,7 @@ class TestKordalMainApp : public QObject {
 private slots:
     void init() {
         _preferences = std::make_unique<TemporaryPreferenceStore>();
-        MainScreenFixture::recordRecentUpdateCheck();
+        QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
     }
 
     void cleanup() {

@@ -1,7 +1,7 @@
-#include "utils/completion.h"
 #include "database/database_queue.h"
 #include "support/coro_test.h"
 #include "support/test_main.h"
+#include "utils/completion.h"
 #include "utils/kordal_error.h"
 
 #include <QTest>

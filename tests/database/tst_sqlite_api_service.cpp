@@ -1,4 +1,3 @@
-#include "utils/completion.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/sqlite_api_service.h"
@@ -6,6 +5,7 @@
 #include "support/coro_test.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
+#include "utils/completion.h"
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 

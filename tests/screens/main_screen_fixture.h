@@ -2,8 +2,8 @@
 
 #include "database/database_connection.h"
 #include "database/database_service.h"
-#include "screens/main_screen.h"
 #include "preferences/preference_store.h"
+#include "screens/main_screen.h"
 #include "support/await_or_fail.h"
 #include "support/raw_http_client.h"
 #include "support/sql_fixture.h"
@@ -29,9 +29,9 @@ inline MainScreenOptions loopbackOptions() {
 
 // A started screen checks for updates when the last check is a day old; a check recorded now keeps it
 // from asking the placeholder address. Tests of the check itself point it at a fake instead.
-inline void recordRecentUpdateCheck() {
-    QCoro::waitFor(PreferenceStore::instance().setString(QStringLiteral("last_update_check"),
-                                                         DateTime::currentLocal().toIsoString()));
+[[nodiscard]] inline bool recordRecentUpdateCheck() {
+    return awaitOrFail(PreferenceStore::instance().setString(QStringLiteral("last_update_check"),
+                                                             DateTime::currentLocal().toIsoString()));
 }
 
 // Runs the event loop until start-up has run its last step.

@@ -4,8 +4,8 @@
 #include "database/database_connection.h"
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
-#include "screens/main_screen_fixture.h"
 #include "preferences/preference_store.h"
+#include "screens/main_screen_fixture.h"
 #include "services/translation/arb_auto_sync_service.h"
 #include "services/update_service.h"
 #include "support/await_or_fail.h"
@@ -56,7 +56,7 @@ class TestMainScreen : public QObject {
 private slots:
     void init() {
         _preferences = std::make_unique<TemporaryPreferenceStore>();
-        MainScreenFixture::recordRecentUpdateCheck();
+        QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
         QDir(ordersFolder()).removeRecursively();
         QFile::remove(ordersFolder());
     }

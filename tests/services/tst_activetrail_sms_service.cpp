@@ -1,6 +1,6 @@
 #include "services/activetrail_sms_service.h"
 #include "services/log_service.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_sms_gateway.h"

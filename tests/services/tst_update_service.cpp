@@ -1,6 +1,7 @@
 #include "services/update_service.h"
 
-#include "services/preference_store.h"
+#include "preferences/preference_store.h"
+#include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_web_server.h"
@@ -255,8 +256,8 @@ void TestUpdateService::decidesWhetherTheCheckIsDue() {
     QFETCH(std::optional<QString>, lastCheck);
     QFETCH(bool, due);
     if (lastCheck)
-        QCoro::waitFor(_preferences->store().setString(u"last_update_check"_s, *lastCheck));
-    QCOMPARE(QCoro::waitFor(service(u"https://releases.test/version.json"_s).shouldCheckForUpdates()), due);
+        QVERIFY(awaitOrFail(_preferences->store().setString(u"last_update_check"_s, *lastCheck)));
+    QCOMPARE(awaitOrFail(service(u"https://releases.test/version.json"_s).shouldCheckForUpdates()), std::optional(due));
     QCOMPARE(_console->contains(u"UpdateService: Error checking if update needed: FormatException: "_s),
              lastCheck == u"yesterday"_s);
 }
@@ -332,7 +333,9 @@ void TestUpdateService::readsTheRunningVersion() {
         return productVersion;
     };
     const UpdateService service(u"https://releases.test/version.json"_s, 24h, options);
-    QCOMPARE(QCoro::waitFor(service.getCurrentVersion()).toString(), expected);
+    const std::optional<AppVersion> version = awaitOrFail(service.getCurrentVersion());
+    QVERIFY(version);
+    QCOMPARE(version->toString(), expected);
     QCOMPARE(_console->contains(u"UpdateService: Error getting version: Exception: "_s), errorLine);
 }
 
@@ -417,7 +420,7 @@ void TestUpdateService::checkFindingNothingNewerStillCounts() {
     QCOMPARE(outcome.error, QString());
     QVERIFY(outcome.value && !*outcome.value);
     QVERIFY(_console->contains(u"UpdateService: No update available. Current: 1.2.0+5, Latest: 1.2+5"_s));
-    QVERIFY(!QCoro::waitFor(checker.shouldCheckForUpdates()));
+    QCOMPARE(awaitOrFail(checker.shouldCheckForUpdates()), std::optional(false));
 }
 
 void TestUpdateService::prereleaseVersionFailsAfterRecording() {

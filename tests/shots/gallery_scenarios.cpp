@@ -1,6 +1,6 @@
 // The gallery of shared widgets, in each UI language under each theme.
 
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "shot_scenario.h"
 #include "theme/app_theme.h"
 #include "theme/theme_spec.h"

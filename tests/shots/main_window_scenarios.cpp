@@ -2,7 +2,7 @@
 
 #include "app/kordal_main_app.h"
 #include "controllers/main_controller.h"
-#include "services/screen_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "shot_scenario.h"
 #include "support/raw_http_client.h"
 #include "utils/kordal_error.h"

@@ -1,6 +1,6 @@
 #include "fake_sms_gateway.h"
 
-#include "api/http_request_parser.h"
+#include "http/http_request_parser.h"
 
 #include <QPointer>
 #include <QSslServer>

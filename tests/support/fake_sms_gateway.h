@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/http_headers.h"
+#include "http/http_headers.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

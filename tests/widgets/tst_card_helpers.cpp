@@ -1,4 +1,4 @@
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/test_main.h"

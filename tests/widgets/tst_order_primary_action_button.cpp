@@ -1,4 +1,4 @@
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "support/test_main.h"
 #include "widgets/order_primary_action_button.h"
 

@@ -4,9 +4,9 @@
 #include "api/api_http.h"
 #include "api/api_response.h"
 #include "api/handlers/request_json.h"
+#include "database/item_database_service.h"
 #include "http/http_codec.h"
 #include "http/http_request.h"
-#include "database/item_database_service.h"
 #include "utils/intake_values.h"
 #include "utils/kordal_error.h"
 

@@ -5,9 +5,9 @@
 #include "api/api_response.h"
 #include "api/api_routes.h"
 #include "api/handlers/request_json.h"
+#include "database/sqlite_api_service.h"
 #include "http/http_codec.h"
 #include "http/http_request.h"
-#include "database/sqlite_api_service.h"
 #include "utils/intake_values.h"
 #include "utils/kordal_error.h"
 

@@ -1,11 +1,11 @@
 #include "order_notification_service.h"
 
 #include "database/order_repository.h"
-#include "database/thread_checks.h"
 #include "models/customer_sms_status.h"
 #include "models/order_adapter.h"
-#include "order_item_notification_metadata.h"
+#include "models/order_item_notification_metadata.h"
 #include "order_sms_sender.h"
+#include "utils/thread_checks.h"
 
 #include <QSet>
 

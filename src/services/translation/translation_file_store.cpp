@@ -1,8 +1,8 @@
 #include "translation_file_store.h"
 
-#include "database/thread_checks.h"
 #include "services/translation/unicode_json_encoder.h"
 #include "utils/kordal_error.h"
+#include "utils/thread_checks.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/co_await_argument.h"
-#include "database/completion.h"
 #include "services/translation/arb_document.h"
+#include "utils/co_await_argument.h"
+#include "utils/completion.h"
 
 #include <QCoroTask>
 #include <QObject>

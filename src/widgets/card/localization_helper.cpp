@@ -1,6 +1,6 @@
 #include "localization_helper.h"
 
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 
 namespace {
 

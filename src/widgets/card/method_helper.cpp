@@ -1,6 +1,6 @@
 #include "method_helper.h"
 
-#include "l10n/ui/app_localizations.h"
+#include "l10n/app_localizations.h"
 #include "widgets/card/localization_helper.h"
 
 using namespace Qt::Literals::StringLiterals;
