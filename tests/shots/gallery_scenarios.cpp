@@ -65,10 +65,10 @@ QWidget *toasts(QWidget *parent) {
         {u"❌ فشل الإرسال"_s, ToastHost::Variant::failure}};
     for (const auto &[text, variant] : messages) {
         auto *stage = new QWidget(frame);
-        stage->setFixedHeight(92);
+        stage->setFixedHeight(64);
         auto *toast = new ToastHost(stage);
         frame->layout()->addWidget(stage);
-        stage->resize(360, 92);
+        stage->resize(360, 64);
         toast->showMessage(text, variant, 3600s);
     }
     return frame;
@@ -167,14 +167,11 @@ std::unique_ptr<QWidget> gallery(const QLocale &locale, AppThemeKey key) {
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(20, 20, 20, 20);
     grid->setSpacing(16);
-    const QList<QWidget *> cards{buttons(page), toasts(page), richText(page), elided(page), icons(page)};
-    for (QWidget *each : cards)
-        static_cast<QVBoxLayout *>(each->layout())->addStretch();
-    grid->addWidget(cards[0], 0, 0);
-    grid->addWidget(cards[1], 1, 0);
-    grid->addWidget(cards[2], 0, 1);
-    grid->addWidget(cards[3], 1, 1);
-    grid->addWidget(cards[4], 0, 2, 2, 1);
+    grid->addWidget(buttons(page), 0, 0);
+    grid->addWidget(toasts(page), 1, 0);
+    grid->addWidget(richText(page), 0, 1);
+    grid->addWidget(elided(page), 1, 1);
+    grid->addWidget(icons(page), 0, 2, 2, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 4);
     grid->setColumnStretch(2, 4);

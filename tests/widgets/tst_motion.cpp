@@ -1,7 +1,6 @@
 #include "support/test_main.h"
 #include "widgets/motion.h"
 
-#include <QAbstractAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -92,9 +92,7 @@ void TestSharedWidgets::richTextWrapsToItsWidth() {
     text.setRuns({{u"חומוס with extra tahini, pickles and عمبة on the side"_s}});
     const int oneLine = text.heightForWidth(2000);
     QVERIFY(oneLine > 10);
-    const int narrow = text.heightForWidth(120);
-    QVERIFY2(narrow >= 2 * oneLine,
-             qPrintable(u"%1 px against one line of %2 px"_s.arg(narrow).arg(oneLine)));
+    QVERIFY(text.heightForWidth(120) >= 3 * oneLine);
 }
 
 void TestSharedWidgets::elidedLabelShouldHaveDefaultValue() {
