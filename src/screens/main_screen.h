@@ -4,7 +4,6 @@
 #include "printer/printer_config.h"
 #include "screens/main_screen_display_settings.h"
 #include "theme/app_theme.h"
-#include "utils/app_clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -155,7 +154,7 @@ private:
     QTimer _statusScreenTimer;
     QTimer _clockTimer;
 
-    QDateTime _currentTime = AppClock::currentDateTime();
+    QDateTime _currentTime = QDateTime::currentDateTime();
     bool _isDbHealthy = false;
     bool _isStatusScreenActive = false;
 

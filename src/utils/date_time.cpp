@@ -1,7 +1,5 @@
 #include "date_time.h"
 
-#include "app_clock.h"
-
 #include <QDebug>
 #include <QTime>
 
@@ -174,7 +172,7 @@ DateTime DateTime::fromQDateTime(const QDateTime &time) {
 }
 
 DateTime DateTime::currentLocal() {
-    return fromQDateTime(AppClock::currentDateTime());
+    return fromQDateTime(QDateTime::currentDateTime());
 }
 
 std::optional<DateTime> DateTime::parse(QStringView text) {
