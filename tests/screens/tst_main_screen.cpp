@@ -133,10 +133,11 @@ private slots:
         QVERIFY(!screen.printerConfig());
         QCOMPARE(screen.displaySettings(), MainScreenDisplaySettings{});
         QVERIFY(screen.apiServer() && screen.apiServer()->isRunning());
-        // The server answers; with the authentication setting unreadable it refuses (fails closed).
-        QCOMPARE(
-            MainScreenFixture::send(screen.apiServer()->listeningPort(), "GET", "/api/health").statusCode,
-            500);
+        // The server answers: health needs no setting, and with the authentication setting unreadable
+        // every other route refuses (fails closed).
+        const quint16 port = screen.apiServer()->listeningPort();
+        QCOMPARE(MainScreenFixture::send(port, "GET", "/api/health").statusCode, 200);
+        QCOMPARE(MainScreenFixture::send(port, "GET", "/api/orders").statusCode, 500);
         QVERIFY(screen.arbAutoSyncService() && screen.arbAutoSyncService()->isRunning());
         // Its address is a settings-table key too: the guarded step writes its lines and start-up ends.
         QVERIFY(console.contains(u"MainScreen: ERROR initializing update service: "_s));
