@@ -279,13 +279,15 @@ void TestSqliteHandlers::storesCredentialsProtected() {
     QFETCH(QString, key);
 
     const DatabaseConnection db = waitForConnection(*_fixture->dbService);
-    QVERIFY(awaitOrFail(queryRows(db, u"INSERT INTO settings (key, value, updated_at) VALUES "
-                                      u"('external_api_key', 'old', 'x'), ('plain', 'plain-secret-1', 'x')"_s)));
+    QVERIFY(
+        awaitOrFail(queryRows(db, u"INSERT INTO settings (key, value, updated_at) VALUES "
+                                  u"('external_api_key', 'old', 'x'), ('plain', 'plain-secret-1', 'x')"_s)));
     const RawHttpResponse response = _fixture->send(method, target, body);
     QCOMPARE(response.statusCode, status);
     QCOMPARE(response.body, answer);
 
-    const auto storedValue = awaitOrFail(queryValue(db, u"SELECT value FROM settings WHERE key = ?"_s, {key}));
+    const auto storedValue =
+        awaitOrFail(queryValue(db, u"SELECT value FROM settings WHERE key = ?"_s, {key}));
     QVERIFY(storedValue);
     const QString stored = storedValue->text().value_or(QString());
     QVERIFY2(CredentialProtector::isProtected(stored), qPrintable(stored));

@@ -257,7 +257,8 @@ void TestUpdateService::decidesWhetherTheCheckIsDue() {
     QFETCH(bool, due);
     if (lastCheck)
         QVERIFY(awaitOrFail(_preferences->store().setString(u"last_update_check"_s, *lastCheck)));
-    QCOMPARE(awaitOrFail(service(u"https://releases.test/version.json"_s).shouldCheckForUpdates()), std::optional(due));
+    QCOMPARE(awaitOrFail(service(u"https://releases.test/version.json"_s).shouldCheckForUpdates()),
+             std::optional(due));
     QCOMPARE(_console->contains(u"UpdateService: Error checking if update needed: FormatException: "_s),
              lastCheck == u"yesterday"_s);
 }
