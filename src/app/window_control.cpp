@@ -25,8 +25,10 @@ public:
         if (!screen)
             return;
         _followScreen(screen);
-        if (_window->geometry() != screen->geometry())
-            _window->setGeometry(screen->geometry());
+        // Through the native window: QWidget::setGeometry would clear the full-screen state.
+        QWindow *handle = _window->windowHandle();
+        if (handle && handle->geometry() != screen->geometry())
+            handle->setGeometry(screen->geometry());
     }
 
 protected:

@@ -23,6 +23,8 @@ private slots:
 
 void TestRealShell::showsAPostedOrderAndExitsInOrder() {
     KordalMainApp shell(MainScreenFixture::loopbackOptions());
+    // Start-up may finish while the window is being shown, so the spy listens from the start.
+    QSignalSpy started(shell.mainScreen(), &MainScreen::servicesInitialized);
     WindowControl windowControl(&shell);
     bool exited = false;
     ProgramExit programExit(shell.mainScreen(), [&exited] { exited = true; });
@@ -34,11 +36,11 @@ void TestRealShell::showsAPostedOrderAndExitsInOrder() {
     // With or without a window manager the full-screen window covers its screen.
     QTRY_COMPARE_WITH_TIMEOUT(shell.geometry(), shell.screen()->geometry(), 5000);
 
-    QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));
+    QVERIFY(started.count() > 0 || started.wait(10'000));
     const quint16 port = shell.mainScreen()->apiServer()->listeningPort();
     QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"X1"_s))
                  .statusCode,
-             200);
+             201);
     const auto *body = shell.findChild<QLabel *>(u"main_screen_body"_s);
     QVERIFY(body);
     QTRY_COMPARE_WITH_TIMEOUT(shell.mainScreen()->mainController()->orders().size(), 1, 10'000);

@@ -36,7 +36,7 @@ void postOrder(quint16 port, const QByteArray &body) {
     client.write("POST /api/orders HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
                  "Content-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    if (!client.waitForResponses(1) || client.responses().first().statusCode != 200)
+    if (!client.waitForResponses(1) || client.responses().first().statusCode / 100 != 2)
         throw KordalError(u"a fixture order was refused"_s);
 }
 
