@@ -1,32 +1,19 @@
 #include "http_codec.h"
 
+#include "utils/hex_digit.h"
 #include "utils/kordal_error.h"
 
 #include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 QString decodeQueryComponent(QStringView raw) {
     const QByteArray bytes = raw.toUtf8();
     QByteArray decoded;
     decoded.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = bytes[i] == '%' && i + 2 < bytes.size() ? hexValue(bytes[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(bytes[i + 2]) : -1;
+        const int high = bytes[i] == '%' && i + 2 < bytes.size() ? hexDigitValue(bytes[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(bytes[i + 2]) : -1;
         if (low >= 0) {
             decoded.append(char(high * 16 + low));
             i += 2;

@@ -1,6 +1,7 @@
 #include "arb_document.h"
 
 #include "utils/console.h"
+#include "utils/hex_digit.h"
 #include "utils/kordal_error.h"
 
 #include <QStringDecoder>
@@ -12,23 +13,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of a "\uXXXX" escape starting at index; none when there is none there.
 std::optional<char16_t> unicodeEscapeAt(const QByteArray &text, qsizetype index) {
     if (index + 6 > text.size() || text[index] != '\\' || text[index + 1] != 'u')
         return std::nullopt;
     int unit = 0;
     for (qsizetype i = index + 2; i < index + 6; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = hexDigitValue(text[i]);
         if (digit < 0)
             return std::nullopt;
         unit = unit * 16 + digit;
