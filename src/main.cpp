@@ -6,6 +6,7 @@
 #include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "widgets/app_fonts.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -18,6 +19,12 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(u"Kordal"_s);
     // The window's close goes the program's way out like a signal does.
     QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        AppFonts::install();
+    } catch (const KordalError &error) {
+        // The server still serves; the screen falls back to the system's fonts.
+        console(u"main: "_s + error.text());
+    }
     try {
         ensureSqliteFactoryInitialized();
     } catch (const KordalError &error) {

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "services/locale_service.h"
 #include "settings/screen_settings_service.h"
+#include "theme/themed_host.h"
 #include "utils/detach.h"
 
 #include <QApplication>
@@ -36,13 +37,14 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
                              .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
                              .applyFullScreen = [this] { applyFullScreen(); },
                          },
-                         std::move(options), _pages)) {
+                         std::move(options), _pages))
+    , _themedHost(new ThemedHost(_pages, this)) {
     _pages->setObjectName(u"page_stack"_s);
     _mainScreen->setObjectName(u"main_screen"_s);
     _pages->addWidget(_mainScreen);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_pages);
+    layout->addWidget(_themedHost);
     _rebuild();
     _loadLocale();
     detach(_loadTheme(), u"KordalMainApp: Error loading theme: "_s);
@@ -84,8 +86,8 @@ QCoro::Task<> KordalMainApp::_loadTheme() {
 }
 
 // Direction follows the chosen language; texts fall back to the first supported locale. Setting the
-// window's locale sends every page a locale change, on which each re-applies its texts. The theme's
-// colours and painted background come with the themes; until then both keys look the same.
+// window's locale sends every page a locale change, on which each re-applies its texts. The theme goes
+// to the whole application (palette, style sheet) and puts its background under the page stack.
 void KordalMainApp::_rebuild() {
     const QLocale shown = AppLocalizations::isSupported(_locale) ? _locale : firstSupportedLocale;
     AppLocalizations::install(shown);
@@ -93,6 +95,7 @@ void KordalMainApp::_rebuild() {
     QApplication::setLayoutDirection(LocaleService::isRTL(_locale) ? Qt::RightToLeft : Qt::LeftToRight);
     setWindowTitle(applicationTitle);
     setLocale(shown);
+    _themedHost->applyTheme(_themeKey);
 }
 
 // Qt's catalogue of the language (it brings the catalogues of the modules with it), where the system

@@ -13,6 +13,7 @@
 class QStackedWidget;
 class QTranslator;
 class ScreenSettingsService;
+class ThemedHost;
 
 // The application shell and main window: holds the UI language and the theme of the whole application,
 // lays every page out right to left for Hebrew and Arabic, installs the UI text catalogue and Qt's own
@@ -61,4 +62,6 @@ private:
     QLocale::Language _translatedLanguage = QLocale::AnyLanguage;
     QStackedWidget *const _pages;
     MainScreen *const _mainScreen;
+    // The page stack inside the theme's background.
+    ThemedHost *const _themedHost;
 };

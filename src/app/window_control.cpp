@@ -1,7 +1,69 @@
 #include "window_control.h"
 
+#include <QEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Full screen is only a request to a window manager; a kitchen PC often runs an X server with no
+// window manager at all. While the window is full screen this keeps it on its screen's whole
+// geometry itself, and follows the window to another screen or a changed screen size.
+class ScreenCover : public QObject {
+public:
+    explicit ScreenCover(QWidget *window)
+        : QObject(window)
+        , _window(window) {
+        setObjectName(QStringLiteral("screen_cover"));
+        window->installEventFilter(this);
+    }
+
+    void cover() {
+        if (!_window->windowState().testFlag(Qt::WindowFullScreen))
+            return;
+        QScreen *screen = _window->screen();
+        if (!screen)
+            return;
+        _followScreen(screen);
+        // Through the native window: QWidget::setGeometry would clear the full-screen state.
+        QWindow *handle = _window->windowHandle();
+        if (handle && handle->geometry() != screen->geometry())
+            handle->setGeometry(screen->geometry());
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)
+            cover();
+        if (event->type() == QEvent::Show && _window->windowHandle() && !_watchingWindow) {
+            _watchingWindow = true;
+            connect(_window->windowHandle(), &QWindow::screenChanged, this, &ScreenCover::cover);
+        }
+        return false;
+    }
+
+private:
+    void _followScreen(QScreen *screen) {
+        if (screen == _screen)
+            return;
+        if (_screen)
+            disconnect(_screen, nullptr, this, nullptr);
+        _screen = screen;
+        connect(screen, &QScreen::geometryChanged, this, &ScreenCover::cover);
+    }
+
+    QWidget *const _window;
+    QPointer<QScreen> _screen;
+    bool _watchingWindow = false;
+};
+
+} // namespace
+
 WindowControl::WindowControl(QWidget *window)
-    : _window(window) {}
+    : _window(window) {
+    if (window && !window->findChild<QObject *>(QStringLiteral("screen_cover"), Qt::FindDirectChildrenOnly))
+        new ScreenCover(window);
+}
 
 void WindowControl::waitUntilReadyToShow(const WindowOptions &options, const std::function<void()> &ready) {
     setTitleBarHidden(options.titleBarHidden);

@@ -113,7 +113,7 @@ MainScreen::MainScreen(MainScreenCallbacks callbacks, MainScreenOptions options,
     connect(&_statusScreenTimer, &QTimer::timeout, this,
             [this] { detach(_checkStatusScreenStatus(), u"MainScreen: ERROR checking status screen: "_s); });
     connect(&_clockTimer, &QTimer::timeout, this, [this] {
-        _currentTime = QDateTime::currentDateTime();
+        _currentTime = AppClock::currentDateTime();
         emit currentTimeChanged(_currentTime);
     });
 
@@ -431,7 +431,7 @@ QCoro::Task<> MainScreen::_checkStatusScreenStatus() {
         const QString lastUpdate = co_await settings->getStatusScreenLastUpdate();
         if (!self)
             co_return;
-        const bool active = statusScreenActiveAt(lastUpdate, QDateTime::currentDateTime());
+        const bool active = statusScreenActiveAt(lastUpdate, AppClock::currentDateTime());
         if (active != _isStatusScreenActive) {
             _setStatusScreenActive(active);
             _rebuild();

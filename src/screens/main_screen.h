@@ -4,6 +4,7 @@
 #include "printer/printer_config.h"
 #include "screens/main_screen_display_settings.h"
 #include "theme/app_theme.h"
+#include "utils/app_clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -154,7 +155,7 @@ private:
     QTimer _statusScreenTimer;
     QTimer _clockTimer;
 
-    QDateTime _currentTime = QDateTime::currentDateTime();
+    QDateTime _currentTime = AppClock::currentDateTime();
     bool _isDbHealthy = false;
     bool _isStatusScreenActive = false;
 

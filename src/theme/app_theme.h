@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPalette>
 #include <QString>
 
 #include <array>
@@ -10,12 +11,19 @@
 enum class AppThemeKey { hiTech, israeliNature };
 
 // One theme choice as the settings page offers it.
+struct ThemeSpec;
+
+// One theme as the widgets get it: the palette and the one application style sheet built from its spec.
+struct ThemeData;
+
 struct AppThemeOption {
     AppThemeKey key = AppThemeKey::hiTech;
     QString title;
     QString description;
     std::array<QColor, 3> colors;
 };
+
+class QWidget;
 
 class AppTheme {
 public:
@@ -25,4 +33,16 @@ public:
     // "AppThemeKey." followed by the name, as messages show it.
     static QString displayName(AppThemeKey key);
     static const QList<AppThemeOption> &options();
+
+    // The complete theme of the key, built anew on every call.
+    static ThemeData themeData(AppThemeKey key);
+    static ThemeSpec buildHiTechTheme();
+    static ThemeSpec buildIsraeliNatureTheme();
+    // Makes the theme the whole application's: its palette and its style sheet.
+    static void apply(const ThemeData &theme);
+
+    // What goes around the page stack: under hiTech the child itself; under israeliNature a new
+    // background widget holding the child over the theme's plain fill, the child's pages and scroll
+    // viewports left transparent so the fill shows through.
+    static QWidget *wrapWithBackground(QWidget *child, AppThemeKey key);
 };

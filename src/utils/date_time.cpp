@@ -1,5 +1,7 @@
 #include "date_time.h"
 
+#include "app_clock.h"
+
 #include <QDebug>
 #include <QTime>
 
@@ -172,7 +174,7 @@ DateTime DateTime::fromQDateTime(const QDateTime &time) {
 }
 
 DateTime DateTime::currentLocal() {
-    return fromQDateTime(QDateTime::currentDateTime());
+    return fromQDateTime(AppClock::currentDateTime());
 }
 
 std::optional<DateTime> DateTime::parse(QStringView text) {

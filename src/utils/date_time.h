@@ -24,7 +24,7 @@ public:
     static std::optional<DateTime> fromParts(QDate date, qint64 microsecondOfDay, bool utc);
     // A local QDateTime stays local; any other is taken as its UTC time. Invalid gives the default.
     static DateTime fromQDateTime(const QDateTime &time);
-    // The program's clock, in local time.
+    // The program's clock (AppClock), in local time.
     static DateTime currentLocal();
 
     // A date YYYY-MM-DD (dashes optional), optionally "T" or a blank and a time HH, HH:MM or

@@ -1,0 +1,84 @@
+#include "icons.h"
+
+#include "widgets/pixel_size.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+// Code points from the font package's table (scss/_variables.scss of fonts-material-design-icons-iconfont).
+const IconGlyph Icons::checkCircle{u"check_circle"_s, 0xe86c};
+const IconGlyph Icons::shoppingBag{u"shopping_bag"_s, 0xf1cc};
+const IconGlyph Icons::deliveryDining{u"delivery_dining"_s, 0xea72};
+const IconGlyph Icons::restaurant{u"restaurant"_s, 0xe56c};
+const IconGlyph Icons::info{u"info"_s, 0xe88e};
+const IconGlyph Icons::openInFull{u"open_in_full"_s, 0xf1ce};
+const IconGlyph Icons::closeFullscreen{u"close_fullscreen"_s, 0xf1cf};
+const IconGlyph Icons::phone{u"phone"_s, 0xe0cd};
+const IconGlyph Icons::edit{u"edit"_s, 0xe3c9};
+const IconGlyph Icons::settings{u"settings"_s, 0xe8b8};
+const IconGlyph Icons::language{u"language"_s, 0xe894};
+const IconGlyph Icons::print{u"print"_s, 0xe8ad};
+const IconGlyph Icons::close{u"close"_s, 0xe5cd};
+const IconGlyph Icons::storage{u"storage"_s, 0xe1db};
+const IconGlyph Icons::tv{u"tv"_s, 0xe333};
+const IconGlyph Icons::schedule{u"schedule"_s, 0xe8b5};
+const IconGlyph Icons::person{u"person"_s, 0xe7fd};
+const IconGlyph Icons::store{u"store"_s, 0xe8d1};
+const IconGlyph Icons::pointOfSale{u"point_of_sale"_s, 0xf17e};
+const IconGlyph Icons::backspace{u"backspace"_s, 0xe14a};
+const IconGlyph Icons::check{u"check"_s, 0xe5ca};
+const IconGlyph Icons::rssFeed{u"rss_feed"_s, 0xe0e5};
+const IconGlyph Icons::sms{u"sms"_s, 0xe625};
+const IconGlyph Icons::notificationsActive{u"notifications_active"_s, 0xe7f7};
+const IconGlyph Icons::cancel{u"cancel"_s, 0xe5c9};
+const IconGlyph Icons::translate{u"translate"_s, 0xe8e2};
+const IconGlyph Icons::refresh{u"refresh"_s, 0xe5d5};
+const IconGlyph Icons::error{u"error"_s, 0xe000};
+const IconGlyph Icons::warning{u"warning"_s, 0xe002};
+const IconGlyph Icons::comment{u"comment"_s, 0xe0b9};
+const IconGlyph Icons::timer{u"timer"_s, 0xe425};
+
+const QList<IconGlyph> &Icons::all() {
+    static const QList<IconGlyph> glyphs{checkCircle,
+                                         shoppingBag,
+                                         deliveryDining,
+                                         restaurant,
+                                         info,
+                                         openInFull,
+                                         closeFullscreen,
+                                         phone,
+                                         edit,
+                                         settings,
+                                         language,
+                                         print,
+                                         close,
+                                         storage,
+                                         tv,
+                                         schedule,
+                                         person,
+                                         store,
+                                         pointOfSale,
+                                         backspace,
+                                         check,
+                                         rssFeed,
+                                         sms,
+                                         notificationsActive,
+                                         cancel,
+                                         translate,
+                                         refresh,
+                                         error,
+                                         warning,
+                                         comment,
+                                         timer};
+    return glyphs;
+}
+
+QString Icons::family() {
+    return u"Material Icons"_s;
+}
+
+QFont Icons::font(double pixelSize) {
+    QFont font(family());
+    font.setPixelSize(toPixelSize(pixelSize));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QChar>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+// One glyph of the Material Icons font, by its name in the font's code-point table.
+struct IconGlyph {
+    QString name;
+    char32_t codePoint = 0;
+
+    QString text() const { return QString::fromUcs4(&codePoint, 1); }
+};
+
+// Every glyph the display draws, by code point (the font ships no ligature-free names we could use in
+// plain text). The font is embedded in the program; AppFonts registers it.
+class Icons {
+public:
+    static const IconGlyph checkCircle, shoppingBag, deliveryDining, restaurant, info, openInFull,
+        closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
+        pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
+        warning, comment, timer;
+
+    static const QList<IconGlyph> &all();
+    // The icon font at a pixel size (rounded, at least 1).
+    static QFont font(double pixelSize);
+    static QString family();
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QEasingCurve>
+
+#include <chrono>
+#include <functional>
+
+class QAbstractScrollArea;
+class QObject;
+class QWidget;
+
+// The display's one ease-in-out curve, the cubic Bézier (0.42, 0, 0.58, 1): the blink, the scrolls and
+// the ambient creatures move by it.
+QEasingCurve displayEaseInOut();
+
+// Scrolls every scroll area around the widget, innermost first, until the widget's top stands at
+// alignment × (viewport height − widget height) in each, clamped to what the area can scroll. Each
+// area's target counts where the widget will be once the inner areas have scrolled. Animated over the
+// duration with the easing; a new reveal replaces one still running in the same area.
+void revealInScrollAreas(QWidget *widget, double alignment, std::chrono::milliseconds duration,
+                         const QEasingCurve &easing = displayEaseInOut());
+
+// Runs fn once, after the next paint of the context's window; never once the context is gone.
+void afterNextFrame(QWidget *context, std::function<void()> fn);
+
+// Finger drags scroll the area (with kinetic flicks); a drag never reaches the content as a tap.
+void enableTouchScrolling(QAbstractScrollArea *area);

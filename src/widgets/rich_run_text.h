@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QTextDocument>
+#include <QWidget>
+
+// One styled run of a text. Unset colour means the widget's text colour.
+struct TextRun {
+    QString text;
+    QColor color{};
+    int weight = 400;
+    bool italic = false;
+    bool strikeOut = false;
+
+    friend bool operator==(const TextRun &, const TextRun &) = default;
+};
+
+// Text made of styled runs (colour, weight, italics, strike-through), set through character formats and
+// never through markup, so outside text always shows as written. It wraps to its width (height for
+// width) and lays mixed Hebrew, Arabic and Latin text out in the widget's direction.
+class RichRunText : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RichRunText(QWidget *parent = nullptr);
+
+    void setRuns(const QList<TextRun> &runs);
+    void setPixelSize(double pixelSize);
+    const QList<TextRun> &runs() const { return _runs; }
+    QString plainText() const { return _document.toPlainText(); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _rebuild();
+
+    QList<TextRun> _runs;
+    mutable QTextDocument _document;
+};

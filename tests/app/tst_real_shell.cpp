@@ -1,0 +1,57 @@
+#include "app/kordal_main_app.h"
+#include "app/program_exit.h"
+#include "app/window_control.h"
+#include "controllers/main_controller.h"
+#include "screens/main_screen_fixture.h"
+#include "support/test_main.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The real shell as the program starts it, on whatever platform the run chose: CTest runs it offscreen
+// and on a private X display without a window manager.
+class TestRealShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsAPostedOrderAndExitsInOrder();
+};
+
+void TestRealShell::showsAPostedOrderAndExitsInOrder() {
+    KordalMainApp shell(MainScreenFixture::loopbackOptions());
+    // Start-up may finish while the window is being shown, so the spy listens from the start.
+    QSignalSpy started(shell.mainScreen(), &MainScreen::servicesInitialized);
+    WindowControl windowControl(&shell);
+    bool exited = false;
+    ProgramExit programExit(shell.mainScreen(), [&exited] { exited = true; });
+    windowControl.waitUntilReadyToShow({.fullScreen = true, .titleBarHidden = true}, [&windowControl] {
+        windowControl.show();
+        windowControl.focus();
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    // With or without a window manager the full-screen window covers its screen.
+    QTRY_COMPARE_WITH_TIMEOUT(shell.geometry(), shell.screen()->geometry(), 5000);
+
+    QVERIFY(started.count() > 0 || started.wait(10'000));
+    const quint16 port = shell.mainScreen()->apiServer()->listeningPort();
+    QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"X1"_s))
+                 .statusCode,
+             201);
+    const auto *body = shell.findChild<QLabel *>(u"main_screen_body"_s);
+    QVERIFY(body);
+    QTRY_COMPARE_WITH_TIMEOUT(shell.mainScreen()->mainController()->orders().size(), 1, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(body->text().contains(u'1'), 5000);
+    QVERIFY(body->isVisible());
+
+    programExit.request();
+    QTRY_VERIFY_WITH_TIMEOUT(exited, 10'000);
+    QVERIFY(!shell.mainScreen()->apiServer()->isRunning());
+    MainScreenFixture::settleDatabaseWork();
+}
+
+KORDAL_TEST_MAIN(TestRealShell)
+#include "tst_real_shell.moc"

@@ -1,0 +1,160 @@
+// The screenshot runner: builds each registered scenario with a fixed clock, time zone, fonts and data,
+// and writes one PNG per scenario to <out>/<platform>/<scenario>.png. Fails when a scenario cannot be
+// built or its image is a single colour.
+//   kordal_shots [--list] [--only NAME] [--out FOLDER]
+
+#include "shot_scenario.h"
+#include "support/temporary_home.h"
+#include "theme/app_theme.h"
+#include "theme/theme_spec.h"
+#include "utils/app_clock.h"
+#include "utils/app_random.h"
+#include "utils/console.h"
+#include "utils/kordal_error.h"
+#include "widgets/app_fonts.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include <iostream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Runs the scenario's build in the event loop, with a deadline; the error text on failure.
+std::unique_ptr<QWidget> buildScenario(const ShotScenario &scenario, QString &failure) {
+    QEventLoop loop;
+    bool finished = false;
+    std::unique_ptr<QWidget> built;
+    [](const ShotScenario &scenario, std::unique_ptr<QWidget> &built, QString &failure, bool &finished,
+       QEventLoop &loop) -> QCoro::Task<> {
+        try {
+            built = co_await scenario.build();
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+        }
+        finished = true;
+        loop.quit();
+    }(scenario, built, failure, finished, loop);
+    if (!finished) {
+        QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!finished)
+        failure = u"not built within 30 s"_s;
+    return failure.isEmpty() ? std::move(built) : nullptr;
+}
+
+// The window with every dialog it owns drawn where it stands.
+QImage photograph(QWidget &window) {
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    for (QDialog *dialog : window.findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+    }
+    return image;
+}
+
+bool isOneColour(const QImage &image) {
+    const QImage flat = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = flat.pixel(0, 0);
+    for (int y = 0; y < flat.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(flat.constScanLine(y));
+        for (int x = 0; x < flat.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Shows, settles and photographs one scenario; an empty text on success.
+QString shoot(const ShotScenario &scenario, const QDir &folder) {
+    QString failure;
+    std::unique_ptr<QWidget> window = buildScenario(scenario, failure);
+    if (!window)
+        return failure;
+    window->resize(shotSize);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return u"the window was never exposed"_s;
+    QCoreApplication::processEvents();
+    const QImage image = photograph(*window);
+    window.reset();
+    AppTheme::apply(AppTheme::themeData(AppThemeKey::hiTech));
+    if (isOneColour(image))
+        return u"the image is one colour"_s;
+    const QString path = folder.filePath(scenario.name + u".png"_s);
+    if (!image.save(path))
+        return u"cannot write "_s + path;
+    console(u"shots: wrote "_s + path);
+    return {};
+}
+
+// Same pictures on every machine: fixed clock, time zone, chance, fonts at 96 DPI.
+void fixTheWorld() {
+    AppClock::fix(QDateTime(QDate(2026, 3, 5), QTime(12, 34, 56)));
+    AppRandom::seed(20260305);
+    AppFonts::install();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_FONT_DPI", "96");
+    qputenv("TZ", "Asia/Jerusalem");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TemporaryHome home;
+    installConsolePattern();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Kordal"_s);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption list(u"list"_s, u"List the scenarios."_s);
+    const QCommandLineOption only(u"only"_s, u"Take only this scenario."_s, u"name"_s);
+    const QCommandLineOption out(u"out"_s, u"Folder of the platform folders."_s, u"folder"_s, u"shots"_s);
+    parser.addOptions({list, only, out});
+    parser.process(app);
+
+    if (parser.isSet(list)) {
+        for (const ShotScenario &scenario : shotScenarios())
+            std::cout << scenario.name.toStdString() << '\n';
+        return 0;
+    }
+    try {
+        fixTheWorld();
+    } catch (const KordalError &error) {
+        console(u"shots: "_s + error.text());
+        return 1;
+    }
+    QDir folder(parser.value(out));
+    folder.mkpath(QGuiApplication::platformName());
+    folder.cd(QGuiApplication::platformName());
+    int failures = 0;
+    int taken = 0;
+    for (const ShotScenario &scenario : shotScenarios()) {
+        if (parser.isSet(only) && scenario.name != parser.value(only))
+            continue;
+        ++taken;
+        const QString failure = shoot(scenario, folder);
+        if (!failure.isEmpty()) {
+            console(u"shots: "_s + scenario.name + u" failed: "_s + failure);
+            ++failures;
+        }
+    }
+    if (taken == 0) {
+        console(u"shots: no scenario named "_s + parser.value(only));
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,143 @@
+#include "support/test_main.h"
+#include "theme/app_theme.h"
+#include "theme/theme_background.h"
+#include "theme/theme_spec.h"
+#include "theme/themed_host.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestThemeData : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void hiTechMatchesItsTable();
+    void israeliNatureMatchesItsTable();
+    void keepsGeneratedRolesThatAreNotListed();
+    void buildsANewThemeOnEveryCall();
+    void hiTechWrapperIsTheChildItself();
+    void israeliNatureWrapsInThePlainFill();
+    void appliesPaletteAndStyleSheet();
+    void switchingBackRemovesTheBackground();
+};
+
+void TestThemeData::cleanup() {
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette());
+}
+
+void TestThemeData::hiTechMatchesItsTable() {
+    const ThemeSpec spec = AppTheme::buildHiTechTheme();
+    const QColor white(Qt::white);
+    QCOMPARE(spec.scheme.primary, QColor(0x1677FF));
+    QCOMPARE(spec.scheme.secondary, QColor(0x5AC8FA));
+    QCOMPARE(spec.scheme.surface, QColor(0xF4F7FB));
+    QCOMPARE(spec.pageBackground, QColor(0xF4F7FB));
+    QVERIFY(!spec.backgroundFill.isValid());
+    QCOMPARE(spec.appBar, (ThemeSpec::Surface{withOpacity(white, 88), QColor(0x0F172A), 22}));
+    QCOMPARE(spec.card, (ThemeSpec::Card{withOpacity(white, 84), withOpacity(QColor(0x0F172A), 8),
+                                         withOpacity(white, 80), 24}));
+    QCOMPARE(spec.dialog.background, withOpacity(white, 94));
+    QCOMPARE(spec.dialog.radius, 28);
+    QCOMPARE(spec.textField,
+             (ThemeSpec::TextField{withOpacity(white, 88), 20, withOpacity(spec.scheme.outlineVariant, 45),
+                                   QColor(0x1677FF), 1.4}));
+    QCOMPARE(spec.toast, (ThemeSpec::Surface{QColor(0x0F172A), white, 18}));
+    QCOMPARE(spec.menu.background, withOpacity(white, 96));
+    QCOMPARE(spec.menu.radius, 18);
+    QCOMPARE(spec.switches, (ThemeSpec::Switch{white, spec.scheme.outline, QColor(0x1677FF),
+                                               spec.scheme.surfaceContainerHighest}));
+    QCOMPARE(withOpacity(white, 88).alpha(), 224);
+}
+
+void TestThemeData::israeliNatureMatchesItsTable() {
+    const ThemeSpec spec = AppTheme::buildIsraeliNatureTheme();
+    const QColor paper(0xFFFBF3);
+    QCOMPARE(spec.scheme.primary, QColor(0x5F7F2A));
+    QCOMPARE(spec.scheme.secondary, QColor(0x4A90A4));
+    QCOMPARE(spec.scheme.tertiary, QColor(0xC97B36));
+    QCOMPARE(spec.scheme.surface, QColor(0xF7F1E3));
+    QCOMPARE(spec.pageBackground.alpha(), 0);
+    QCOMPARE(spec.backgroundFill, QColor(0xF6F1E7));
+    QCOMPARE(spec.appBar.background, QColor(0xF1E8D8));
+    QCOMPARE(spec.appBar.foreground, QColor(0x2E3A1F));
+    QCOMPARE(spec.card, (ThemeSpec::Card{paper, withOpacity(QColor(0x6A5A43), 8),
+                                         withOpacity(QColor(0xD7C7A9), 80), 22}));
+    QCOMPARE(spec.dialog.background, paper);
+    QCOMPARE(spec.dialog.radius, 24);
+    QCOMPARE(spec.textField,
+             (ThemeSpec::TextField{paper, 18, withOpacity(QColor(0xD7C7A9), 90), QColor(0x5F7F2A), 1.4}));
+    QCOMPARE(spec.toast, (ThemeSpec::Surface{QColor(0x3E4F26), QColor(Qt::white), 18}));
+    QCOMPARE(spec.menu.background, paper);
+    QCOMPARE(spec.switches.trackOn, QColor(0x5F7F2A));
+    QCOMPARE(spec.switches.trackOff, QColor(0xD6CEBF));
+}
+
+void TestThemeData::keepsGeneratedRolesThatAreNotListed() {
+    // Tonal-spot roles of the seeds, from the published colour utilities.
+    QCOMPARE(AppTheme::buildHiTechTheme().scheme.tertiary, QColor(0x725573));
+    QCOMPARE(AppTheme::buildHiTechTheme().scheme.outlineVariant, QColor(0xc5c6d0));
+    QCOMPARE(AppTheme::buildIsraeliNatureTheme().scheme.primaryContainer, QColor(0xd2ec9f));
+    QCOMPARE(AppTheme::buildIsraeliNatureTheme().scheme.outline, QColor(0x76786b));
+}
+
+void TestThemeData::buildsANewThemeOnEveryCall() {
+    ThemeData first = AppTheme::themeData(AppThemeKey::israeliNature);
+    first.spec.card.radius = 0;
+    const ThemeData second = AppTheme::themeData(AppThemeKey::israeliNature);
+    QCOMPARE(second.spec.card.radius, 22);
+    QCOMPARE(second.spec.key, AppThemeKey::israeliNature);
+    QCOMPARE(AppTheme::themeData(AppThemeKey::hiTech).spec, AppTheme::buildHiTechTheme());
+}
+
+void TestThemeData::hiTechWrapperIsTheChildItself() {
+    QWidget child;
+    QCOMPARE(AppTheme::wrapWithBackground(&child, AppThemeKey::hiTech), &child);
+}
+
+void TestThemeData::israeliNatureWrapsInThePlainFill() {
+    auto *child = new QWidget;
+    std::unique_ptr<QWidget> wrapper(AppTheme::wrapWithBackground(child, AppThemeKey::israeliNature));
+    QCOMPARE(child->parentWidget(), wrapper.get());
+    wrapper->resize(40, 30);
+    const QImage image = wrapper->grab().toImage();
+    QCOMPARE(image.pixelColor(20, 15), QColor(0xF6F1E7));
+}
+
+void TestThemeData::appliesPaletteAndStyleSheet() {
+    AppTheme::apply(AppTheme::themeData(AppThemeKey::israeliNature));
+    QCOMPARE(QApplication::palette().color(QPalette::Window).alpha(), 0);
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0x5F7F2A));
+    QVERIFY(qApp->styleSheet().contains(u"#toast { background: rgba(62, 79, 38, 255)"_s));
+    QVERIFY(qApp->styleSheet().contains(u"QScrollArea"_s));
+    AppTheme::apply(AppTheme::themeData(AppThemeKey::hiTech));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xF4F7FB));
+    QVERIFY(!qApp->styleSheet().contains(u"QScrollArea"_s));
+}
+
+void TestThemeData::switchingBackRemovesTheBackground() {
+    auto *pages = new QWidget;
+    pages->setObjectName(u"pages"_s);
+    ThemedHost host(pages);
+    host.resize(200, 100);
+    host.applyTheme(AppThemeKey::hiTech);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCOMPARE(host.wrapper(), pages);
+    host.applyTheme(AppThemeKey::israeliNature);
+    QVERIFY(qobject_cast<ThemeBackground *>(host.wrapper()));
+    QCOMPARE(pages->parentWidget(), host.wrapper());
+    QVERIFY(host.findChild<QWidget *>(u"theme_cross_fade"_s));
+    host.applyTheme(AppThemeKey::hiTech);
+    QCOMPARE(host.wrapper(), pages);
+    QCOMPARE(pages->parentWidget(), &host);
+    QVERIFY(!host.findChild<ThemeBackground *>());
+    QTRY_VERIFY_WITH_TIMEOUT(!host.findChild<QWidget *>(u"theme_cross_fade"_s), 2000);
+}
+
+KORDAL_TEST_MAIN(TestThemeData)
+#include "tst_theme_data.moc"

@@ -1,0 +1,161 @@
+#include "support/test_main.h"
+#include "widgets/app_fonts.h"
+#include "widgets/elided_label.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icons.h"
+#include "widgets/rich_run_text.h"
+#include "widgets/toast_host.h"
+
+#include <QLabel>
+#include <QRawFont>
+#include <QSet>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestSharedWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void toastShouldHaveDefaultValue();
+    void toastShowsAtTheBottomCentre();
+    void newToastReplacesTheShownOne();
+    void richTextShouldHaveDefaultValue();
+    void richTextKeepsMarkupAsWritten();
+    void richTextWrapsToItsWidth();
+    void elidedLabelShouldHaveDefaultValue();
+    void elidedLabelCutsTheLastAllowedLine();
+    void flowLayoutWrapsAndMirrors_data();
+    void flowLayoutWrapsAndMirrors();
+    void everyNamedIconHasAGlyph();
+};
+
+void TestSharedWidgets::initTestCase() {
+    AppFonts::install();
+}
+
+void TestSharedWidgets::toastShouldHaveDefaultValue() {
+    QWidget window;
+    ToastHost toast(&window);
+    QCOMPARE(toast.objectName(), u"toast"_s);
+    QVERIFY(!toast.isShowing());
+    QCOMPARE(toast.textFormat(), Qt::PlainText);
+    QCOMPARE(toast.variant(), ToastHost::Variant::plain);
+    QCOMPARE(toast.duration().count(), 4000);
+}
+
+void TestSharedWidgets::toastShowsAtTheBottomCentre() {
+    QWidget window;
+    window.resize(1280, 800);
+    auto *toast = new ToastHost(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    toast->showMessage(u"<b>נשמר</b>"_s, ToastHost::Variant::success, 3000ms);
+    QVERIFY(toast->isShowing());
+    QCOMPARE(toast->text(), u"<b>נשמר</b>"_s);
+    QCOMPARE(toast->variant(), ToastHost::Variant::success);
+    QCOMPARE(toast->duration().count(), 3000);
+    QVERIFY(qAbs(toast->geometry().center().x() - 640) <= 1);
+    QVERIFY(toast->geometry().bottom() < 800 && toast->geometry().bottom() > 700);
+}
+
+void TestSharedWidgets::newToastReplacesTheShownOne() {
+    QWidget window;
+    auto *toast = new ToastHost(&window);
+    window.show();
+    toast->showMessage(u"first"_s, ToastHost::Variant::plain, 50ms);
+    toast->showMessage(u"second"_s, ToastHost::Variant::failure, 300ms);
+    QCOMPARE(window.findChildren<ToastHost *>().size(), 1);
+    QCOMPARE(toast->text(), u"second"_s);
+    QCOMPARE(toast->variant(), ToastHost::Variant::failure);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isShowing(), 2000);
+}
+
+void TestSharedWidgets::richTextShouldHaveDefaultValue() {
+    RichRunText text;
+    QVERIFY(text.runs().isEmpty());
+    QVERIFY(text.plainText().isEmpty());
+    QVERIFY(text.hasHeightForWidth());
+}
+
+void TestSharedWidgets::richTextKeepsMarkupAsWritten() {
+    RichRunText text;
+    text.setRuns({{u"<img src=x> "_s, QColor(0xF44336), 700}, {u"&amp; שווארמה"_s, {}, 400, true, true}});
+    QCOMPARE(text.plainText(), u"<img src=x> &amp; שווארמה"_s);
+}
+
+void TestSharedWidgets::richTextWrapsToItsWidth() {
+    RichRunText text;
+    text.setPixelSize(16);
+    text.setRuns({{u"חומוס with extra tahini, pickles and عمبة on the side"_s}});
+    const int oneLine = text.heightForWidth(2000);
+    QVERIFY(oneLine > 10);
+    const int narrow = text.heightForWidth(120);
+    QVERIFY2(narrow >= 2 * oneLine,
+             qPrintable(u"%1 px against one line of %2 px"_s.arg(narrow).arg(oneLine)));
+}
+
+void TestSharedWidgets::elidedLabelShouldHaveDefaultValue() {
+    ElidedLabel label;
+    QVERIFY(label.text().isEmpty());
+    QCOMPARE(label.maximumLines(), 1);
+    QVERIFY(label.hasHeightForWidth());
+    QVERIFY(!label.isElided());
+}
+
+void TestSharedWidgets::elidedLabelCutsTheLastAllowedLine() {
+    ElidedLabel label;
+    label.setMaximumLines(2);
+    label.setText(u"Schnitzel in a pita with hummus, salad, fries, pickles and a lot of amba sauce"_s);
+    label.resize(150, 100);
+    const QStringList lines = label.shownLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].endsWith(QChar(0x2026)));
+    QVERIFY(label.isElided());
+    QCOMPARE(label.heightForWidth(150), 2 * label.fontMetrics().lineSpacing());
+    label.resize(4000, 100);
+    QCOMPARE(label.shownLines().size(), 1);
+    QVERIFY(!label.isElided());
+}
+
+void TestSharedWidgets::flowLayoutWrapsAndMirrors_data() {
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+void TestSharedWidgets::flowLayoutWrapsAndMirrors() {
+    QFETCH(Qt::LayoutDirection, direction);
+    QWidget holder;
+    holder.setLayoutDirection(direction);
+    auto *layout = new FlowLayout(&holder, 10);
+    QList<QWidget *> chips;
+    for (int i = 0; i < 3; ++i) {
+        auto *chip = new QWidget(&holder);
+        chip->setFixedSize(100, 30);
+        layout->addWidget(chip);
+        chips.append(chip);
+    }
+    layout->setGeometry(QRect(0, 0, 250, 200));
+    QCOMPARE(layout->heightForWidth(250), 70);
+    const bool rightToLeft = direction == Qt::RightToLeft;
+    QCOMPARE(chips[0]->geometry(), QRect(rightToLeft ? 150 : 0, 0, 100, 30));
+    QCOMPARE(chips[1]->geometry(), QRect(rightToLeft ? 40 : 110, 0, 100, 30));
+    QCOMPARE(chips[2]->geometry(), QRect(rightToLeft ? 150 : 0, 40, 100, 30));
+}
+
+void TestSharedWidgets::everyNamedIconHasAGlyph() {
+    const QRawFont font = QRawFont::fromFont(Icons::font(24));
+    QCOMPARE(font.familyName(), Icons::family());
+    QSet<QString> names;
+    for (const IconGlyph &icon : Icons::all()) {
+        QVERIFY2(font.supportsCharacter(uint(icon.codePoint)), qPrintable(icon.name));
+        names.insert(icon.name);
+    }
+    QCOMPARE(names.size(), Icons::all().size());
+}
+
+KORDAL_TEST_MAIN(TestSharedWidgets)
+#include "tst_shared_widgets.moc"
