@@ -22,6 +22,7 @@ private slots:
 };
 
 void TestRealShell::showsAPostedOrderAndExitsInOrder() {
+    QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
     KordalMainApp shell(MainScreenFixture::loopbackOptions());
     // Start-up may finish while the window is being shown, so the spy listens from the start.
     QSignalSpy started(shell.mainScreen(), &MainScreen::servicesInitialized);
