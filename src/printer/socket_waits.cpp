@@ -16,11 +16,26 @@ std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
 }
 
-// Waits, one socket event at a time, until `done` holds or the deadline has passed; gives `done`.
-template<typename Done>
-QCoro::Task<bool> waitUntil(QAbstractSocket &socket, std::chrono::milliseconds limit, Done done) {
+using SocketTest = bool (*)(const QAbstractSocket &);
+
+bool connectedOrGivenUp(const QAbstractSocket &socket) {
+    return socket.state() == QAbstractSocket::ConnectedState ||
+           socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+bool flushedOrDropped(const QAbstractSocket &socket) {
+    return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState;
+}
+
+bool unconnected(const QAbstractSocket &socket) {
+    return socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+// Waits, one socket event at a time, until the test holds or the deadline has passed; gives the test.
+// (A plain function, not a capturing lambda: GCC 12 mishandles such temporaries in awaited calls.)
+QCoro::Task<bool> waitUntil(QAbstractSocket &socket, std::chrono::milliseconds limit, SocketTest done) {
     const QDeadlineTimer deadline(limit, Qt::PreciseTimer);
-    while (!done()) {
+    while (!done(socket)) {
         const std::chrono::milliseconds remaining = remainingOf(deadline);
         if (remaining <= 0ms)
             co_return false;
@@ -49,21 +64,16 @@ QCoro::Task<> nextSocketEvent(QAbstractSocket &socket, std::chrono::milliseconds
 }
 
 QCoro::Task<bool> waitUntilConnected(QAbstractSocket &socket, std::chrono::milliseconds limit) {
-    const bool settled = co_await waitUntil(socket, limit, [&socket] {
-        return socket.state() == QAbstractSocket::ConnectedState ||
-               socket.state() == QAbstractSocket::UnconnectedState;
-    });
+    const bool settled = co_await waitUntil(socket, limit, &connectedOrGivenUp);
     co_return settled &&socket.state() == QAbstractSocket::ConnectedState;
 }
 
 QCoro::Task<bool> waitUntilFlushed(QAbstractSocket &socket, std::chrono::milliseconds limit) {
-    const bool settled = co_await waitUntil(socket, limit, [&socket] {
-        return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState;
-    });
+    const bool settled = co_await waitUntil(socket, limit, &flushedOrDropped);
     co_return settled &&socket.bytesToWrite() == 0 && socket.state() == QAbstractSocket::ConnectedState;
 }
 
 QCoro::Task<bool> waitUntilUnconnected(QAbstractSocket &socket, std::chrono::milliseconds limit) {
-    co_return co_await waitUntil(socket, limit,
-                                 [&socket] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    const bool settled = co_await waitUntil(socket, limit, &unconnected);
+    co_return settled;
 }

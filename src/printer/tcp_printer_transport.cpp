@@ -53,7 +53,8 @@ QCoro::Task<> closeSocket(QTcpSocket &socket, std::chrono::milliseconds limit) {
         co_return;
     }
     socket.disconnectFromHost();
-    if (!co_await waitUntilUnconnected(socket, limit))
+    const bool closed = co_await waitUntilUnconnected(socket, limit);
+    if (!closed)
         socket.abort();
 }
 

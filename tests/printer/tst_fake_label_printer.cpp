@@ -1,9 +1,12 @@
 #include "support/fake_label_printer.h"
+#include "support/loopback_only_network.h"
 #include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -11,9 +14,18 @@ class TestFakeLabelPrinter : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { _network = std::make_unique<LoopbackOnlyNetwork>(); }
+    void cleanup() {
+        verifyNothingDiverted(*_network);
+        _network.reset();
+    }
+
     void recordsBytesInOrderAndTheClose();
     void abortsAfterTheGivenBytes();
     void neverReadLeavesBytesUnsent();
+
+private:
+    std::unique_ptr<LoopbackOnlyNetwork> _network;
 };
 
 void TestFakeLabelPrinter::recordsBytesInOrderAndTheClose() {
@@ -45,8 +57,10 @@ void TestFakeLabelPrinter::abortsAfterTheGivenBytes() {
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, printer.port());
     QVERIFY(client.waitForConnected(5000));
+    // Waited for on the event loop: the printer reads on it too.
+    QSignalSpy disconnected(&client, &QTcpSocket::disconnected);
     client.write("abcdefgh");
-    QVERIFY(client.waitForDisconnected(5000));
+    QVERIFY(disconnected.wait(5000));
     QCOMPARE(printer.connections().first().bytes, QByteArray("abcd"));
     QVERIFY(printer.connections().first().closedAt);
 }
