@@ -15,10 +15,7 @@ class TestFakeLabelPrinter : public QObject {
 
 private slots:
     void init() { _network = std::make_unique<LoopbackOnlyNetwork>(); }
-    void cleanup() {
-        verifyNothingDiverted(*_network);
-        _network.reset();
-    }
+    void cleanup() { verifyNothingDiverted(std::move(_network)); }
 
     void recordsBytesInOrderAndTheClose();
     void abortsAfterTheGivenBytes();

@@ -67,8 +67,7 @@ private slots:
     void init() { _network = std::make_unique<LoopbackOnlyNetwork>(); }
     void cleanup() {
         TextRasterRenderer::setReadBackFailsForTesting(false);
-        verifyNothingDiverted(*_network);
-        _network.reset();
+        verifyNothingDiverted(std::move(_network));
     }
 
     void rasterItemLabelIsOneImage();

@@ -94,10 +94,7 @@ class TestNetworkScanner : public QObject {
 
 private slots:
     void init() { _network = std::make_unique<LoopbackOnlyNetwork>(); }
-    void cleanup() {
-        verifyNothingDiverted(*_network);
-        _network.reset();
-    }
+    void cleanup() { verifyNothingDiverted(std::move(_network)); }
 
     void findsListenersInAddressOrder();
     void cancellingStopsBeforeTheNextBatch();

@@ -91,10 +91,7 @@ class TestTcpPrinterTransport : public QObject {
 
 private slots:
     void init() { _network = std::make_unique<LoopbackOnlyNetwork>(); }
-    void cleanup() {
-        verifyNothingDiverted(*_network);
-        _network.reset();
-    }
+    void cleanup() { verifyNothingDiverted(std::move(_network)); }
 
     void standardDurations();
     void sendsJobsOverOneConnectionWithPauses();

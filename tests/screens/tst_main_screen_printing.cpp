@@ -80,8 +80,7 @@ private slots:
     void cleanup() {
         TextRasterRenderer::setReadBackFailsForTesting(false);
         MainScreenFixture::settleDatabaseWork();
-        verifyNothingDiverted(*_network);
-        _network.reset();
+        verifyNothingDiverted(std::move(_network));
         _preferences.reset();
     }
 

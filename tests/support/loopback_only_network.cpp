@@ -70,7 +70,8 @@ QStringList LoopbackOnlyNetwork::divertedHosts() const {
     return _record->hosts;
 }
 
-void verifyNothingDiverted(const LoopbackOnlyNetwork &network) {
-    const QStringList hosts = network.divertedHosts();
+void verifyNothingDiverted(std::unique_ptr<LoopbackOnlyNetwork> network) {
+    const QStringList hosts = network->divertedHosts();
+    network.reset();
     QVERIFY2(hosts.isEmpty(), qPrintable(u"requests left the machine for: "_s + hosts.join(u", "_s)));
 }

@@ -30,5 +30,6 @@ private:
     std::shared_ptr<Record> _record;
 };
 
-// For a test's cleanup(): fails the current test, naming the hosts, when any host was diverted.
-void verifyNothingDiverted(const LoopbackOnlyNetwork &network);
+// For a test's cleanup(): drops the guard, and fails the current test, naming the hosts, when any
+// host was diverted.
+void verifyNothingDiverted(std::unique_ptr<LoopbackOnlyNetwork> network);
