@@ -17,6 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+bool readBackFails = false;
+
 QFont lineFont(const RasterLine &line) {
     QFont font;
     font.setFamilies({QGuiApplication::font().family(), u"Arial"_s, u"Arial Hebrew"_s, u"Noto Sans Hebrew"_s,
@@ -88,6 +90,10 @@ qreal TextRasterRenderer::layoutHeight(const QTextLayout &layout, const RasterLi
     return layout.lineCount() * lineHeightFactor * line.fontSize;
 }
 
+void TextRasterRenderer::setReadBackFailsForTesting(bool fails) {
+    readBackFails = fails;
+}
+
 bool TextRasterRenderer::hasHebrewFont() {
     return !QFontDatabase::families(QFontDatabase::Hebrew).isEmpty();
 }
@@ -112,7 +118,7 @@ QCoro::Task<MonoBitmap> TextRasterRenderer::render(QList<RasterLine> lines) {
     const int height = static_cast<int>(std::ceil(y + margin - roundingSlack));
 
     QImage image(imageWidth, height, QImage::Format_RGBA8888);
-    if (image.isNull() || image.bytesPerLine() != EscPosRaster::rgbaBytesPerRow)
+    if (image.isNull() || image.bytesPerLine() != EscPosRaster::rgbaBytesPerRow || readBackFails)
         throw KordalError(u"Failed to rasterize label image"_s);
     image.fill(Qt::white);
     {

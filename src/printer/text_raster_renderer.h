@@ -52,6 +52,9 @@ public:
 
     // Whether any installed font family has Hebrew letters (without one, labels print boxes).
     static bool hasHebrewFont();
+
+    // Test seam: while set, every render fails as a failed read-back of the image does.
+    static void setReadBackFailsForTesting(bool fails);
 };
 
 // The lines rendered and encoded as ESC/POS raster-image bands.

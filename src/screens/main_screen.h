@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ class ItemRepository;
 class MainController;
 class OrderRepository;
 class QLabel;
+struct RukItem;
+struct RukOrder;
 class ScreenSettingsService;
 class UpdateService;
 
@@ -36,6 +39,14 @@ struct MainScreenCallbacks {
     std::function<void(const QLocale &)> onLocaleChanged{};
     std::function<void(AppThemeKey)> onThemeChanged{};
     std::function<void()> applyFullScreen{};
+};
+
+// The label-printing actions the ticket grid hands to its cards; each is empty while its condition
+// fails. Both run on the event loop and never throw: every outcome becomes a transient message of the
+// screen. onPrintItem answers whether the label went to the printer.
+struct LabelPrintCallbacks {
+    std::function<QCoro::Task<>(RukOrder)> onPrintOrderLabels{};
+    std::function<QCoro::Task<bool>(RukOrder, RukItem)> onPrintItem{};
 };
 
 // Where the HTTP server listens: every IPv4 interface on port 9999 in the program; tests and benchmarks
@@ -98,12 +109,22 @@ public:
     const QString &rssFeedUrl() const { return _rssFeedUrl; }
     bool showRssFeed() const { return _showRssFeed; }
 
+    // Label printing: the printer is enabled and its loaded configuration is valid; print on tap also
+    // needs "print_single_ruk_on_item_tap". The callbacks are made afresh at every call from the
+    // settings of the last load, and each print uses a new printing service over a copy of the
+    // configuration of that moment.
+    bool isLabelPrinterUsable() const;
+    bool isPrintOnTap() const;
+    LabelPrintCallbacks labelPrintCallbacks();
+
 signals:
     void currentTimeChanged(const QDateTime &time);
     void dbHealthyChanged(bool healthy);
     void statusScreenActiveChanged(bool active);
     // Start-up has run its last step.
     void servicesInitialized();
+    // A short message for the main window's toast host, shown for the given time.
+    void transientMessageRequested(const QString &text, std::chrono::milliseconds duration);
 
 protected:
     void changeEvent(QEvent *event) override;

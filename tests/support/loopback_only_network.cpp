@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,9 +14,6 @@ struct LoopbackOnlyNetwork::Record {
     QStringList hosts;
 };
 
-namespace {
-
-// A port on 127.0.0.1 that nothing listens on: it was free a moment ago and is closed again.
 quint16 closedLoopbackPort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -24,6 +22,8 @@ quint16 closedLoopbackPort() {
     probe.close();
     return port;
 }
+
+namespace {
 
 bool isLoopback(const QString &host) {
     if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)
@@ -68,4 +68,10 @@ LoopbackOnlyNetwork::~LoopbackOnlyNetwork() {
 QStringList LoopbackOnlyNetwork::divertedHosts() const {
     const QMutexLocker lock(&_record->mutex);
     return _record->hosts;
+}
+
+void verifyNothingDiverted(std::unique_ptr<LoopbackOnlyNetwork> network) {
+    const QStringList hosts = network->divertedHosts();
+    network.reset();
+    QVERIFY2(hosts.isEmpty(), qPrintable(u"requests left the machine for: "_s + hosts.join(u", "_s)));
 }

@@ -2,7 +2,13 @@
 
 #include <QStringList>
 
+#include <QtGlobal>
+
 #include <memory>
+
+// A port on 127.0.0.1 that nothing listens on: it was free a moment ago and is closed again, so a
+// connection to it is refused at once.
+quint16 closedLoopbackPort();
 
 // While it lives, every network request of the process whose host is not a loopback address goes to a
 // closed port on 127.0.0.1 instead (through the application's proxy factory), so it fails at once and
@@ -23,3 +29,7 @@ public:
 private:
     std::shared_ptr<Record> _record;
 };
+
+// For a test's cleanup(): drops the guard, and fails the current test, naming the hosts, when any
+// host was diverted.
+void verifyNothingDiverted(std::unique_ptr<LoopbackOnlyNetwork> network);

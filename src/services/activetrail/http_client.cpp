@@ -1,12 +1,12 @@
 #include "http_client.h"
 
+#include "utils/precise_pause.h"
+
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,15 +30,6 @@ struct AbortAndDeleteLater {
 bool isTransportFailure(QNetworkReply::NetworkError error) {
     return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-// A precise timer: a coarse one may fire up to 5 % early, and the pauses are a promise to the gateway.
-QCoro::Task<> pause(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
 }
 
 bool isTransientStatus(int status) {
@@ -117,6 +108,6 @@ QCoro::Task<ActiveTrailHttpResponse> postWithRetry(ActiveTrailHttpClient &client
             if (last)
                 throw;
         }
-        co_await pause(attempt * pauseStep);
+        co_await pauseFor(attempt * pauseStep);
     }
 }
