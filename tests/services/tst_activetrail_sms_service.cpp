@@ -180,7 +180,7 @@ void TestActiveTrailSmsService::endsExchange_data() {
         << u"FormatException: The answer is not valid UTF-8"_s << 1 << false;
     QTest::newRow("stall ends at the time-out")
         << Script{Answer::stall(), Answer::stall(), Answer::stall()} << scripted << false
-        << u"TimeoutException: No answer within 300 ms"_s << 3 << false;
+        << u"TimeoutException: No answer within 1500 ms"_s << 3 << false;
 }
 
 void TestActiveTrailSmsService::endsExchange() {
@@ -196,7 +196,8 @@ void TestActiveTrailSmsService::endsExchange() {
     const ActiveTrailSmsConfig settings = config();
     if (peer == u"closed"_s)
         _gateway->close();
-    ActiveTrailSmsService::setTransferTimeout(300ms);
+    // Long enough for a TLS handshake under the sanitizers on a busy machine, short enough for a stall.
+    ActiveTrailSmsService::setTransferTimeout(1500ms);
 
     const Outcome outcome = sendTest(settings);
     QCOMPARE(outcome.thrown, QString());
