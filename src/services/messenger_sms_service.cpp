@@ -297,32 +297,37 @@ QCoro::Task<bool> MessengerSmsService::_sendOrderMessage(Exchange exchange, ApiL
              u"Exception during send"_s, exchange.url.toString());
         co_return false;
     }
-    const bool success = _isAcknowledged(reply->statusCode, reply->body);
-    _logExchange(exchange, apiLog, *reply, success);
-    const QString response = exchange.mask.apply(reply->body);
+    co_return _finishOrderMessage(exchange, apiLog, log, *reply);
+}
+
+bool MessengerSmsService::_finishOrderMessage(const Exchange &exchange, ApiLogService &apiLog,
+                                              LogService &log, const Reply &reply) {
+    const bool success = _isAcknowledged(reply.statusCode, reply.body);
+    _logExchange(exchange, apiLog, reply, success);
+    const QString response = exchange.mask.apply(reply.body);
     if (success) {
         if (exchange.finalMessage) {
             console(writerName + u"Successfully sent SMS for order "_s + exchange.orderReference);
             console(writerName + u"Response: "_s + response);
             apiLog.addLog(u"POST"_s, exchange.url.toString(), true,
-                          {.statusCode = reply->statusCode,
+                          {.statusCode = reply.statusCode,
                            .requestBody = toJson(dumpJsonText(exchange.summary)),
                            .responseBody = response.isEmpty() ? std::nullopt : std::optional(response)});
         }
-        co_return true;
+        return true;
     }
-    SmsFailure failure{.reason = u"HTTP "_s + QString::number(reply->statusCode),
-                       .statusCode = reply->statusCode,
-                       .responseBody = reply->body,
+    SmsFailure failure{.reason = u"HTTP "_s + QString::number(reply.statusCode),
+                       .statusCode = reply.statusCode,
+                       .responseBody = reply.body,
                        .mask = exchange.mask};
     if (exchange.finalMessage) {
-        console(writerName + u"Failed to send SMS: HTTP "_s + QString::number(reply->statusCode) + u" - "_s +
+        console(writerName + u"Failed to send SMS: HTTP "_s + QString::number(reply.statusCode) + u" - "_s +
                 response);
-        failure.reason = finalFailureReason(reply->statusCode, reply->body);
-        failure.details = {{"ack", ackOf(reply->body)}, {"url", toJson(exchange.url.toString())}};
+        failure.reason = finalFailureReason(reply.statusCode, reply.body);
+        failure.details = {{"ack", ackOf(reply.body)}, {"url", toJson(exchange.url.toString())}};
     }
     _logSmsFailure(log, exchange.orderReference, failure);
-    co_return false;
+    return false;
 }
 
 QCoro::Task<bool> MessengerSmsService::sendOrderReadySms(MessengerSmsConfig config,

@@ -130,4 +130,7 @@ private:
     static QCoro::Task<bool> _sendOrderMessage(Exchange exchange, ApiLogService &apiLog, LogService &log);
     static void _logExchange(const Exchange &exchange, ApiLogService &apiLog, const Reply &reply,
                              bool success);
+    // The entries and the answer once the gateway has answered.
+    static bool _finishOrderMessage(const Exchange &exchange, ApiLogService &apiLog, LogService &log,
+                                    const Reply &reply);
 };
