@@ -13,10 +13,10 @@
 #include "services/activetrail/bundled_certs.h"
 #include "services/activetrail_sms_service.h"
 #include "services/order_notifications/order_notification_service.h"
-#include "settings/screen_settings_service.h"
 #include "support/fake_sms_gateway.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/order_samples.h"
+#include "support/sms_gateway_settings.h"
 #include "support/temporary_home.h"
 #include "support/test_certificates.h"
 #include "utils/console.h"
@@ -86,23 +86,6 @@ struct EndToEnd {
     qint64 longestStallMs = 0;
 };
 
-// As the settings screen saves them, through a settings service attached to the orders database.
-QCoro::Task<> configure(std::shared_ptr<DatabaseService> db, QString provider, QString activeTrailUrl,
-                        int messengerPort) {
-    ScreenSettingsService settings;
-    co_await settings.initialize(db.get());
-    co_await settings.setSmsProvider(provider);
-    co_await settings.setActiveTrailSmsEnabled(true);
-    co_await settings.setActiveTrailSmsBaseUrl(activeTrailUrl);
-    co_await settings.setActiveTrailSmsAuthHeader(u"Bearer bench"_s);
-    co_await settings.setActiveTrailSmsFromName(u"Kordal"_s);
-    co_await settings.setMessengerSmsEnabled(true);
-    co_await settings.setMessengerSmsBaseUrl(u"http://127.0.0.1"_s);
-    co_await settings.setMessengerSmsPort(messengerPort);
-    co_await settings.setMessengerSmsBranchId(u"b-{{branch_name}}"_s);
-    co_await settings.setMessengerSmsParentBranchId(u"p-{{order_id}}"_s);
-}
-
 Order readyOrder(const QString &id) {
     Order order = sampleOrder(id, sampleTime(0), 3);
     order.customerPhone = u"050-123-4567"_s;
@@ -117,7 +100,7 @@ QCoro::Task<EndToEnd> timeFinalMessages(std::shared_ptr<DatabaseService> db, QSt
                                         QString activeTrailUrl, int messengerPort) {
     EndToEnd result;
     try {
-        co_await configure(db, provider, activeTrailUrl, messengerPort);
+        co_await saveGatewaySettings(db, provider, activeTrailUrl, messengerPort);
         const auto repository = std::make_shared<OrderRepository>(db, std::make_shared<DatabaseQueue>(),
                                                                   std::make_shared<FixedRoutingLookup>());
         // One service for all orders, as the display's controller holds one.

@@ -3,11 +3,11 @@
 #include "models/order_adapter.h"
 #include "services/activetrail/bundled_certs.h"
 #include "services/messenger_sms_service.h"
-#include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/fake_sms_gateway.h"
 #include "support/loopback_only_network.h"
 #include "support/order_samples.h"
+#include "support/sms_gateway_settings.h"
 #include "support/temporary_home.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
@@ -137,21 +137,8 @@ void TestCustomerMessages::cleanup() {
 
 // As the settings screen saves them: through a settings service attached to the orders database.
 void TestCustomerMessages::configure(const QString &gateway) {
-    awaitOrFail([](QString gateway, quint16 activeTrailPort, quint16 messengerPort,
-                   std::shared_ptr<DatabaseService> db) -> QCoro::Task<> {
-        ScreenSettingsService settings;
-        co_await settings.initialize(db.get());
-        co_await settings.setSmsProvider(gateway);
-        co_await settings.setActiveTrailSmsEnabled(true);
-        co_await settings.setActiveTrailSmsBaseUrl(u"https://127.0.0.1:%1"_s.arg(activeTrailPort));
-        co_await settings.setActiveTrailSmsAuthHeader(u"Bearer tok"_s);
-        co_await settings.setActiveTrailSmsFromName(u"Kordal"_s);
-        co_await settings.setMessengerSmsEnabled(true);
-        co_await settings.setMessengerSmsBaseUrl(u"http://127.0.0.1"_s);
-        co_await settings.setMessengerSmsPort(messengerPort);
-        co_await settings.setMessengerSmsBranchId(u"b-{{branch_name}}"_s);
-        co_await settings.setMessengerSmsParentBranchId(u"p-{{order_id}}"_s);
-    }(gateway, _activeTrail->port(), _messenger->port(), _fixture->dbService));
+    awaitOrFail(
+        saveGatewaySettings(_fixture->dbService, gateway, _activeTrail->baseUrl(), _messenger->port()));
 }
 
 FakeSmsGateway &TestCustomerMessages::gatewayOf(const QString &gateway) {

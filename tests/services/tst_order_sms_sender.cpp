@@ -8,6 +8,7 @@
 #include "support/fake_sms_gateway.h"
 #include "support/loopback_only_network.h"
 #include "support/order_samples.h"
+#include "support/sms_gateway_settings.h"
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_certificates.h"
@@ -69,8 +70,7 @@ private slots:
     void attachesOnlyWhenItReads();
 
 private:
-    QCoro::Task<> configureActiveTrail();
-    QCoro::Task<> configureMessenger();
+    QCoro::Task<> configure(QString provider);
     bool send(const QString &flow, const Order &order = storedOrder());
 
     TestCertificates _certificates;
@@ -124,21 +124,8 @@ void TestOrderSmsSender::cleanup() {
     _home.reset();
 }
 
-QCoro::Task<> TestOrderSmsSender::configureActiveTrail() {
-    co_await _screen->setSmsProvider(u"activetrail"_s);
-    co_await _screen->setActiveTrailSmsEnabled(true);
-    co_await _screen->setActiveTrailSmsBaseUrl(_activeTrail->baseUrl());
-    co_await _screen->setActiveTrailSmsAuthHeader(u"Bearer tok"_s);
-    co_await _screen->setActiveTrailSmsFromName(u"Kordal"_s);
-}
-
-QCoro::Task<> TestOrderSmsSender::configureMessenger() {
-    co_await _screen->setSmsProvider(u"messenger"_s);
-    co_await _screen->setMessengerSmsEnabled(true);
-    co_await _screen->setMessengerSmsBaseUrl(u"http://127.0.0.1"_s);
-    co_await _screen->setMessengerSmsPort(_messenger->port());
-    co_await _screen->setMessengerSmsBranchId(u"b-{{branch_name}}"_s);
-    co_await _screen->setMessengerSmsParentBranchId(u"p-1"_s);
+QCoro::Task<> TestOrderSmsSender::configure(QString provider) {
+    co_await saveGatewaySettings(_db, provider, _activeTrail->baseUrl(), _messenger->port());
 }
 
 bool TestOrderSmsSender::send(const QString &flow, const Order &order) {
@@ -167,9 +154,7 @@ void TestOrderSmsSender::gateOffSendsNothing() {
     QFETCH(QString, provider);
     QFETCH(QString, flow);
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureActiveTrail();
-        co_await configureMessenger();
-        co_await _screen->setSmsProvider(provider);
+        co_await configure(provider);
         co_await _screen->setSmsTemplateSendWhenReady(false);
     });
     QVERIFY(!send(flow));
@@ -191,11 +176,7 @@ void TestOrderSmsSender::otherProviderTextsSendNothing_data() {
 void TestOrderSmsSender::otherProviderTextsSendNothing() {
     QFETCH(QString, provider);
     QFETCH(bool, withPhone);
-    runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureActiveTrail();
-        co_await configureMessenger();
-        co_await _screen->setSmsProvider(provider);
-    });
+    runCoroutine([&]() -> QCoro::Task<> { co_await configure(provider); });
     Order order = storedOrder();
     if (!withPhone)
         order.customerPhone.reset();
@@ -224,9 +205,7 @@ void TestOrderSmsSender::logsMissingConfiguration() {
     QFETCH(QString, change);
     QFETCH(QString, flow);
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureActiveTrail();
-        co_await configureMessenger();
-        co_await _screen->setSmsProvider(provider);
+        co_await configure(provider);
         if (change == u"off"_s && provider == u"activetrail"_s)
             co_await _screen->setActiveTrailSmsEnabled(false);
         if (change == u"off"_s && provider == u"messenger"_s)
@@ -261,7 +240,7 @@ void TestOrderSmsSender::readsCategoryByUpperCase() {
     QFETCH(MessageCategory, category);
     std::optional<MessengerSmsConfig> config;
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureMessenger();
+        co_await configure(u"messenger"_s);
         co_await _screen->setMessengerSmsCategory(stored);
         config = co_await _sender->_buildMessengerConfig();
     });
@@ -273,13 +252,12 @@ void TestOrderSmsSender::buildsConfigurationsAsStored() {
     std::optional<ActiveTrailSmsConfig> first;
     std::optional<MessengerSmsConfig> second;
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureActiveTrail();
+        co_await configure(u"activetrail"_s);
         co_await _screen->setActiveTrailSmsBaseUrl(u" https://gateway.test/ "_s);
         co_await _screen->setActiveTrailSmsFromName(u" Kordal "_s);
         co_await _screen->setActiveTrailSmsProfileId(7);
         co_await _screen->setActiveTrailSmsCampaignPrefix(u" Ready: "_s);
         co_await _screen->setActiveTrailAllowInsecureSsl(true);
-        co_await configureMessenger();
         co_await _screen->setMessengerSmsBranchId(u" b1 "_s);
         co_await _screen->setMessengerSmsPort(70000);
         co_await _screen->setMessengerSmsShouldNotSaveRecord(true);
@@ -301,7 +279,7 @@ void TestOrderSmsSender::buildsConfigurationsAsStored() {
                                             .baseUrl = u"http://127.0.0.1"_s,
                                             .port = 70000,
                                             .branchId = u" b1 "_s,
-                                            .parentBranchId = u"p-1"_s,
+                                            .parentBranchId = u"p-{{order_id}}"_s,
                                             .shouldNotSaveRecord = true};
     QVERIFY(second);
     QVERIFY2(*second == expectedSecond, qPrintable(QDebug::toString(*second)));
@@ -309,7 +287,7 @@ void TestOrderSmsSender::buildsConfigurationsAsStored() {
 
 void TestOrderSmsSender::namesFirstGatewayCampaigns() {
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureActiveTrail();
+        co_await configure(u"activetrail"_s);
         co_await _screen->setSmsTemplate(u"{{order_id}} is ready"_s);
     });
     QVERIFY(send(u"final"_s));
@@ -338,7 +316,7 @@ void TestOrderSmsSender::fillsSecondGatewayIdentifiers() {
     QFETCH(QString, customerId);
     QFETCH(QString, sentCustomerId);
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureMessenger();
+        co_await configure(u"messenger"_s);
         co_await _screen->setMessengerSmsCustomerId(customerId);
     });
     QVERIFY(send(flow));
@@ -361,7 +339,7 @@ void TestOrderSmsSender::attachesOnlyWhenItReads() {
         return rows.size();
     };
     runCoroutine([&]() -> QCoro::Task<> {
-        co_await configureMessenger();
+        co_await configure(u"messenger"_s);
         co_await PreferenceStore::instance().set(u"probe_key"_s, u"probe"_s);
     });
     Order withoutPhone = storedOrder();
