@@ -6,6 +6,7 @@
 #include "support/fake_sms_gateway.h"
 #include "support/loopback_only_network.h"
 #include "support/temporary_preference_store.h"
+#include "support/test_certificates.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void writesEntriesOfEachSend();
     void stallEndsAtTheTimeOut();
     void trailingSlashGoesElsewhereAndFails();
+    void verifiesServerCertificate();
     void neverRevealsThePhone();
 
 private:
@@ -475,6 +477,27 @@ void TestMessengerSmsService::trailingSlashGoesElsewhereAndFails() {
     const Json details = parseJson(*sms.first().details);
     QCOMPARE(toQString(details["provider"]), u"messenger"_s);
     QCOMPARE(toQString(details["url"]), u"http://127.0.0.1/:%1/sms"_s.arg(_gateway->port()));
+}
+
+// The platform's trust applies: a server whose authority the machine does not know is refused before
+// any request is sent.
+void TestMessengerSmsService::verifiesServerCertificate() {
+    TestCertificates certificates;
+    QVERIFY2(certificates.generate(), qPrintable(certificates.error()));
+    FakeSmsGateway secure(certificates.serverConfiguration());
+    QVERIFY(secure.listen());
+    MessengerSmsConfig settings = config();
+    settings.baseUrl = u"https://127.0.0.1"_s;
+    settings.port = secure.port();
+    QVERIFY(!send(u"custom"_s, settings, orderWithPhone(customerPhone)).success);
+    QVERIFY(secure.requests().isEmpty());
+    QCOMPARE(secure.finishedHandshakes(), 0);
+    const QList<LogEntry> sms = LogService().getLogsBySource(u"sms"_s);
+    QCOMPARE(sms.size(), 1);
+    const Json details = parseJson(*sms.first().details);
+    QCOMPARE(toQString(details["failureReason"]), u"Exception during send"_s);
+    QVERIFY2(toQString(details["error"]).startsWith(u"HandshakeException: "_s),
+             sms.first().details->toUtf8());
 }
 
 void TestMessengerSmsService::neverRevealsThePhone() {
