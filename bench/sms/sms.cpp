@@ -1,9 +1,22 @@
-// The first SMS gateway's send: sendCustomSms against a local HTTPS gateway trusted through the test
-// authority's bytes, with a fresh client, connection and TLS handshake for every message as in
-// production, and its two API-log entries. Target: 99th percentile under 50 ms.
+// (a) The first SMS gateway's send: sendCustomSms against a local HTTPS gateway trusted through the test
+//     authority's bytes, with a fresh client, connection and TLS handshake for every message as in
+//     production, and its two API-log entries. Target: 99th percentile under 50 ms.
+// (b) A final message end to end, for each gateway: a stored fully-ready order,
+//     sendFinalReadyNotificationIfEligible with the program's sender over attached settings, the local
+//     fake (the second gateway over HTTP, the first over HTTPS with CA-A), until orderReadySmsSentAt is
+//     stored; and the longest event-loop stall meanwhile. Targets: 99th percentile under 30 ms (HTTP)
+//     and 60 ms (HTTPS); no stall over 20 ms.
+#include "database/database_queue.h"
+#include "database/database_service.h"
+#include "database/order_repository.h"
 #include "preferences/preference_store.h"
+#include "services/activetrail/bundled_certs.h"
 #include "services/activetrail_sms_service.h"
+#include "services/order_notifications/order_notification_service.h"
 #include "support/fake_sms_gateway.h"
+#include "support/fixed_routing_lookup.h"
+#include "support/order_samples.h"
+#include "support/sms_gateway_settings.h"
 #include "support/temporary_home.h"
 #include "support/test_certificates.h"
 #include "utils/console.h"
@@ -11,10 +24,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,6 +63,77 @@ QCoro::Task<std::vector<qint64>> timeSends(ActiveTrailSmsConfig config) {
     co_return times;
 }
 
+// The longest gap between the ticks of a 1 ms timer, less the tick itself.
+class StallWatch {
+public:
+    StallWatch() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_timer, &QTimer::timeout,
+                         [this] { _longest = std::max(_longest, _clock.restart()); });
+        _clock.start();
+        _timer.start(1);
+    }
+    qint64 longestStallMs() const { return std::max<qint64>(0, _longest - 1); }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _longest = 0;
+};
+
+struct EndToEnd {
+    std::vector<qint64> times;
+    qint64 longestStallMs = 0;
+};
+
+Order readyOrder(const QString &id) {
+    Order order = sampleOrder(id, sampleTime(0), 3);
+    order.customerPhone = u"050-123-4567"_s;
+    order.branchName = u"Haifa"_s;
+    for (OrderItem &item : order.items)
+        item.isReady = true;
+    return order;
+}
+
+// Empty when a message was not stored as sent; never throws, so waitFor can wait for it.
+QCoro::Task<EndToEnd> timeFinalMessages(std::shared_ptr<DatabaseService> db, QString provider,
+                                        QString activeTrailUrl, int messengerPort) {
+    EndToEnd result;
+    try {
+        co_await saveGatewaySettings(db, provider, activeTrailUrl, messengerPort);
+        const auto repository = std::make_shared<OrderRepository>(db, std::make_shared<DatabaseQueue>(),
+                                                                  std::make_shared<FixedRoutingLookup>());
+        // One service for all orders, as the display's controller holds one.
+        OrderNotificationService notifications(repository);
+        QList<Order> orders;
+        for (int i = 0; i < sends; ++i) {
+            orders.append(readyOrder(provider + QString::number(i)));
+            co_await repository->saveOrder(orders.last());
+        }
+        const StallWatch watch;
+        QElapsedTimer clock;
+        for (const Order &order : std::as_const(orders)) {
+            clock.start();
+            co_await notifications.sendFinalReadyNotificationIfEligible(order);
+            result.times.push_back(clock.nsecsElapsed());
+            const std::optional<Order> stored = co_await repository->getOrderById(order.id);
+            if (!stored || !stored->orderReadySmsSentAt) {
+                console(u"bench_sms: order %1 was not stored as sent"_s.arg(order.id));
+                co_return EndToEnd();
+            }
+        }
+        result.longestStallMs = watch.longestStallMs();
+    } catch (const std::exception &error) {
+        console(u"bench_sms: "_s + errorText(error));
+        co_return EndToEnd();
+    }
+    co_return result;
+}
+
+QString milliseconds(qint64 nanoseconds) {
+    return QString::number(double(nanoseconds) / 1e6, 'f', 2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -72,15 +159,39 @@ int main(int argc, char *argv[]) {
                                       .campaignPrefix = u"Order Ready - "_s,
                                       .caCertBytes = certificates.authorityA()};
     std::vector<qint64> times = QCoro::waitFor(timeSends(config));
-    PreferenceStore::releaseInstance();
     if (times.empty())
         return 1;
     std::sort(times.begin(), times.end());
-    const auto milliseconds = [](qint64 nanoseconds) {
-        return QString::number(double(nanoseconds) / 1e6, 'f', 2);
-    };
-    out << "sendCustomSms over HTTPS, new handshake per message: median " << milliseconds(times[sends / 2])
-        << " ms, 99th percentile " << milliseconds(times[sends * 99 / 100]) << " ms over " << sends
-        << " sends (target: 99th percentile under 50 ms)\n";
+    out << "(a) sendCustomSms over HTTPS, new handshake per message: median "
+        << milliseconds(times[sends / 2]) << " ms, 99th percentile " << milliseconds(times[sends * 99 / 100])
+        << " ms over " << sends << " sends (target: 99th percentile under 50 ms)" << Qt::endl;
+
+    QFile pem(folder.filePath(u"ca.pem"_s));
+    if (!pem.open(QIODevice::WriteOnly) || pem.write(certificates.authorityA()) <= 0)
+        return 1;
+    pem.close();
+    setBundledActiveTrailCertsPath(pem.fileName());
+    FakeSmsGateway messenger;
+    if (!messenger.listen())
+        return 1;
+    messenger.setDefaultAnswer(FakeSmsGateway::Answer::respond(200, R"({"ack":true})"));
+    const auto db = std::make_shared<DatabaseService>();
+    const QList<std::pair<QString, QString>> gateways = {
+        {u"messenger"_s, u"HTTP, second gateway"_s}, {u"activetrail"_s, u"HTTPS with CA-A, first gateway"_s}};
+    for (const auto &[provider, what] : gateways) {
+        EndToEnd result =
+            QCoro::waitFor(timeFinalMessages(db, provider, gateway.baseUrl(), messenger.port()));
+        if (result.times.empty())
+            return 1;
+        std::sort(result.times.begin(), result.times.end());
+        out << "(b) final message end to end over " << what << ": median "
+            << milliseconds(result.times[sends / 2]) << " ms, 99th percentile "
+            << milliseconds(result.times[sends * 99 / 100]) << " ms over " << sends
+            << " orders; longest event-loop stall " << result.longestStallMs
+            << " ms (targets: 99th percentile under " << (provider == u"messenger"_s ? "30" : "60")
+            << " ms, no stall over 20 ms)" << Qt::endl;
+    }
+    QCoro::waitFor(db->close());
+    PreferenceStore::releaseInstance();
     return 0;
 }

@@ -32,8 +32,8 @@ struct ActiveTrailHttpResponse {
     QByteArray body;
 };
 
-// The HTTP client of one exchange with the first SMS gateway: its own network manager, so that no
-// connection, TLS session or certificate exception is shared with any other request, and no redirect
+// The HTTP client of one exchange with an SMS gateway (both gateways use it): its own network manager, so
+// that no connection, TLS session or certificate exception is shared with any other request, and no redirect
 // is followed (a 3xx is a plain answer), so the Authorization header reaches the configured host only.
 // Destroying it closes its connection at once, whether the exchange ended or not.
 class ActiveTrailHttpClient {

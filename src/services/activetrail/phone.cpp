@@ -11,6 +11,8 @@ namespace {
 constexpr qsizetype minimumDigits = 10;
 constexpr qsizetype shortestSearchedForm = 5;
 
+} // namespace
+
 QString asciiDigits(const QString &text) {
     QString digits;
     digits.reserve(text.size());
@@ -20,8 +22,6 @@ QString asciiDigits(const QString &text) {
     }
     return digits;
 }
-
-} // namespace
 
 QString normalizeIlMsisdn(const QString &phone) {
     const QString digits = asciiDigits(phone);

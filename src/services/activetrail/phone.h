@@ -6,6 +6,9 @@
 // Israeli mobile numbers in the international form the first SMS gateway takes: digits only, "972"
 // in front, no "+".
 
+// The ASCII digits of the text, in order.
+QString asciiDigits(const QString &text);
+
 // Every character that is not an ASCII digit removed; a leading "0" becomes "972", a number that
 // starts with "972" stays, any other gets "972" in front. Empty stays empty.
 QString normalizeIlMsisdn(const QString &phone);

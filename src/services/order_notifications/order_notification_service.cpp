@@ -15,13 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Sends nothing until the gateways' sender takes its place: every message counts as refused.
-class NoSmsSender : public OrderSmsSender {
-public:
-    QCoro::Task<bool> sendFinalReadyNotification(Order) override { co_return false; }
-    QCoro::Task<bool> sendProgressUpdate(QString, Order) override { co_return false; }
-};
-
 // Holds an order's id in the process-wide set of orders whose final message is being sent, from the
 // claim until the flow ends, by an exception too. Two services (the display's and one the HTTP server
 // makes) may check one order at the same moment; only the first claim sends.
@@ -69,7 +62,7 @@ const RukItem &displayItemFor(const RukOrder &display, qint64 itemNumber, qsizet
 } // namespace
 
 OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository)
-    : OrderNotificationService(std::move(orderRepository), std::make_shared<NoSmsSender>()) {}
+    : OrderNotificationService(std::move(orderRepository), std::make_shared<DefaultOrderSmsSender>()) {}
 
 OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
                                                    std::shared_ptr<OrderSmsSender> smsSender, Clock clock)
