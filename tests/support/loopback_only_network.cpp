@@ -13,9 +13,6 @@ struct LoopbackOnlyNetwork::Record {
     QStringList hosts;
 };
 
-namespace {
-
-// A port on 127.0.0.1 that nothing listens on: it was free a moment ago and is closed again.
 quint16 closedLoopbackPort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -24,6 +21,8 @@ quint16 closedLoopbackPort() {
     probe.close();
     return port;
 }
+
+namespace {
 
 bool isLoopback(const QString &host) {
     if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)

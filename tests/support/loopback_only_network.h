@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include <memory>
+
+// A port on 127.0.0.1 that nothing listens on: it was free a moment ago and is closed again.
+quint16 closedLoopbackPort();
 
 // While it lives, every network request of the process whose host is not a loopback address goes to a
 // closed port on 127.0.0.1 instead (through the application's proxy factory), so it fails at once and
