@@ -7,8 +7,8 @@
 #include "support/temporary_working_directory.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
+#include "support/translation_samples.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -25,53 +25,13 @@ const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
 const QString englishFile = u"lib/l10n/items/app_en.arb"_s;
 const QString arabicFile = u"lib/l10n/items/app_ar.arb"_s;
 
-ArbEntries entries(std::initializer_list<std::pair<QString, QString>> pairs) {
-    ArbEntries result;
-    for (const auto &[key, text] : pairs)
-        result.set(key, text);
-    return result;
-}
-
-QStringList pairsOf(const ArbEntries &entries) {
-    QStringList pairs;
-    for (const auto &[key, text] : entries)
-        pairs.append(key + u'=' + text);
-    return pairs;
-}
-
-QByteArray golden(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/merge/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    return bytes;
-}
-
-template<typename T> QCoro::Task<QString> failureOf(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &error) {
-        co_return errorText(error);
-    }
-    co_return QString();
-}
-
 // Answers each batch by echo, except the requests whose numbers (from 1) are listed, which get 500.
 FakeSmsGateway::Responder echoFailing(QList<int> failing) {
     auto count = std::make_shared<int>(0);
     return [count, failing](const FakeSmsRequest &request) -> std::optional<Answer> {
         if (failing.contains(++*count))
             return Answer::respond(500, "overloaded");
-        const auto batch = FakeLanguageModel::promptedBatch(request.body);
-        if (!batch)
-            return std::nullopt;
-        Json translations = Json::object();
-        for (const auto &[key, text] : batch->entries)
-            translations[key.toStdString()] =
-                FakeLanguageModel::echoedText(batch->language, key).toStdString();
-        return FakeLanguageModel::completion(translations);
+        return FakeLanguageModel::echoAnswer(request);
     };
 }
 
@@ -139,20 +99,24 @@ void TestAiTranslationFiles::verifyKeyStaysInItsHeader() const {
 }
 
 void TestAiTranslationFiles::mergesIntoGoldenFiles() {
-    _folder->writeFile(englishFile, golden(u"en_before.arb"_s));
-    _folder->writeFile(arabicFile, golden(u"ar_before.arb"_s));
-    ItemTranslationService::sharedState().arbCache.insert(u"en"_s, entries({{u"item1"_s, u"old"_s}}));
-    const ArbEntries english = entries({{u"item1"_s, u"Hamburger"_s},
-                                        {u"item 7"_s, u"Seven"_s},
-                                        {u"subitem_2"_s, u"Extra cheese"_s},
-                                        {u"item2"_s, u"Chips"_s}});
-    const ArbEntries arabic = entries({{u"item1"_s, u"همبرغر"_s},
-                                       {u"item 7"_s, u"سبعة"_s},
-                                       {u"comment_a"_s, u"بدون بصل"_s},
-                                       {u"ingredient_9"_s, u"ملح"_s}});
+    _folder->writeFile(englishFile, goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/merge/") +
+                                               u"en_before.arb"_s));
+    _folder->writeFile(arabicFile, goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/merge/") +
+                                              u"ar_before.arb"_s));
+    ItemTranslationService::sharedState().arbCache.insert(u"en"_s, entriesOf({{u"item1"_s, u"old"_s}}));
+    const ArbEntries english = entriesOf({{u"item1"_s, u"Hamburger"_s},
+                                          {u"item 7"_s, u"Seven"_s},
+                                          {u"subitem_2"_s, u"Extra cheese"_s},
+                                          {u"item2"_s, u"Chips"_s}});
+    const ArbEntries arabic = entriesOf({{u"item1"_s, u"همبرغر"_s},
+                                         {u"item 7"_s, u"سبعة"_s},
+                                         {u"comment_a"_s, u"بدون بصل"_s},
+                                         {u"ingredient_9"_s, u"ملح"_s}});
     QVERIFY(awaitOrFail(service()->updateArbFilesFromHebrew(arabic, english)));
-    QCOMPARE(_folder->readFile(englishFile), golden(u"en_after.arb"_s));
-    QCOMPARE(_folder->readFile(arabicFile), golden(u"ar_after.arb"_s));
+    QCOMPARE(_folder->readFile(englishFile),
+             goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/merge/") + u"en_after.arb"_s));
+    QCOMPARE(_folder->readFile(arabicFile),
+             goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/merge/") + u"ar_after.arb"_s));
     QVERIFY(ItemTranslationService::sharedState().arbCache.isEmpty());
     const QString writer = u"AiTranslationService: "_s;
     for (const QString &line :
@@ -164,8 +128,8 @@ void TestAiTranslationFiles::mergesIntoGoldenFiles() {
 }
 
 void TestAiTranslationFiles::startsMissingFilesFromTheirLocale() {
-    QVERIFY(awaitOrFail(service()->updateArbFilesFromHebrew(entries({{u"item1"_s, u"Burger"_s}}),
-                                                            entries({{u"item1"_s, u"Burger"_s}}))));
+    QVERIFY(awaitOrFail(service()->updateArbFilesFromHebrew(entriesOf({{u"item1"_s, u"Burger"_s}}),
+                                                            entriesOf({{u"item1"_s, u"Burger"_s}}))));
     QCOMPARE(_folder->readFile(englishFile),
              QByteArray("{\n  \"@@locale\": \"en\",\n  \"item1\": \"Burger\"\n}"));
     QCOMPARE(_folder->readFile(arabicFile),
@@ -197,8 +161,8 @@ void TestAiTranslationFiles::keepsWhatWasWrittenBeforeAFailure() {
     _folder->writeFile(englishFile, englishBytes);
     _folder->writeFile(arabicFile, arabicBytes);
     const QString seen =
-        awaitOrFail(failureOf(service()->updateArbFilesFromHebrew(entries({{u"item2"_s, u"سلطة"_s}}),
-                                                                  entries({{u"item2"_s, u"Salad"_s}}))))
+        awaitOrFail(failureOf(service()->updateArbFilesFromHebrew(entriesOf({{u"item2"_s, u"سلطة"_s}}),
+                                                                  entriesOf({{u"item2"_s, u"Salad"_s}}))))
             .value_or(QString());
     QVERIFY2(seen.startsWith(failure), qPrintable(seen));
     QVERIFY(_console->lines().contains(u"AiTranslationService: Error updating ARB files: "_s + seen));

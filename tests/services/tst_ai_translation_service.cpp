@@ -6,6 +6,7 @@
 #include "support/scoped_translation_environment.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
+#include "support/translation_samples.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -21,32 +22,8 @@ namespace {
 
 const QString secret = u"sk-test-5ecret-value"_s;
 
-ArbEntries entries(std::initializer_list<std::pair<QString, QString>> pairs) {
-    ArbEntries result;
-    for (const auto &[key, text] : pairs)
-        result.set(key, text);
-    return result;
-}
-
-QStringList pairsOf(const ArbEntries &entries) {
-    QStringList pairs;
-    for (const auto &[key, text] : entries)
-        pairs.append(key + u'=' + text);
-    return pairs;
-}
-
-// The failure's text form; empty when the task succeeded.
-template<typename T> QCoro::Task<QString> failureOf(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &error) {
-        co_return errorText(error);
-    }
-    co_return QString();
-}
-
 const ArbEntries sampleBatch =
-    entries({{u"item1"_s, u"המבורגר"_s}, {u"comment_x"_s, u"בלי \"בצל\"\nתודה"_s}});
+    entriesOf({{u"item1"_s, u"המבורגר"_s}, {u"comment_x"_s, u"בלי \"בצל\"\nתודה"_s}});
 
 const QByteArray sampleAnswer =
     FakeLanguageModel::envelope(R"({"item1":"Hamburger","comment_x":"No \"onion\"\nthanks"})");
@@ -165,7 +142,7 @@ CRITICAL: If text contains Arabic characters, preserve them as-is in the transla
     QCOMPARE(AiTranslationService::_buildArbTranslationPrompt(sampleBatch, u"English"_s), expected);
     // A backslash is doubled before the quotation marks get theirs; a carriage return is written out.
     const QString odd = AiTranslationService::_buildArbTranslationPrompt(
-        entries({{u"item2"_s, u"a\\\"b\rc"_s}}), u"Arabic"_s);
+        entriesOf({{u"item2"_s, u"a\\\"b\rc"_s}}), u"Arabic"_s);
     QVERIFY(odd.contains(u"\n  \"item2\": \"a\\\\\\\"b\\rc\"\n"_s));
     QVERIFY(odd.startsWith(
         u"Translate the following restaurant menu items and related terms from Hebrew to Arabic.\n"_s));

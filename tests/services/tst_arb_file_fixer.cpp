@@ -3,9 +3,9 @@
 #include "support/console_capture.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
+#include "support/translation_samples.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -17,16 +17,6 @@ namespace {
 const QString hebrewFile = u"lib/l10n/app_he.arb"_s;
 const QString englishFile = u"lib/l10n/app_en.arb"_s;
 const QString arabicFile = u"lib/l10n/app_ar.arb"_s;
-
-QByteArray golden(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/fixer/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    return bytes;
-}
 
 QStringList statusesOf(const OrderedMap<QString> &statuses) {
     QStringList pairs;
@@ -70,14 +60,16 @@ void TestArbFileFixer::cleanup() {
 }
 
 void TestArbFileFixer::repairsTheRootSet() {
-    _folder->writeFile(hebrewFile, golden(u"he_before.arb"_s));
+    _folder->writeFile(hebrewFile, goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/fixer/") +
+                                              u"he_before.arb"_s));
     _folder->writeFile(englishFile, "{\"@@locale\": \"en\", \"item1\": \"a\xff b\"}");
     const std::optional<OrderedMap<QString>> first = awaitOrFail(ArbFileFixer::fixAllArbFiles());
     QVERIFY(first);
     const QStringList expected{u"app_he.arb=תוקן בהצלחה - 7 מפתחות"_s, u"app_en.arb=תוקן בהצלחה - 2 מפתחות"_s,
                                u"app_ar.arb=קובץ לא נמצא"_s};
     QCOMPARE(statusesOf(*first), expected);
-    QCOMPARE(_folder->readFile(hebrewFile), golden(u"he_after.arb"_s));
+    QCOMPARE(_folder->readFile(hebrewFile),
+             goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/fixer/") + u"he_after.arb"_s));
     QCOMPARE(_folder->readFile(englishFile),
              QByteArray("{\n  \"@@locale\": \"en\",\n  \"item1\": \"a\xef\xbf\xbd b\"\n}"));
     const QString writer = u"ArbFileFixer: "_s;

@@ -14,15 +14,17 @@ void FakeLanguageModel::setEchoMode(bool on) {
         setResponder({});
         return;
     }
-    setResponder([](const FakeSmsRequest &request) -> std::optional<Answer> {
-        const std::optional<PromptedBatch> batch = promptedBatch(request.body);
-        if (!batch)
-            return std::nullopt;
-        Json translations = Json::object();
-        for (const auto &[key, text] : batch->entries)
-            translations[key.toStdString()] = echoedText(batch->language, key).toStdString();
-        return completion(translations);
-    });
+    setResponder(echoAnswer);
+}
+
+std::optional<FakeSmsGateway::Answer> FakeLanguageModel::echoAnswer(const FakeSmsRequest &request) {
+    const std::optional<PromptedBatch> batch = promptedBatch(request.body);
+    if (!batch)
+        return std::nullopt;
+    Json translations = Json::object();
+    for (const auto &[key, text] : batch->entries)
+        translations[key.toStdString()] = echoedText(batch->language, key).toStdString();
+    return completion(translations);
 }
 
 QByteArray FakeLanguageModel::envelope(const QByteArray &content) {

@@ -16,6 +16,8 @@ public:
     explicit FakeLanguageModel(std::optional<QSslConfiguration> tls, QObject *parent = nullptr);
 
     void setEchoMode(bool on);
+    // The echo answer to a chat-completions request; none for a request that is not one.
+    static std::optional<Answer> echoAnswer(const FakeSmsRequest &request);
 
     // The answer body of a completion whose message content is the text.
     static QByteArray envelope(const QByteArray &content);

@@ -13,7 +13,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -122,14 +121,28 @@ ArbDocument parseContent(const std::string &content, const QString &secret) {
     }
 }
 
-QString lowerPrefixCategory(const QString &key, const std::initializer_list<QString> &prefixes) {
-    const QString lower = key.toLower();
-    for (const QString &prefix : prefixes) {
-        if (lower.startsWith(prefix))
-            return prefix;
+// Counts keys by the first of the prefixes their lower-cased form begins with.
+class PrefixCounts {
+public:
+    explicit PrefixCounts(QStringList prefixes)
+        : _prefixes(std::move(prefixes))
+        , _counts(_prefixes.size(), 0) {}
+
+    void add(const QString &key) {
+        const QString lower = key.toLower();
+        for (qsizetype i = 0; i < _prefixes.size(); ++i) {
+            if (lower.startsWith(_prefixes[i])) {
+                ++_counts[i];
+                return;
+            }
+        }
     }
-    return {};
-}
+    int operator[](const QString &prefix) const { return _counts.value(_prefixes.indexOf(prefix)); }
+
+private:
+    QStringList _prefixes;
+    QList<int> _counts;
+};
 
 QString withoutTaSuffix(const QString &key) {
     return key.endsWith(u"_ta"_s, Qt::CaseInsensitive) ? key.chopped(3) : key;
@@ -171,24 +184,19 @@ int mergeEnglish(const QString &path, const ArbEntries &english) {
         merged.set(u"@@locale"_s, "en");
     }
     int added = 0;
-    std::array<int, 3> counts{};
+    PrefixCounts counts({u"subitem"_s, u"ingredient"_s, u"modifier"_s});
     for (const auto &[key, text] : english) {
-        const QString category = lowerPrefixCategory(key, {u"subitem"_s, u"ingredient"_s, u"modifier"_s});
-        if (category == u"subitem"_s)
-            ++counts[0];
-        else if (category == u"ingredient"_s)
-            ++counts[1];
-        else if (category == u"modifier"_s)
-            ++counts[2];
+        counts.add(key);
         const Json *present = merged.find(key);
         if (present && present->is_string() && toQString(*present) == text)
             continue;
         merged.set(key, ArbDocumentCodec::jsonText(text));
         ++added;
     }
-    console(writer + u"Added to English ARB: %1 sub-items, %2 ingredients, %3 modifiers"_s.arg(counts[0])
-                         .arg(counts[1])
-                         .arg(counts[2]));
+    console(writer +
+            u"Added to English ARB: %1 sub-items, %2 ingredients, %3 modifiers"_s.arg(counts[u"subitem"_s])
+                .arg(counts[u"ingredient"_s])
+                .arg(counts[u"modifier"_s]));
     TranslationFileStore::writeFile(path, merged, TranslationFileStore::Format::Unicode);
     return added;
 }
@@ -227,18 +235,9 @@ int mergeArabic(const QString &path, const ArbEntries &arabic) {
         merged.set(u"@@locale"_s, "ar");
     }
     int added = 0;
-    std::array<int, 4> counts{};
+    PrefixCounts counts({u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"comment"_s});
     for (const auto &[key, text] : arabic) {
-        const QString category =
-            lowerPrefixCategory(key, {u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"comment"_s});
-        if (category == u"subitem"_s)
-            ++counts[0];
-        else if (category == u"ingredient"_s)
-            ++counts[1];
-        else if (category == u"modifier"_s)
-            ++counts[2];
-        else if (category == u"comment"_s)
-            ++counts[3];
+        counts.add(key);
         const std::optional<QString> normalized = ArbKeyValidator::validateAndNormalizeKey(key);
         if (!normalized) {
             console(writer + u"Skipping invalid Arabic translation key: "_s + key);
@@ -247,11 +246,11 @@ int mergeArabic(const QString &path, const ArbEntries &arabic) {
         merged.set(*normalized, ArbDocumentCodec::jsonText(text));
         ++added;
     }
-    console(writer +
-            u"Added to Arabic ARB: %1 sub-items, %2 ingredients, %3 modifiers, %4 comments"_s.arg(counts[0])
-                .arg(counts[1])
-                .arg(counts[2])
-                .arg(counts[3]));
+    console(writer + u"Added to Arabic ARB: %1 sub-items, %2 ingredients, %3 modifiers, %4 comments"_s
+                         .arg(counts[u"subitem"_s])
+                         .arg(counts[u"ingredient"_s])
+                         .arg(counts[u"modifier"_s])
+                         .arg(counts[u"comment"_s]));
     TranslationFileStore::writeFile(path, merged, TranslationFileStore::Format::Unicode);
     verifyArabic(path);
     return added;
@@ -427,31 +426,18 @@ ArbEntries AiTranslationService::_readTranslationAnswer(const QByteArray &body, 
         }
     }
 
-    std::array<int, 6> counts{}; // items, sub-items, ingredients, modifiers, questions, comments
-    for (const auto &[key, text] : result) {
-        const QString category = lowerPrefixCategory(
-            key, {u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"question"_s, u"item"_s, u"comment"_s});
-        if (category == u"item"_s)
-            ++counts[0];
-        else if (category == u"subitem"_s)
-            ++counts[1];
-        else if (category == u"ingredient"_s)
-            ++counts[2];
-        else if (category == u"modifier"_s)
-            ++counts[3];
-        else if (category == u"question"_s)
-            ++counts[4];
-        else if (category == u"comment"_s)
-            ++counts[5];
-    }
+    PrefixCounts counts(
+        {u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"question"_s, u"item"_s, u"comment"_s});
+    for (const auto &[key, text] : result)
+        counts.add(key);
     console(writer + u"Translated %1 items: %2 items, %3 sub-items, %4 ingredients, %5 modifiers, %6 "
                      "questions, %7 comments"_s.arg(result.size())
-                         .arg(counts[0])
-                         .arg(counts[1])
-                         .arg(counts[2])
-                         .arg(counts[3])
-                         .arg(counts[4])
-                         .arg(counts[5]));
+                         .arg(counts[u"item"_s])
+                         .arg(counts[u"subitem"_s])
+                         .arg(counts[u"ingredient"_s])
+                         .arg(counts[u"modifier"_s])
+                         .arg(counts[u"question"_s])
+                         .arg(counts[u"comment"_s]));
 
     if (result.size() < items.size()) {
         QStringList missing;
