@@ -26,7 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-template<typename T> T waitFor(QCoro::Task<T> task) {
+template<typename T> T finish(QCoro::Task<T> task) {
     std::optional<T> result;
     [](QCoro::Task<T> running, std::optional<T> &value) -> QCoro::Task<> {
         value = co_await std::move(running);
@@ -133,11 +133,11 @@ void benchClient() {
     environment.useLanguageModel(model.baseUrl());
     environment.trust(certificates.authorityA());
     const auto service = AiTranslationService::create(nullptr, nullptr);
-    waitFor(service->_translateHebrewToLanguage(u"k"_s, batch, u"English"_s)); // warm-up
+    finish(service->_translateHebrewToLanguage(u"k"_s, batch, u"English"_s)); // warm-up
     const int requests = 20;
     timer.restart();
     for (int i = 0; i < requests; ++i)
-        waitFor(service->_translateHebrewToLanguage(u"k"_s, batch, u"English"_s));
+        finish(service->_translateHebrewToLanguage(u"k"_s, batch, u"English"_s));
     std::printf("  whole request to the loopback HTTPS peer (new client and TLS handshake each)  %6.2f ms\n",
                 double(timer.nsecsElapsed()) / 1e6 / requests);
 }
@@ -179,7 +179,7 @@ double fixerRun(int keys) {
                       rootFile(code, keys));
         QElapsedTimer timer;
         timer.start();
-        waitFor(ArbFileFixer::fixAllArbFiles());
+        finish(ArbFileFixer::fixAllArbFiles());
         best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
         for (const QFileInfo &copy : QDir(TranslationPaths::rootFolder()).entryInfoList({u"*.corrupt-*"_s}))
             QFile::remove(copy.filePath());
