@@ -178,9 +178,11 @@ void TestAiTranslationFiles::translatesOnlyMissingHebrewKeys() {
     QList<QPair<int, int>> progress;
     const auto translator = service();
     const std::optional<TranslatedArbEntries> result =
-        awaitOrFail(translator->translateExistingHebrewArbKeys(secret, [&progress](int step, int total) {
-            progress.append({step, total});
-        }));
+        awaitOrFail(translator->translateExistingHebrewArbKeys(secret,
+                                                               [&progress](int step, int total) {
+                                                                   progress.append({step, total});
+                                                               }),
+                    30s);
     QVERIFY(result);
     QCOMPARE(pairsOf(result->en), (QStringList{u"item5=Five"_s, u"item8=Eight"_s, u"item6=EN:item6"_s}));
     QCOMPARE(pairsOf(result->ar),
@@ -214,9 +216,11 @@ void TestAiTranslationFiles::cutsBatchesOfHundredAndSkipsFailedOnes() {
     QList<QPair<int, int>> progress;
     const auto translator = service();
     const std::optional<TranslatedArbEntries> result =
-        awaitOrFail(translator->translateExistingHebrewArbKeys(secret, [&progress](int step, int total) {
-            progress.append({step, total});
-        }));
+        awaitOrFail(translator->translateExistingHebrewArbKeys(secret,
+                                                               [&progress](int step, int total) {
+                                                                   progress.append({step, total});
+                                                               }),
+                    30s);
     QVERIFY(result);
     QCOMPARE(progress, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     QCOMPARE(_model->requests().size(), 5);

@@ -26,7 +26,7 @@ const ArbEntries sampleBatch =
     entriesOf({{u"item1"_s, u"המבורגר"_s}, {u"comment_x"_s, u"בלי \"בצל\"\nתודה"_s}});
 
 const QByteArray sampleAnswer =
-    FakeLanguageModel::envelope(R"({"item1":"Hamburger","comment_x":"No \"onion\"\nthanks"})");
+    FakeLanguageModel::envelope("{\"item1\":\"Hamburger\",\"comment_x\":\"No \\\"onion\\\"\\nthanks\"}");
 
 } // namespace
 
@@ -108,8 +108,8 @@ void TestAiTranslationService::verifyKeyStaysInItsHeader(const QString &failure)
 }
 
 void TestAiTranslationService::buildsThePrompt() {
-    const QString expected =
-        uR"(Translate the following restaurant menu items and related terms from Hebrew to English.
+    const QString expected = QString::fromUtf8(
+        R"(Translate the following restaurant menu items and related terms from Hebrew to English.
 This includes:
 - Regular menu items (keys starting with "item")
 - Sub-items/modifiers (keys starting with "subitem" or "modifier")
@@ -138,7 +138,7 @@ Return JSON in this format (keep the same keys, translate only the values):
 
 CRITICAL: You must return ALL keys that were sent to you, including sub-items and ingredients. Do not skip any items.
 CRITICAL: If text contains Arabic characters, preserve them as-is in the translation.
-)"_s;
+)");
     QCOMPARE(AiTranslationService::_buildArbTranslationPrompt(sampleBatch, u"English"_s), expected);
     // A backslash is doubled before the quotation marks get theirs; a carriage return is written out.
     const QString odd = AiTranslationService::_buildArbTranslationPrompt(
@@ -153,7 +153,9 @@ void TestAiTranslationService::buildsTheRequestBody() {
         R"({"model":"gpt-4o-mini","messages":[{"role":"system","content":"You are a professional translator )"
         R"(specializing in restaurant and food service terminology. Translate all items accurately while )"
         R"(maintaining the context of a restaurant menu. Return a JSON object where keys are the original keys )"
-        R"(and values are the translations."},{"role":"user","content":"line \"one\"\nשתיים"}],)"
+        R"(and values are the translations."},{"role":"user","content":"line )"
+        "\\\"one\\\"\\n"
+        R"(שתיים"}],)"
         R"("temperature":0.3,"response_format":{"type":"json_object"}})";
     QCOMPARE(AiTranslationService::_buildRequestBody(u"gpt-4o-mini"_s, u"line \"one\"\nשתיים"_s), expected);
 }

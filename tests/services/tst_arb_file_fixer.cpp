@@ -128,7 +128,7 @@ void TestArbFileFixer::reportsEachFileOnItsOwn() {
 }
 
 void TestArbFileFixer::touchesNothingWithoutTheFolder() {
-    QVERIFY(QDir(_folder->path(u"lib/l10n"_s)).removeRecursively());
+    QVERIFY(QDir(_folder->path(u"lib"_s)).removeRecursively());
     const std::optional<OrderedMap<QString>> statuses = awaitOrFail(ArbFileFixer::fixAllArbFiles());
     QVERIFY(statuses);
     QCOMPARE(statusesOf(*statuses),

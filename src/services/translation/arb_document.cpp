@@ -206,7 +206,8 @@ ArbDocument ArbDocumentCodec::read(const QByteArray &bytes, const QString &decod
 
 QByteArray ArbDocumentCodec::requireUtf8(const QByteArray &bytes) {
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    strict.decode(bytes);
+    // The decoder works when its result is taken, not when it is called.
+    const QString text = strict.decode(bytes);
     if (strict.hasError())
         throw FormatError(u"Invalid UTF-8 text"_s);
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;

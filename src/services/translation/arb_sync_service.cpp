@@ -10,7 +10,6 @@
 #include "utils/kordal_error.h"
 
 #include <QDir>
-#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,9 +19,12 @@ const QString writer = u"ArbSyncService: "_s;
 const QString arabicFile = u"app_ar.arb"_s;
 
 bool isStrictUtf8(const QByteArray &bytes) {
-    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    strict.decode(bytes);
-    return !strict.hasError();
+    try {
+        ArbDocumentCodec::requireUtf8(bytes);
+        return true;
+    } catch (const FormatError &) {
+        return false;
+    }
 }
 
 void makeRootFolder() {

@@ -38,8 +38,11 @@ QSslConfiguration requestTls() {
     // Whatever another part of the program did to the process-wide default, these peers are verified.
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     const QList<QSslCertificate> &anchors = TranslationEnvironment::current().extraTrustAnchors;
-    if (!anchors.isEmpty())
-        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + anchors);
+    if (!anchors.isEmpty()) {
+        // Read once: parsing the whole system store again for every request costs more than the request.
+        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        tls.setCaCertificates(system + anchors);
+    }
     return tls;
 }
 
