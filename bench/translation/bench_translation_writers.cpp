@@ -11,6 +11,8 @@
 #include "support/scoped_translation_environment.h"
 #include "support/test_certificates.h"
 
+#include "event_loop_timing.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
@@ -25,44 +27,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-template<typename T> T finish(QCoro::Task<T> task) {
-    std::optional<T> result;
-    [](QCoro::Task<T> running, std::optional<T> &value) -> QCoro::Task<> {
-        value = co_await std::move(running);
-    }(std::move(task), result);
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return std::move(*result);
-}
-
-void waitForVoid(QCoro::Task<> task) {
-    bool done = false;
-    [](QCoro::Task<> running, bool &finished) -> QCoro::Task<> {
-        co_await std::move(running);
-        finished = true;
-    }(std::move(task), done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// Runs the task while a 1 ms timer ticks; gives the wall time and the timer's worst lateness.
-std::pair<double, double> timedWithStall(const std::function<QCoro::Task<>()> &start) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 worst = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last - 1'000'000);
-        last = now;
-    });
-    timer.start(1);
-    waitForVoid(start());
-    return {double(clock.nsecsElapsed()) / 1e6, double(worst) / 1e6};
-}
 
 ArbEntries hebrewBatch(int size) {
     ArbEntries batch;

@@ -92,8 +92,7 @@ void TestAiTranslationFiles::cleanup() {
 }
 
 void TestAiTranslationFiles::verifyKeyStaysInItsHeader() const {
-    for (const QString &line : _console->lines())
-        QVERIFY2(!line.contains(secret), qPrintable(line));
+    QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
     for (const QString &file : {hebrewFile, englishFile, arabicFile})
         QVERIFY(!_folder->readFile(file).contains(secret.toUtf8()));
 }

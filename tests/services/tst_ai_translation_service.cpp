@@ -94,17 +94,7 @@ std::shared_ptr<AiTranslationService> TestAiTranslationService::service() const 
 
 void TestAiTranslationService::verifyKeyStaysInItsHeader(const QString &failure) const {
     QVERIFY2(!failure.contains(secret), qPrintable(failure));
-    for (const QString &line : _console->lines())
-        QVERIFY2(!line.contains(secret), qPrintable(line));
-    for (const FakeSmsRequest &request : _model->requests()) {
-        QVERIFY(!request.body.contains(secret.toUtf8()));
-        for (const auto &[name, value] : request.headers.fields()) {
-            if (name.compare("Authorization", Qt::CaseInsensitive) == 0)
-                QCOMPARE(value, "Bearer " + secret.toUtf8());
-            else
-                QVERIFY2(!value.contains(secret.toUtf8()), name.constData());
-        }
-    }
+    QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
 }
 
 void TestAiTranslationService::buildsThePrompt() {

@@ -27,6 +27,24 @@ std::optional<FakeSmsGateway::Answer> FakeLanguageModel::echoAnswer(const FakeSm
     return completion(translations);
 }
 
+QString FakeLanguageModel::secretLeak(const QString &secret, const QStringList &lines) const {
+    for (const QString &line : lines) {
+        if (line.contains(secret))
+            return u"console line: "_s + line;
+    }
+    const QByteArray bytes = secret.toUtf8();
+    for (const FakeSmsRequest &request : requests()) {
+        if (request.body.contains(bytes))
+            return u"request body"_s;
+        for (const auto &[name, value] : request.headers.fields()) {
+            const bool authorization = HttpHeaders::sameName(name, "Authorization");
+            if (authorization ? value != "Bearer " + bytes : value.contains(bytes))
+                return u"header "_s + QString::fromLatin1(name);
+        }
+    }
+    return {};
+}
+
 QByteArray FakeLanguageModel::envelope(const QByteArray &content) {
     Json message = Json::object();
     message["role"] = "assistant";

@@ -19,6 +19,10 @@ public:
     // The echo answer to a chat-completions request; none for a request that is not one.
     static std::optional<Answer> echoAnswer(const FakeSmsRequest &request);
 
+    // Where the secret showed up other than in an Authorization header of a received request, or in the
+    // lines; empty when nowhere.
+    QString secretLeak(const QString &secret, const QStringList &lines) const;
+
     // The answer body of a completion whose message content is the text.
     static QByteArray envelope(const QByteArray &content);
     // A 200 answer whose content is the JSON object.

@@ -42,6 +42,22 @@ QCoro::Task<TranslationHttpAnswer> download(QString fileName) {
     co_return co_await TranslationHttp::send(std::move(request));
 }
 
+// The answer, or the text form of the request's failure (a status is an answer, not a failure).
+struct Download {
+    std::optional<TranslationHttpAnswer> answer;
+    QString failure;
+};
+
+QCoro::Task<Download> tryDownload(QString fileName) {
+    Download result;
+    try {
+        result.answer = co_await download(std::move(fileName));
+    } catch (const std::exception &error) {
+        result.failure = errorText(error);
+    }
+    co_return result;
+}
+
 // Checks a downloaded copy and, when it is usable, writes it compact over the local file. Gives the
 // status. Store thread.
 QString storeCopy(const QByteArray &body, const QString &file, const QString &path) {
@@ -89,16 +105,11 @@ QString storeCopy(const QByteArray &body, const QString &file, const QString &pa
 QCoro::Task<QString> syncFile(QString file, QString path) {
     console(writer + u"Downloading "_s + file + u" from S3..."_s);
     console(writer + u"URL: "_s + ArbSyncService::referenceUrl(file).toString());
-    std::optional<TranslationHttpAnswer> answer;
-    QString failureText;
-    try {
-        answer = co_await download(file);
-    } catch (const std::exception &error) {
-        failureText = errorText(error);
-    }
+    const Download downloaded = co_await tryDownload(file);
+    const std::optional<TranslationHttpAnswer> &answer = downloaded.answer;
     if (!answer) {
-        console(writer + u"Error syncing "_s + file + u": "_s + failureText);
-        co_return u"שגיאה: "_s + failureText;
+        console(writer + u"Error syncing "_s + file + u": "_s + downloaded.failure);
+        co_return u"שגיאה: "_s + downloaded.failure;
     }
     if (answer->status == 404) {
         console(writer + u"File "_s + file + u" not found on server (404)"_s);
@@ -181,16 +192,11 @@ QCoro::Task<QString> fixArabic() {
         break;
     }
     console(writer + u"Downloading app_ar.arb from S3 to fix encoding..."_s);
-    std::optional<TranslationHttpAnswer> answer;
-    QString failureText;
-    try {
-        answer = co_await download(arabicFile);
-    } catch (const std::exception &error) {
-        failureText = errorText(error);
-    }
+    const Download downloaded = co_await tryDownload(arabicFile);
+    const std::optional<TranslationHttpAnswer> &answer = downloaded.answer;
     if (!answer) {
-        console(writer + u"Error fixing "_s + arabicFile + u": "_s + failureText);
-        co_return u"שגיאה: "_s + failureText;
+        console(writer + u"Error fixing "_s + arabicFile + u": "_s + downloaded.failure);
+        co_return u"שגיאה: "_s + downloaded.failure;
     }
     if (answer->status != 200) {
         const QString status = QString::number(answer->status);
