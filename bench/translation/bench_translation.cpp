@@ -8,6 +8,8 @@
 #include "services/translation/translation_paths.h"
 #include "utils/console.h"
 
+#include "event_loop_timing.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
@@ -55,33 +57,10 @@ double millisecondsOf(int rounds, const std::function<void()> &work) {
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
 }
 
-void waitFor(QCoro::Task<> task) {
-    bool done = false;
-    [](QCoro::Task<> running, bool &finished) -> QCoro::Task<> {
-        co_await std::move(running);
-        finished = true;
-    }(std::move(task), done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // Clears the caches and loads the three files, giving the longest lateness of a 1 ms timer meanwhile.
 double reloadStallMs(ItemTranslationService &service) {
     ItemTranslationService::clearCache();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 worst = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last - 1'000'000);
-        last = now;
-    });
-    timer.start(1);
-    waitFor(service.initialize());
-    return double(worst) / 1e6;
+    return timedWithStall([&service] { return service.initialize(); }).longestStallMs;
 }
 
 long residentKilobytes() {
@@ -133,7 +112,7 @@ int main(int argc, char *argv[]) {
     for (const QString &code : TranslationPaths::languageCodes())
         writeFile(TranslationPaths::itemFile(code),
                   ArbDocumentCodec::writeIndented(itemDocument(code, 500, code != u"he"_s)));
-    waitFor(service.initialize());
+    finish(service.initialize());
     std::printf("Look-ups, 2 000 keys per language (en: hits, he: misses):\n");
     benchLookUps(service);
 
@@ -164,7 +143,7 @@ int main(int argc, char *argv[]) {
     const long before = residentKilobytes();
     QElapsedTimer load;
     load.start();
-    waitFor(service.initialize());
+    finish(service.initialize());
     std::printf("  load of the three files  %6.1f ms, caches about %.1f MB\n",
                 double(load.nsecsElapsed()) / 1e6, double(residentKilobytes() - before) / 1024);
     double worst = 0;

@@ -10,17 +10,7 @@
 #include "http/http_request.h"
 #include "services/translation/ai_translation_service.h"
 
-#include <QUrl>
-
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Where the translation service reaches the language model; a deployment value.
-const QUrl chatCompletionsUrl(u"https://api.openai.com/v1/chat/completions"_s);
-const QString translationModel = u"gpt-4o-mini"_s;
-
-} // namespace
 
 QList<ApiRoute> ApiRoutes::_routes() {
     return {
@@ -82,8 +72,7 @@ std::optional<QMap<QString, QString>> ApiRoutes::routeParams(const HttpRequest &
 std::shared_ptr<AiTranslationService>
 ApiRoutes::createAiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
                                       std::shared_ptr<DatabaseService> databaseService) {
-    return std::make_shared<AiTranslationService>(std::move(itemDatabaseService), std::move(databaseService),
-                                                  chatCompletionsUrl, translationModel);
+    return AiTranslationService::create(std::move(itemDatabaseService), std::move(databaseService));
 }
 
 std::shared_ptr<SqliteApiService>

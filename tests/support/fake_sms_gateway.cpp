@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +32,11 @@ FakeSmsGateway::Answer FakeSmsGateway::Answer::stall() {
 
 FakeSmsGateway::Answer FakeSmsGateway::Answer::drop() {
     return {.kind = Kind::Drop};
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::drip(int status, QByteArray body,
+                                                    std::chrono::milliseconds interval) {
+    return {.kind = Kind::Drip, .status = status, .body = std::move(body), .dripInterval = interval};
 }
 
 FakeSmsGateway::FakeSmsGateway(std::optional<QSslConfiguration> tls, QObject *parent)
@@ -120,13 +126,19 @@ void FakeSmsGateway::readRequests(Connection &connection) {
                           .headers = request.headers,
                           .body = request.body,
                           .arrivedAfterMs = _clock.elapsed()});
-        answer(connection.socket, nextAnswer());
+        answer(connection.socket, nextAnswer(_requests.constLast()));
         emit requestReceived();
     }
 }
 
-FakeSmsGateway::Answer FakeSmsGateway::nextAnswer() {
-    return _script.isEmpty() ? _defaultAnswer : _script.takeFirst();
+FakeSmsGateway::Answer FakeSmsGateway::nextAnswer(const FakeSmsRequest &request) {
+    if (!_script.isEmpty())
+        return _script.takeFirst();
+    if (_responder) {
+        if (std::optional<Answer> computed = _responder(request))
+            return std::move(*computed);
+    }
+    return _defaultAnswer;
 }
 
 void FakeSmsGateway::answer(QTcpSocket *socket, const Answer &answer) {
@@ -146,7 +158,23 @@ void FakeSmsGateway::answer(QTcpSocket *socket, const Answer &answer) {
             "\r\n";
         for (const auto &[name, value] : answer.headers.fields())
             head += name + ": " + value + "\r\n";
-        target->write(head + "\r\n" + answer.body);
+        if (answer.kind != Answer::Kind::Drip) {
+            target->write(head + "\r\n" + answer.body);
+            return;
+        }
+        target->write(head + "\r\n");
+        // One byte per tick; the timer belongs to the socket, so it stops when the client goes.
+        auto *drip = new QTimer(target);
+        auto remaining = std::make_shared<QByteArray>(answer.body);
+        QObject::connect(drip, &QTimer::timeout, target, [target, drip, remaining] {
+            if (remaining->isEmpty()) {
+                drip->deleteLater();
+                return;
+            }
+            target->write(remaining->left(1));
+            remaining->remove(0, 1);
+        });
+        drip->start(answer.dripInterval);
     };
     if (answer.delay.count() > 0)
         QTimer::singleShot(answer.delay, socket, send);

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,20 +37,27 @@ class FakeSmsGateway : public QObject {
 
 public:
     struct Answer {
-        enum class Kind { Respond, Stall, Drop };
+        enum class Kind { Respond, Stall, Drop, Drip };
 
         Kind kind = Kind::Respond;
         int status = 200;
         QByteArray body = "{}";
         HttpHeaders headers{};
         std::chrono::milliseconds delay{0};
+        // Drip: the head at once, then the body one byte per interval.
+        std::chrono::milliseconds dripInterval{0};
 
         static Answer respond(int status, QByteArray body, HttpHeaders headers = {});
         // A 302 to the location, which the client must not follow.
         static Answer redirect(const QString &location);
         static Answer stall();
         static Answer drop();
+        // The whole head at once, then the body one byte per interval: a peer that is never silent for
+        // long and still takes very long.
+        static Answer drip(int status, QByteArray body, std::chrono::milliseconds interval);
     };
+    // Computes the answer to a request when the script has run out; none leaves it to the default.
+    using Responder = std::function<std::optional<Answer>(const FakeSmsRequest &)>;
 
     // Without a TLS configuration the gateway speaks plain HTTP.
     explicit FakeSmsGateway(std::optional<QSslConfiguration> tls = std::nullopt, QObject *parent = nullptr);
@@ -65,6 +73,7 @@ public:
     // The answers to the next requests, in order; replaces what was left of the script.
     void setScript(QList<Answer> answers) { _script = std::move(answers); }
     void setDefaultAnswer(Answer answer) { _defaultAnswer = std::move(answer); }
+    void setResponder(Responder responder) { _responder = std::move(responder); }
 
     const QList<FakeSmsRequest> &requests() const { return _requests; }
     // Whether any request arrived with an Authorization header.
@@ -82,7 +91,7 @@ private:
     void accept(QTcpSocket *socket);
     void readRequests(Connection &connection);
     void answer(QTcpSocket *socket, const Answer &answer);
-    Answer nextAnswer();
+    Answer nextAnswer(const FakeSmsRequest &request);
 
     const std::optional<QSslConfiguration> _tls;
     std::unique_ptr<QTcpServer> _server;
@@ -90,6 +99,7 @@ private:
     QElapsedTimer _clock;
     QList<Answer> _script;
     Answer _defaultAnswer;
+    Responder _responder;
     QList<FakeSmsRequest> _requests;
     std::vector<std::unique_ptr<Connection>> _open;
     int _connections = 0;

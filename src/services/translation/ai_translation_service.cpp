@@ -1,14 +1,31 @@
 #include "ai_translation_service.h"
 
 #include "services/translation/arb_key_validator.h"
+#include "services/translation/item_translation_service.h"
+#include "services/translation/retry_with_backoff.h"
+#include "services/translation/translation_environment.h"
 #include "services/translation/translation_file_store.h"
+#include "services/translation/translation_http.h"
 #include "services/translation/translation_paths.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QString writer = u"AiTranslationService: "_s;
+const QString missingKeyMessage = u"API key is required. Please set OpenAI API key."_s;
+const QString systemMessage =
+    u"You are a professional translator specializing in restaurant and food service terminology. "
+    "Translate all items accurately while maintaining the context of a restaurant menu. Return a JSON "
+    "object where keys are the original keys and values are the translations."_s;
+constexpr qsizetype batchSize = 100;
+constexpr int bulkAttempts = 3;
 
 // The entries in file order: "@" members and values that are not texts skipped, keys normalised.
 ArbEntries collectEntries(const ArbDocument &document, const QString &skippedKeyLine) {
@@ -25,6 +42,220 @@ ArbEntries collectEntries(const ArbDocument &document, const QString &skippedKey
     return entries;
 }
 
+// The text with every occurrence of the secret replaced, so an answer that repeats the key never
+// carries it into a console line or an error text.
+QString masked(QString text, const QString &secret) {
+    if (!secret.isEmpty())
+        text.replace(secret, u"***"_s);
+    return text;
+}
+
+// A pasted key with a line break in it would split the header; it is refused before connecting, in
+// words that do not show it.
+void requireUsableKey(const QString &key) {
+    const bool control = std::any_of(key.cbegin(), key.cend(),
+                                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    if (control)
+        throw KordalError(u"The API key holds a control character (such as a line break); enter it again "
+                          "without it"_s);
+}
+
+QString promptText(QString text) {
+    text.replace(u'\\', u"\\\\"_s);
+    text.replace(u'"', u"\\\""_s);
+    text.replace(u'\n', u"\\n"_s);
+    text.replace(u'\r', u"\\r"_s);
+    return text;
+}
+
+QString durationText(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0)
+        return QString::number(duration.count() / 1000) + u" seconds"_s;
+    return QString::number(duration.count()) + u" ms"_s;
+}
+
+// The content of the first choice's message; none when a member on the way is missing or null. Any
+// other shape fails with what was met.
+std::optional<Json> answerContent(const QByteArray &body) {
+    ArbDocumentCodec::requireUtf8(body);
+    const ArbDocument envelope = ArbDocumentCodec::parse(body);
+    const Json *choices = envelope.find(u"choices"_s);
+    if (!choices || choices->is_null())
+        return std::nullopt;
+    if (!choices->is_array())
+        throw FormatError(u"The answer's \"choices\" member is not a list"_s);
+    if (choices->empty())
+        throw FormatError(u"The answer's \"choices\" list is empty"_s);
+    const Json &first = choices->front();
+    if (first.is_null())
+        return std::nullopt;
+    if (!first.is_object())
+        throw FormatError(u"The answer's first choice is not an object"_s);
+    const auto message = first.find("message");
+    if (message == first.end() || message->is_null())
+        return std::nullopt;
+    if (!message->is_object())
+        throw FormatError(u"The answer's message is not an object"_s);
+    const auto content = message->find("content");
+    if (content == message->end() || content->is_null())
+        return std::nullopt;
+    return *content;
+}
+
+// The JSON object of the content, with the second, lenient try.
+ArbDocument parseContent(const std::string &content, const QString &secret) {
+    const QByteArray bytes(content.data(), qsizetype(content.size()));
+    try {
+        return ArbDocumentCodec::parse(bytes);
+    } catch (const std::exception &error) {
+        console(masked(writer + u"Error parsing JSON content: "_s + errorText(error), secret));
+        console(masked(writer + u"Content preview: "_s + QString::fromUtf8(bytes).left(200), secret));
+    }
+    try {
+        ArbDocument document = ArbDocumentCodec::parse(QString::fromUtf8(bytes).toUtf8());
+        console(writer + u"Successfully parsed with allowMalformed"_s);
+        return document;
+    } catch (const std::exception &error) {
+        console(masked(writer + u"Failed to parse even with allowMalformed: "_s + errorText(error), secret));
+        throw;
+    }
+}
+
+// Counts keys by the first of the prefixes their lower-cased form begins with.
+class PrefixCounts {
+public:
+    explicit PrefixCounts(QStringList prefixes)
+        : _prefixes(std::move(prefixes))
+        , _counts(_prefixes.size(), 0) {}
+
+    void add(const QString &key) {
+        const QString lower = key.toLower();
+        for (qsizetype i = 0; i < _prefixes.size(); ++i) {
+            if (lower.startsWith(_prefixes[i])) {
+                ++_counts[i];
+                return;
+            }
+        }
+    }
+    int operator[](const QString &prefix) const { return _counts.value(_prefixes.indexOf(prefix)); }
+
+private:
+    QStringList _prefixes;
+    QList<int> _counts;
+};
+
+QString withoutTaSuffix(const QString &key) {
+    return key.endsWith(u"_ta"_s, Qt::CaseInsensitive) ? key.chopped(3) : key;
+}
+
+ArbEntries byBaseKey(const ArbEntries &entries) {
+    ArbEntries result;
+    result.reserve(entries.size());
+    for (const auto &[key, text] : entries)
+        result.set(withoutTaSuffix(key), text);
+    return result;
+}
+
+std::vector<ArbEntries> batchesOf(const ArbEntries &entries) {
+    std::vector<ArbEntries> batches;
+    for (const auto &[key, text] : entries) {
+        if (batches.empty() || batches.back().size() == batchSize)
+            batches.emplace_back();
+        batches.back().set(key, text);
+    }
+    return batches;
+}
+
+// The English merge: "@" members first, keys as they come, equal values not counted. Store thread.
+int mergeEnglish(const QString &path, const ArbEntries &english) {
+    ArbDocument merged;
+    if (TranslationFileStore::fileExists(path)) {
+        const ArbDocument file = ArbDocumentCodec::readStrict(TranslationFileStore::readBytes(path));
+        merged.reserve(file.size() + english.size());
+        for (const auto &[key, value] : file) {
+            if (key.startsWith(u'@'))
+                merged.set(key, value);
+        }
+        for (const auto &[key, value] : file) {
+            if (!key.startsWith(u'@'))
+                merged.set(key, value);
+        }
+    } else {
+        merged.set(u"@@locale"_s, "en");
+    }
+    int added = 0;
+    PrefixCounts counts({u"subitem"_s, u"ingredient"_s, u"modifier"_s});
+    for (const auto &[key, text] : english) {
+        counts.add(key);
+        const Json *present = merged.find(key);
+        if (present && present->is_string() && toQString(*present) == text)
+            continue;
+        merged.set(key, ArbDocumentCodec::jsonText(text));
+        ++added;
+    }
+    console(writer +
+            u"Added to English ARB: %1 sub-items, %2 ingredients, %3 modifiers"_s.arg(counts[u"subitem"_s])
+                .arg(counts[u"ingredient"_s])
+                .arg(counts[u"modifier"_s]));
+    TranslationFileStore::writeFile(path, merged, TranslationFileStore::Format::Unicode);
+    return added;
+}
+
+// Reads the written Arabic file back and shows a sample; never fails. Store thread.
+void verifyArabic(const QString &path) {
+    try {
+        const ArbDocument written = ArbDocumentCodec::readStrict(TranslationFileStore::readBytes(path));
+        std::optional<QString> sample;
+        for (const auto &[key, value] : written) {
+            if (key == u"@@locale"_s || !value.is_string())
+                continue;
+            if (QString text = toQString(value); ArbKeyValidator::holdsArabic(text)) {
+                sample = std::move(text);
+                break;
+            }
+        }
+        console(writer + u"Verified Arabic ARB file encoding - "_s + QString::number(written.size()) +
+                u" entries"_s);
+        if (sample)
+            console(writer + u"Sample Arabic value from file: "_s + *sample);
+        else
+            console(writer + u"Warning - no Arabic characters found in saved file"_s);
+    } catch (const std::exception &error) {
+        console(writer + u"Warning - could not verify Arabic ARB file encoding: "_s + errorText(error));
+    }
+}
+
+// The Arabic merge: keys normalised, every entry counted. Store thread.
+int mergeArabic(const QString &path, const ArbEntries &arabic) {
+    ArbDocument merged;
+    if (TranslationFileStore::fileExists(path)) {
+        merged = ArbKeyValidator::filterAndNormalizeKeys(
+            ArbDocumentCodec::readStrict(TranslationFileStore::readBytes(path)));
+    } else {
+        merged.set(u"@@locale"_s, "ar");
+    }
+    int added = 0;
+    PrefixCounts counts({u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"comment"_s});
+    for (const auto &[key, text] : arabic) {
+        counts.add(key);
+        const std::optional<QString> normalized = ArbKeyValidator::validateAndNormalizeKey(key);
+        if (!normalized) {
+            console(writer + u"Skipping invalid Arabic translation key: "_s + key);
+            continue;
+        }
+        merged.set(*normalized, ArbDocumentCodec::jsonText(text));
+        ++added;
+    }
+    console(writer + u"Added to Arabic ARB: %1 sub-items, %2 ingredients, %3 modifiers, %4 comments"_s
+                         .arg(counts[u"subitem"_s])
+                         .arg(counts[u"ingredient"_s])
+                         .arg(counts[u"modifier"_s])
+                         .arg(counts[u"comment"_s]));
+    TranslationFileStore::writeFile(path, merged, TranslationFileStore::Format::Unicode);
+    verifyArabic(path);
+    return added;
+}
+
 } // namespace
 
 AiTranslationService::AiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
@@ -34,6 +265,314 @@ AiTranslationService::AiTranslationService(std::shared_ptr<ItemDatabaseService> 
     , _databaseService(std::move(databaseService))
     , _chatCompletionsUrl(std::move(chatCompletionsUrl))
     , _model(std::move(model)) {}
+
+std::shared_ptr<AiTranslationService>
+AiTranslationService::create(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
+                             std::shared_ptr<DatabaseService> databaseService) {
+    return std::make_shared<AiTranslationService>(std::move(itemDatabaseService), std::move(databaseService),
+                                                  TranslationEnvironment::current().chatCompletionsUrl(),
+                                                  QString::fromLatin1(defaultModel));
+}
+
+QCoro::Task<ArbEntries> AiTranslationService::translateBatch(QString apiKey, ArbEntries items,
+                                                             QString targetLanguage) {
+    if (apiKey.isEmpty())
+        throw KordalError(missingKeyMessage);
+    co_return co_await _translateHebrewToLanguageWithRetry(std::move(apiKey), std::move(items),
+                                                           std::move(targetLanguage), 2);
+}
+
+QCoro::Task<ArbEntries> AiTranslationService::_translateHebrewToLanguageWithRetry(QString apiKey,
+                                                                                  ArbEntries items,
+                                                                                  QString targetLanguage,
+                                                                                  int maxRetries) {
+    const auto attempt = [this, apiKey, items, targetLanguage] {
+        return _translateHebrewToLanguage(apiKey, items, targetLanguage);
+    };
+    co_return co_await retryWithBackoff(attempt, maxRetries);
+}
+
+QCoro::Task<ArbEntries> AiTranslationService::_translateHebrewToLanguage(QString apiKey, ArbEntries items,
+                                                                         QString targetLanguage) {
+    std::exception_ptr failure;
+    QString failureText;
+    try {
+        requireUsableKey(apiKey);
+        const TranslationEnvironment &environment = TranslationEnvironment::current();
+        const QByteArray body = _buildRequestBody(_model, _buildArbTranslationPrompt(items, targetLanguage));
+        TranslationHttp::Request request;
+        request.method = QByteArrayLiteral("POST");
+        request.url = _chatCompletionsUrl;
+        request.headers = {
+            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
+            {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + apiKey.toUtf8()}};
+        request.body = body;
+        request.redirects = TranslationHttp::Redirects::Never;
+        request.timeout = environment.modelTimeout;
+        request.timeoutMessage =
+            u"No answer from the translation API within "_s + durationText(environment.modelTimeout);
+        const TranslationHttpAnswer answer = co_await TranslationHttp::send(std::move(request));
+        if (answer.status == 200)
+            co_return _readTranslationAnswer(answer.body, items, targetLanguage, apiKey);
+        const QString text = masked(QString::fromUtf8(answer.body), apiKey);
+        const QString status = QString::number(answer.status);
+        console(writer + u"API error "_s + status + u": "_s + text);
+        throw KordalError(u"Translation API error: "_s + status + u" - "_s + text);
+    } catch (const std::exception &error) {
+        failure = std::current_exception();
+        failureText = errorText(error);
+    }
+    const QString shown = masked(failureText, apiKey);
+    console(writer + u"Error calling AI API: "_s + shown);
+    if (shown == failureText)
+        std::rethrow_exception(failure);
+    // The error itself repeated the key: pass on the same kind of failure without it.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KordalError &error) {
+        throw KordalError(masked(error.message(), apiKey), error.kind());
+    } catch (...) {
+        throw KordalError(shown);
+    }
+}
+
+QString AiTranslationService::_buildArbTranslationPrompt(const ArbEntries &items,
+                                                         const QString &targetLanguage) {
+    const QString &l = targetLanguage;
+    QString prompt;
+    prompt.reserve(1500 + items.size() * 80);
+    const auto line = [&prompt](const QString &text) {
+        prompt += text;
+        prompt += u'\n';
+    };
+    line(u"Translate the following restaurant menu items and related terms from Hebrew to "_s + l + u'.');
+    line(u"This includes:"_s);
+    line(u"- Regular menu items (keys starting with \"item\")"_s);
+    line(u"- Sub-items/modifiers (keys starting with \"subitem\" or \"modifier\")"_s);
+    line(u"- Ingredients (keys starting with \"ingredient\")"_s);
+    line(u"- Questions (keys starting with \"question\")"_s);
+    line(u"- Comments/instructions (keys starting with \"comment\")"_s);
+    line({});
+    line(u"IMPORTANT NOTES:"_s);
+    line(u"- Some text may contain mixed Hebrew and Arabic characters. Translate the Hebrew parts to "_s + l +
+         u'.');
+    line(u"- Preserve any Arabic text as-is (do not translate Arabic to "_s + l + u")."_s);
+    line(u"- Maintain restaurant and food service context."_s);
+    line(u"- Return a JSON object with the same keys and translated values."_s);
+    line(u"- You must translate ALL items, including sub-items, ingredients, questions, and comments."_s);
+    line(u"- Keep the exact same keys."_s);
+    line({});
+    line(u"Items to translate:"_s);
+    line({});
+    for (const auto &[key, text] : items)
+        line(u"  \""_s + key + u"\": \""_s + promptText(text) + u'"');
+    line({});
+    line(u"Return JSON in this format (keep the same keys, translate only the values):"_s);
+    line(u"{"_s);
+    for (const auto &[key, text] : items)
+        line(u"  \""_s + key + u"\": \"translated_value\","_s);
+    line(u"}"_s);
+    line({});
+    line(u"CRITICAL: You must return ALL keys that were sent to you, including sub-items and ingredients. Do "
+         "not skip any items."_s);
+    line(u"CRITICAL: If text contains Arabic characters, preserve them as-is in the translation."_s);
+    return prompt;
+}
+
+QByteArray AiTranslationService::_buildRequestBody(const QString &model, const QString &prompt) {
+    const auto message = [](const char *role, const QString &content) {
+        Json object = Json::object();
+        object["role"] = role;
+        object["content"] = ArbDocumentCodec::jsonText(content);
+        return object;
+    };
+    Json body = Json::object();
+    body["model"] = ArbDocumentCodec::jsonText(model);
+    body["messages"] = Json::array({message("system", systemMessage), message("user", prompt)});
+    body["temperature"] = 0.3;
+    Json format = Json::object();
+    format["type"] = "json_object";
+    body["response_format"] = std::move(format);
+    return dumpJson(body);
+}
+
+ArbEntries AiTranslationService::_readTranslationAnswer(const QByteArray &body, const ArbEntries &items,
+                                                        const QString &targetLanguage,
+                                                        const QString &secret) {
+    const std::optional<Json> content = answerContent(body);
+    if (!content)
+        throw KordalError(u"No translation content received from API"_s);
+    if (!content->is_string())
+        throw FormatError(u"The translation content is not a text"_s);
+    const ArbDocument translated = parseContent(content->get_ref<const std::string &>(), secret);
+
+    ArbEntries result;
+    result.reserve(std::max(translated.size(), items.size()));
+    for (const auto &[key, value] : translated) {
+        // No batch holds an "@" key; such a member could only overwrite a file's metadata.
+        if (key.startsWith(u'@') || !value.is_string())
+            continue;
+        result.set(key, toQString(value));
+    }
+
+    if (targetLanguage == u"Arabic"_s) {
+        int shown = 0;
+        for (const auto &[key, text] : result) {
+            if (shown++ == 3)
+                break;
+            console(masked(writer + u"Sample Arabic translation: "_s + key + u" = "_s + text, secret));
+            console(writer + u"Contains Arabic characters: "_s +
+                    (ArbKeyValidator::holdsArabic(text) ? u"true"_s : u"false"_s));
+        }
+    }
+
+    PrefixCounts counts(
+        {u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"question"_s, u"item"_s, u"comment"_s});
+    for (const auto &[key, text] : result)
+        counts.add(key);
+    console(writer + u"Translated %1 items: %2 items, %3 sub-items, %4 ingredients, %5 modifiers, %6 "
+                     "questions, %7 comments"_s.arg(result.size())
+                         .arg(counts[u"item"_s])
+                         .arg(counts[u"subitem"_s])
+                         .arg(counts[u"ingredient"_s])
+                         .arg(counts[u"modifier"_s])
+                         .arg(counts[u"question"_s])
+                         .arg(counts[u"comment"_s]));
+
+    if (result.size() < items.size()) {
+        QStringList missing;
+        for (const auto &[key, text] : items) {
+            if (!result.contains(key))
+                missing.append(key);
+        }
+        QString listed = missing.mid(0, 10).join(u", "_s);
+        if (missing.size() > 10)
+            listed += u"..."_s;
+        console(masked(writer + u"WARNING - "_s + QString::number(missing.size()) +
+                           u" items were not translated by AI: "_s + listed,
+                       secret));
+        for (const QString &key : std::as_const(missing)) {
+            result.set(key, *items.find(key));
+            console(masked(writer + u"Added missing translation for "_s + key + u" (keeping Hebrew text)"_s,
+                           secret));
+        }
+    }
+    return result;
+}
+
+bool AiTranslationService::_isHebrewText(const QString &text) {
+    return ArbKeyValidator::holdsHebrew(text);
+}
+
+QCoro::Task<> AiTranslationService::updateArbFilesFromHebrew(ArbEntries arabic, ArbEntries english) {
+    TranslationFileStore &store = TranslationFileStore::instance();
+    std::exception_ptr failure;
+    QString failureText;
+    int added = 0;
+    try {
+        const auto englishJob = [path = TranslationPaths::itemFile(u"en"_s), english] {
+            return mergeEnglish(path, english);
+        };
+        added += co_await store.run(englishJob);
+        const auto arabicJob = [path = TranslationPaths::itemFile(u"ar"_s), arabic] {
+            return mergeArabic(path, arabic);
+        };
+        added += co_await store.run(arabicJob);
+    } catch (const std::exception &error) {
+        failure = std::current_exception();
+        failureText = errorText(error);
+    }
+    if (failure) {
+        console(writer + u"Error updating ARB files: "_s + failureText);
+        std::rethrow_exception(failure);
+    }
+    ItemTranslationService::clearCache();
+    console(writer + u"Added "_s + QString::number(added) +
+            u" translations to English and Arabic ARB files"_s);
+}
+
+QCoro::Task<TranslatedArbEntries>
+AiTranslationService::translateExistingHebrewArbKeys(QString apiKey,
+                                                     std::function<void(int, int)> onProgress) {
+    if (apiKey.isEmpty())
+        throw KordalError(missingKeyMessage);
+    const ArbEntries hebrew = co_await readHebrewArbFile();
+    if (hebrew.isEmpty())
+        co_return TranslatedArbEntries{};
+    ArbEntries english = co_await readArbFile(u"en"_s);
+    ArbEntries arabic = co_await readArbFile(u"ar"_s);
+
+    ArbEntries sources;
+    for (const auto &[key, text] : hebrew) {
+        const QString base = withoutTaSuffix(key);
+        if (_isHebrewText(text) && !sources.contains(base))
+            sources.set(base, text);
+    }
+    if (sources.isEmpty())
+        co_return TranslatedArbEntries{};
+
+    // A source counts as translated under its own key or, copied over to it, under its "_TA" form.
+    const auto has = [](ArbEntries &working, const QString &key) {
+        if (working.contains(key))
+            return true;
+        if (const QString *copy = working.find(key + u"_TA"_s)) {
+            working.set(key, QString(*copy));
+            return true;
+        }
+        return false;
+    };
+    ArbEntries missingEnglish;
+    ArbEntries missingArabic;
+    for (const auto &[key, text] : sources) {
+        if (!has(english, key))
+            missingEnglish.set(key, text);
+        if (!has(arabic, key))
+            missingArabic.set(key, text);
+    }
+    console(writer + u"Translating "_s + QString::number(missingEnglish.size()) + u" English and "_s +
+            QString::number(missingArabic.size()) + u" Arabic keys from existing Hebrew ARB"_s);
+
+    const std::vector<ArbEntries> englishBatches = batchesOf(missingEnglish);
+    const std::vector<ArbEntries> arabicBatches = batchesOf(missingArabic);
+    const int total = int(englishBatches.size() + arabicBatches.size());
+    int step = 0;
+    const auto translateAll = [&](const std::vector<ArbEntries> &batches, QString language,
+                                  ArbEntries &working) -> QCoro::Task<> {
+        for (size_t i = 0; i < batches.size(); ++i) {
+            ++step;
+            if (onProgress)
+                onProgress(step, total);
+            const QString position = QString::number(i + 1) + u'/' + QString::number(batches.size());
+            console(writer + u"Translating "_s + language + u" batch "_s + position + u" ("_s +
+                    QString::number(batches[i].size()) + u" items)"_s);
+            std::optional<ArbEntries> translated;
+            QString failureText;
+            try {
+                const auto attempt = [this, apiKey, batch = batches[i], language] {
+                    return _translateHebrewToLanguage(apiKey, batch, language);
+                };
+                translated = co_await retryWithBackoff(attempt, bulkAttempts);
+            } catch (const std::exception &error) {
+                failureText = errorText(error);
+            }
+            if (!translated) {
+                console(writer + u"Error translating "_s + language + u" batch "_s + QString::number(i + 1) +
+                        u": "_s + failureText);
+                continue;
+            }
+            for (const auto &[key, text] : *translated)
+                working.set(key, text);
+        }
+    };
+    const QString englishName = u"English"_s;
+    const QString arabicName = u"Arabic"_s;
+    co_await translateAll(englishBatches, englishName, english);
+    co_await translateAll(arabicBatches, arabicName, arabic);
+
+    TranslatedArbEntries result{.en = byBaseKey(english), .ar = byBaseKey(arabic)};
+    co_await updateArbFilesFromHebrew(result.ar, result.en);
+    co_return result;
+}
 
 QCoro::Task<int> AiTranslationService::detectAndAddNewItemsFromOrder(Json) {
     co_return 0;
@@ -61,7 +600,6 @@ QCoro::Task<ArbEntries> AiTranslationService::readHebrewArbFile() {
 QCoro::Task<ArbEntries> AiTranslationService::readArbFile(QString languageCode) {
     const QString path = TranslationPaths::itemFile(languageCode);
     const auto job = [path, code = languageCode] {
-        const QString writer = u"AiTranslationService: "_s;
         if (!TranslationFileStore::fileExists(path)) {
             console(writer + u"ARB file not found for "_s + code + u": "_s + path);
             return ArbEntries();

@@ -204,6 +204,19 @@ ArbDocument ArbDocumentCodec::read(const QByteArray &bytes, const QString &decod
     return parse(decodeUtf8(bytes, decodeFailurePrefix));
 }
 
+QByteArray ArbDocumentCodec::requireUtf8(const QByteArray &bytes) {
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder works when its result is taken, not when it is called.
+    const QString text = strict.decode(bytes);
+    if (strict.hasError())
+        throw FormatError(u"Invalid UTF-8 text"_s);
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
+ArbDocument ArbDocumentCodec::readStrict(const QByteArray &bytes) {
+    return parse(requireUtf8(bytes));
+}
+
 ArbEntries ArbDocumentCodec::textEntries(const ArbDocument &document) {
     ArbEntries entries;
     entries.reserve(document.size());

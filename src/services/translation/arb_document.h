@@ -27,6 +27,10 @@ public:
     static ArbDocument parse(const QByteArray &utf8);
     // decodeUtf8, then parse.
     static ArbDocument read(const QByteArray &bytes, const QString &decodeFailurePrefix);
+    // The bytes must be strict UTF-8 (a leading byte-order mark dropped); throws FormatError otherwise.
+    static QByteArray requireUtf8(const QByteArray &bytes);
+    // requireUtf8, then parse: for the writers that refuse to touch a file they cannot read exactly.
+    static ArbDocument readStrict(const QByteArray &bytes);
 
     // The members whose key does not begin with "@" and whose value is a text, keys as they stand.
     static ArbEntries textEntries(const ArbDocument &document);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services/translation/translation_environment.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// Replaces the translation environment while it lives and puts the previous one back. It starts from
+// the environment in place, with pauses that return at once and are recorded instead of waited.
+class ScopedTranslationEnvironment {
+public:
+    ScopedTranslationEnvironment();
+    ~ScopedTranslationEnvironment();
+    ScopedTranslationEnvironment(const ScopedTranslationEnvironment &) = delete;
+    ScopedTranslationEnvironment &operator=(const ScopedTranslationEnvironment &) = delete;
+
+    TranslationEnvironment &environment() const { return TranslationEnvironment::current(); }
+    void useLanguageModel(const QString &baseUrl) const;
+    void useReference(const QString &baseUrl) const;
+    // Trusts the PEM authorities besides the system's store.
+    void trust(const QByteArray &pemAuthorities) const;
+
+    // The pauses asked for, in order.
+    const QList<std::chrono::milliseconds> &waits() const { return *_waits; }
+    QList<qint64> waitsInMs() const;
+
+private:
+    TranslationEnvironment _previous;
+    std::shared_ptr<QList<std::chrono::milliseconds>> _waits;
+};
+
+// The environment every test starts in: both addresses on a 127.0.0.1 port nothing listens on, so a
+// test that forgets its fake reaches nothing outside the machine. Called by the test main.
+void isolateTranslationEnvironment();

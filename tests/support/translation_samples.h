@@ -1,0 +1,29 @@
+#pragma once
+
+#include "services/translation/arb_document.h"
+#include "utils/kordal_error.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
+
+// Small helpers of the translation tests.
+ArbEntries entriesOf(std::initializer_list<std::pair<QString, QString>> pairs);
+// "key=text" per entry, in order.
+QStringList pairsOf(const ArbEntries &entries);
+// A golden file's bytes without the one line feed that ends the file on disk.
+QByteArray goldenFile(const QString &path);
+
+// The failure's text form; empty when the task succeeded.
+template<typename T> QCoro::Task<QString> failureOf(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        co_return errorText(error);
+    }
+    co_return QString();
+}
