@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLabel>
+
+struct CardTextLine;
+
+// A line of outside text on the card: always plain text, wrapped to the width, in the line's size,
+// weight, slant, strike and colour (the palette's text colour when the line has none).
+class CardLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit CardLabel(QWidget *parent = nullptr);
+
+    void apply(const CardTextLine &line);
+
+private:
+    QColor _color;
+};
