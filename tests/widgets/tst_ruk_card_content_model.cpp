@@ -82,7 +82,7 @@ private slots:
 private:
     RukCardContentModel build(const RukOrder &order, const RukCardSettings &settings,
                               bool allShownReady = false, const QSet<qint64> &sending = {},
-                              bool printGiven = false) const;
+                              bool printGiven = false);
 
     ItemTranslationService _service;
     ItemTranslationState _saved;
@@ -104,9 +104,8 @@ void TestRukCardContentModel::cleanup() {
 
 RukCardContentModel TestRukCardContentModel::build(const RukOrder &order, const RukCardSettings &settings,
                                                    bool allShownReady, const QSet<qint64> &sending,
-                                                   bool printGiven) const {
-    auto &service = const_cast<ItemTranslationService &>(_service);
-    const RukCardTranslators translators(service);
+                                                   bool printGiven) {
+    const RukCardTranslators translators(_service);
     const RukCardContentInputs inputs{.order = order,
                                       .shownItems = shownItemIndices(order, settings),
                                       .allShownReady = allShownReady,
@@ -586,7 +585,7 @@ void TestRukCardContentModel::commentAsParagraph() {
     RukItem blanks = commentItem(u"   "_s);
     const RukOrder order{.items = {commentItem(u"<b>בלי</b>, חריף"_s), blanks}};
     const RukCardContentModel model = build(order, settings);
-    const CommentViewModel &view = *model.items.value(0).body.comment;
+    const CommentViewModel &view = *model.items[0].body.comment;
     QVERIFY(!view.asList);
     QCOMPARE(plain(view.paragraph), u"<b>בלי</b>, חריף"_s);
     QCOMPARE(view.paragraph.value(0).text, u"<b>"_s);
@@ -718,7 +717,7 @@ void TestRukCardContentModel::oddInputBuildsSafely() {
         QCOMPARE(model.items.size(), 203);
         QVERIFY(model.header.terminal->line.text.contains(u"(203 "_s));
         QCOMPARE(model.header.ready->pixelSize, size > 100 ? 198 : 1);
-        QCOMPARE(model.items[3].body.mandatory.value(0).answers.value(0).pixelSize, size > 100 ? 197 : 1);
+        QCOMPARE(model.items[4].body.mandatory.value(0).answers.value(0).pixelSize, size > 100 ? 197 : 1);
     }
 }
 
