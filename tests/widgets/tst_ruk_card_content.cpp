@@ -3,6 +3,7 @@
 #include "support/card_samples.h"
 #include "support/test_main.h"
 #include "widgets/card/card_icon_button.h"
+#include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
@@ -124,14 +125,15 @@ void TestRukCardContent::showsTheModel() {
     RukCardContent content;
     content.apply(model(sampleOrder(), everyRow()));
     QCOMPARE(content.findChild<ElidedLabel *>(u"card_invoice_id"_s)->text(), u"INV-20260305-0042"_s);
-    QCOMPARE(content.findChild<QLabel *>(u"card_terminal"_s)->text(), u"Terminal: קופה 3 (3 Items)"_s);
-    QCOMPARE(content.findChild<QLabel *>(u"card_phone_number"_s)->text(), u"052-7654321"_s);
-    QCOMPARE(content.findChild<QLabel *>(u"card_method_label"_s)->text(), u"Delivery"_s);
+    QCOMPARE(content.findChild<CardLabel *>(u"card_terminal"_s)->plainText(),
+             u"Terminal: קופה 3 (3 Items)"_s);
+    QCOMPARE(content.findChild<CardLabel *>(u"card_phone_number"_s)->plainText(), u"052-7654321"_s);
+    QCOMPARE(content.findChild<CardLabel *>(u"card_method_label"_s)->plainText(), u"Delivery"_s);
     QVERIFY(content.findChild<QWidget *>(u"card_restored_badge"_s)->isVisibleTo(&content));
     QVERIFY(content.findChild<QWidget *>(u"card_source_mark"_s)->isVisibleTo(&content));
     QVERIFY(content.findChild<QWidget *>(u"card_print_button"_s)->isVisibleTo(&content));
     QVERIFY(!content.findChild<QWidget *>(u"card_ready_badge"_s)->isVisibleTo(&content));
-    QCOMPARE(content.findChild<QLabel *>(u"card_rounding"_s)->text(), u"Rounding: -0.30"_s);
+    QCOMPARE(content.findChild<CardLabel *>(u"card_rounding"_s)->plainText(), u"Rounding: -0.30"_s);
     // Blocks carry the item's place in the full list.
     ItemWidget *ready = content.itemWidget(1);
     QVERIFY(ready);

@@ -13,7 +13,16 @@ public:
     explicit CardLabel(QWidget *parent = nullptr);
 
     void apply(const CardTextLine &line);
+    // The line's text as given, without the direction mark that leads the shown text.
+    const QString &plainText() const { return _plainText; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void _alignToStart();
+    void _showText();
+
     QColor _color;
+    QString _plainText;
 };

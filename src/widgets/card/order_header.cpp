@@ -81,11 +81,11 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     row->addItem(_printGap);
     row->addWidget(_print);
     row->addSpacing(8);
-    row->addWidget(_number, 0);
+    row->addWidget(_number, 0, Qt::AlignVCenter);
     row->addItem(_sourceGap);
-    row->addWidget(_sourceMark);
+    row->addWidget(_sourceMark, 0, Qt::AlignVCenter);
     row->addItem(_activeGap);
-    row->addWidget(_activeTime, 0);
+    row->addWidget(_activeTime, 0, Qt::AlignVCenter);
     row->addStretch(1);
     connect(_enlarge, &QAbstractButton::clicked, this, &OrderIdRow::enlargeRequested);
     connect(_print, &QAbstractButton::clicked, this, &OrderIdRow::printAllRequested);
@@ -198,7 +198,7 @@ void ReadyBadge::apply(const CardBadgeModel &model) {
 }
 
 QString ReadyBadge::text() const {
-    return _label->text();
+    return _label->plainText();
 }
 
 OrderHeader::OrderHeader(QWidget *parent)

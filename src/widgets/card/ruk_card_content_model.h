@@ -205,7 +205,7 @@ struct RukCardContentInputs {
     // Whether the card was given a way to print every label of the order.
     bool printOrderLabelsGiven = false;
     OrderPrimaryActionState primaryAction{};
-    QSet<qint64> sendingSmsItemNumbers;
+    QSet<qint64> sendingSmsItemNumbers{};
     // For the active time.
     DateTime now{};
 };
