@@ -21,11 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The screenshots' fixed clock.
-DateTime shotNow() {
-    return *DateTime::fromParts(QDate(2026, 3, 5), (12 * 3600 + 34 * 60 + 56) * 1'000'000LL, false);
-}
-
 struct CardShot {
     RukOrder order;
     RukCardSettings settings;
@@ -65,7 +60,7 @@ QWidget *cardFrame(const CardShot &shot, QWidget *parent) {
                                       .printOrderLabelsGiven = true,
                                       .primaryAction = {.visible = true, .enabled = allReady},
                                       .sendingSmsItemNumbers = shot.sending,
-                                      .now = shotNow()};
+                                      .now = cardSampleNow()};
     auto *frame = new QFrame(parent);
     frame->setProperty("kordalRole", u"card"_s);
     frame->setAttribute(Qt::WA_StyledBackground);

@@ -6,6 +6,10 @@ DateTime cardSampleTime() {
     return *DateTime::fromParts(QDate(2026, 3, 5), (12 * 3600 + 20 * 60) * 1'000'000LL, false);
 }
 
+DateTime cardSampleNow() {
+    return *DateTime::fromParts(QDate(2026, 3, 5), (12 * 3600 + 34 * 60 + 56) * 1'000'000LL, false);
+}
+
 RukItem cardItem(const QString &id, const QString &name, double price, qint64 itemNumber) {
     return RukItem{.id = id, .name = name, .price = price, .itemNumber = itemNumber};
 }

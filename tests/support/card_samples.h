@@ -10,6 +10,9 @@
 // 2026-03-05 12:20:00 local, 14 min 56 s before the screenshots' fixed clock.
 DateTime cardSampleTime();
 
+// 2026-03-05 12:34:56 local: the screenshots' fixed clock, "now" for the card's tests.
+DateTime cardSampleNow();
+
 // A plain line: a name, a price, quantity 1, an item number.
 RukItem cardItem(const QString &id, const QString &name, double price, qint64 itemNumber);
 

@@ -21,10 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-DateTime now() {
-    return *DateTime::fromParts(QDate(2026, 3, 5), (12 * 3600 + 34 * 60 + 56) * 1'000'000LL, false);
-}
-
 RukCardSettings everyRow() {
     RukCardSettings settings;
     settings.showTerminal = settings.showBranch = settings.showCashier = settings.showCustomer = true;
@@ -95,7 +91,7 @@ RukCardContentModel TestRukCardContent::model(const RukOrder &order, const RukCa
                                       .printOrderLabelsGiven = true,
                                       .primaryAction = primary,
                                       .sendingSmsItemNumbers = {},
-                                      .now = now()};
+                                      .now = cardSampleNow()};
     return RukCardContentModel::build(inputs, RukCardTranslators(_service), LocalizationHelper());
 }
 

@@ -22,11 +22,6 @@ Q_DECLARE_METATYPE(HeaderRow)
 
 namespace {
 
-// 2026-03-05 12:34:56 local.
-DateTime now() {
-    return *DateTime::fromParts(QDate(2026, 3, 5), (12 * 3600 + 34 * 60 + 56) * 1'000'000LL, false);
-}
-
 // Every row off but the ones a test turns on.
 RukCardSettings quietSettings() {
     RukCardSettings settings;
@@ -113,7 +108,7 @@ RukCardContentModel TestRukCardContentModel::build(const RukOrder &order, const 
                                       .printOrderLabelsGiven = printGiven,
                                       .primaryAction = {},
                                       .sendingSmsItemNumbers = sending,
-                                      .now = now()};
+                                      .now = cardSampleNow()};
     return RukCardContentModel::build(inputs, translators, LocalizationHelper());
 }
 
@@ -687,7 +682,8 @@ void TestRukCardContentModel::primaryButtonAndOrderTime() {
     settings.showOrderTime = true;
     settings.fontSize = 14;
     const RukCardTranslators translators(_service);
-    RukCardContentInputs inputs{.order = order, .shownItems = {0}, .settings = settings, .now = now()};
+    RukCardContentInputs inputs{
+        .order = order, .shownItems = {0}, .settings = settings, .now = cardSampleNow()};
     RukCardContentModel model = RukCardContentModel::build(inputs, translators, LocalizationHelper());
     QCOMPARE(model.orderTime->text, u"שעת כניסה: 5/3/2026 12:20"_s);
     QCOMPARE(model.orderTime->pixelSize, 13);
