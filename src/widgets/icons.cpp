@@ -36,39 +36,25 @@ const IconGlyph Icons::error{u"error"_s, 0xe000};
 const IconGlyph Icons::warning{u"warning"_s, 0xe002};
 const IconGlyph Icons::comment{u"comment"_s, 0xe0b9};
 const IconGlyph Icons::timer{u"timer"_s, 0xe425};
+const IconGlyph Icons::zoomIn{u"zoom_in"_s, 0xe8ff};
+const IconGlyph Icons::addCircleOutline{u"add_circle_outline"_s, 0xe148};
+const IconGlyph Icons::hourglassEmpty{u"hourglass_empty"_s, 0xe88b};
+const IconGlyph Icons::message{u"message"_s, 0xe0c9};
+const IconGlyph Icons::phoneAndroid{u"phone_android"_s, 0xe324};
 
 const QList<IconGlyph> &Icons::all() {
-    static const QList<IconGlyph> glyphs{checkCircle,
-                                         shoppingBag,
-                                         deliveryDining,
-                                         restaurant,
-                                         info,
-                                         openInFull,
-                                         closeFullscreen,
-                                         phone,
-                                         edit,
-                                         settings,
-                                         language,
-                                         print,
-                                         close,
-                                         storage,
-                                         tv,
-                                         schedule,
-                                         person,
-                                         store,
-                                         pointOfSale,
-                                         backspace,
-                                         check,
-                                         rssFeed,
-                                         sms,
-                                         notificationsActive,
-                                         cancel,
-                                         translate,
-                                         refresh,
-                                         error,
-                                         warning,
-                                         comment,
-                                         timer};
+    static const QList<IconGlyph> glyphs{checkCircle,     shoppingBag, deliveryDining,
+                                         restaurant,      info,        openInFull,
+                                         closeFullscreen, phone,       edit,
+                                         settings,        language,    print,
+                                         close,           storage,     tv,
+                                         schedule,        person,      store,
+                                         pointOfSale,     backspace,   check,
+                                         rssFeed,         sms,         notificationsActive,
+                                         cancel,          translate,   refresh,
+                                         error,           warning,     comment,
+                                         timer,           zoomIn,      addCircleOutline,
+                                         hourglassEmpty,  message,     phoneAndroid};
     return glyphs;
 }
 

@@ -11,6 +11,7 @@ struct IconGlyph {
     char32_t codePoint = 0;
 
     QString text() const { return QString::fromUcs4(&codePoint, 1); }
+    friend bool operator==(const IconGlyph &, const IconGlyph &) = default;
 };
 
 // Every glyph the display draws, by code point (the font ships no ligature-free names we could use in
@@ -20,7 +21,7 @@ public:
     static const IconGlyph checkCircle, shoppingBag, deliveryDining, restaurant, info, openInFull,
         closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
-        warning, comment, timer;
+        warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

@@ -1,0 +1,35 @@
+#include "card_box.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+CardBox::CardBox(QWidget *parent)
+    : QWidget(parent)
+    , _row(new QHBoxLayout(this)) {
+    _row->setContentsMargins(8, 4, 8, 4);
+    _row->setSpacing(4);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void CardBox::setLook(const QColor &fill, int radius, const QColor &border, double borderWidth) {
+    if (fill == _fill && radius == _radius && border == _border && borderWidth == _borderWidth)
+        return;
+    _fill = fill;
+    _radius = radius;
+    _border = border;
+    _borderWidth = borderWidth;
+    update();
+}
+
+void CardBox::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = _borderWidth / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    painter.setBrush(_fill);
+    if (_borderWidth > 0 && _border.isValid())
+        painter.setPen(QPen(_border, _borderWidth));
+    else
+        painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(box, _radius, _radius);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QHBoxLayout;
+
+// A rounded box with a fill and an optional border, painted by hand, holding a row of children: the
+// card's badges and its method box.
+class CardBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CardBox(QWidget *parent = nullptr);
+
+    void setLook(const QColor &fill, int radius, const QColor &border = {}, double borderWidth = 0);
+    QHBoxLayout *row() const { return _row; }
+    const QColor &fill() const { return _fill; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHBoxLayout *const _row;
+    QColor _fill;
+    QColor _border;
+    double _borderWidth = 0;
+    int _radius = 8;
+};

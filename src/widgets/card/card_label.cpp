@@ -1,0 +1,58 @@
+#include "card_label.h"
+
+#include "widgets/card/ruk_card_content_model.h"
+
+#include <QEvent>
+#include <QStyle>
+
+CardLabel::CardLabel(QWidget *parent)
+    : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    _alignToStart();
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
+
+void CardLabel::apply(const CardTextLine &line) {
+    QFont styled = font();
+    styled.setPixelSize(line.pixelSize);
+    styled.setWeight(QFont::Weight(line.weight));
+    styled.setItalic(line.italic);
+    styled.setStrikeOut(line.strikeOut);
+    if (styled != font())
+        setFont(styled);
+    if (line.color != _color) {
+        _color = line.color;
+        // A palette with nothing set inherits the parent's again.
+        QPalette colours;
+        if (_color.isValid())
+            colours.setColor(QPalette::WindowText, _color);
+        setPalette(colours);
+    }
+    if (line.text != _plainText) {
+        _plainText = line.text;
+        _showText();
+    }
+}
+
+// A mark of the card's direction first, so a line that starts with a Hebrew word in an English card
+// (or a Latin one in a Hebrew card) still reads in the card's direction: "• " and "- " stay in front.
+void CardLabel::_showText() {
+    const QChar mark = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+    setText(_plainText.isEmpty() ? QString() : mark + _plainText);
+}
+
+// Absolute, so a line of Latin digits in a right-to-left card still stands at the start side, as the
+// labels beside it do; QLabel would otherwise align by the text's own direction.
+void CardLabel::_alignToStart() {
+    setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignAbsolute |
+                 Qt::AlignVCenter);
+}
+
+void CardLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        _alignToStart();
+        _showText();
+    }
+    QLabel::changeEvent(event);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+
+struct CardTextLine;
+
+// A line of outside text on the card: always plain text, wrapped to the width, in the line's size,
+// weight, slant, strike and colour (the palette's text colour when the line has none).
+class CardLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit CardLabel(QWidget *parent = nullptr);
+
+    void apply(const CardTextLine &line);
+    // The line's text as given, without the direction mark that leads the shown text.
+    const QString &plainText() const { return _plainText; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _alignToStart();
+    void _showText();
+
+    QColor _color;
+    QString _plainText;
+};

@@ -1,0 +1,280 @@
+#include "item_widgets.h"
+
+#include "widgets/card/card_label.h"
+#include "widgets/rich_run_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor printedGreen(0x4CAF50);
+const QColor readyBorder(0x4CAF50);
+const QColor readyFill(0xE8F5E9);
+const QColor openBorder(0x9E9E9E);
+
+QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
+    auto *column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, top, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+RichRunText *runText(const QList<TextRun> &runs, int pixelSize, QWidget *parent) {
+    auto *text = new RichRunText(parent);
+    text->setPixelSize(pixelSize);
+    text->setRuns(runs);
+    return text;
+}
+
+} // namespace
+
+ReadyItemSmsButton::ReadyItemSmsButton(QWidget *parent)
+    : CardIconButton(parent) {
+    setObjectName(u"card_item_sms"_s);
+    setIconSize(20);
+    setOpacitySource([this] { return _model.opacity(_blink ? _blink() : 0.0); });
+}
+
+void ReadyItemSmsButton::apply(const SmsButtonModel &model) {
+    _model = model;
+    setGlyph(model.icon);
+    setColor(model.color);
+    setToolTip(model.tooltip);
+    setEnabled(model.enabled);
+    update();
+}
+
+void ReadyItemSmsButton::setBlinkSource(std::function<double()> blink) {
+    _blink = std::move(blink);
+}
+
+ItemHeader::ItemHeader(QWidget *parent)
+    : QWidget(parent)
+    , _name(new RichRunText(this))
+    , _printed(new QLabel(Icons::print.text(), this))
+    , _sms(new ReadyItemSmsButton(this))
+    , _price(new CardLabel(this)) {
+    setObjectName(u"card_item_header"_s);
+    _name->setObjectName(u"card_item_name"_s);
+    _printed->setObjectName(u"card_item_printed"_s);
+    _price->setObjectName(u"card_item_price"_s);
+    _price->setWordWrap(false);
+    _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
+    _name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(_name, 1);
+    row->addWidget(_printed, 0, Qt::AlignTop);
+    row->addWidget(_sms, 0, Qt::AlignTop);
+    row->addWidget(_price, 0, Qt::AlignTop);
+    connect(_sms, &QAbstractButton::clicked, this, &ItemHeader::messageRequested);
+}
+
+void ItemHeader::apply(const ItemHeaderModel &model) {
+    _name->setPixelSize(model.pixelSize);
+    _name->setRuns(model.name);
+    _printed->setFont(Icons::font(model.pixelSize));
+    _printed->setToolTip(model.printedTooltip);
+    _printed->setVisible(model.printedMark);
+    _sms->setVisible(model.sms.has_value());
+    if (model.sms)
+        _sms->apply(*model.sms);
+    _price->apply(model.price);
+}
+
+AnswerLine::AnswerLine(const AnswerLineModel &model, QWidget *parent)
+    : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *text = new CardLabel(this);
+    text->apply({model.text, model.color, model.pixelSize});
+    row->addWidget(text, 1);
+    if (!model.price.isEmpty()) {
+        auto *price = new CardLabel(this);
+        price->setWordWrap(false);
+        price->apply({model.price, model.color, model.pixelSize});
+        row->addWidget(price, 0, Qt::AlignTop);
+    }
+}
+
+QuestionWidget::QuestionWidget(const QuestionBlockModel &model, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(u"card_question"_s);
+    QVBoxLayout *column = tightColumn(this, 2);
+    auto *title = new CardLabel(this);
+    title->setObjectName(u"card_question_title"_s);
+    title->apply({model.title, model.color, model.titlePixelSize, 600});
+    column->addWidget(title);
+    for (const AnswerLineModel &answer : model.answers)
+        column->addWidget(new AnswerLine(answer, this));
+}
+
+ItemQuestions::ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(u"card_item_questions"_s);
+    QVBoxLayout *column = tightColumn(this, 4);
+    for (const QuestionBlockModel &question : questions)
+        column->addWidget(new QuestionWidget(question, this));
+}
+
+ItemCommentWithQuestions::ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(u"card_item_comment"_s);
+    QVBoxLayout *column = tightColumn(this, 4);
+    if (!model.asList) {
+        RichRunText *paragraph = runText(model.paragraph, model.pixelSize, this);
+        paragraph->setObjectName(u"card_comment_paragraph"_s);
+        paragraph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(paragraph);
+        return;
+    }
+    for (const CommentPartModel &part : model.parts) {
+        RichRunText *text = runText(part.runs, model.pixelSize, this);
+        text->setObjectName(u"card_comment_part"_s);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(text);
+        for (const AnswerLineModel &answer : part.answers)
+            column->addWidget(new AnswerLine(answer, this));
+    }
+    if (!model.unmatched.isEmpty()) {
+        column->addSpacing(6);
+        for (const QuestionBlockModel &question : model.unmatched)
+            column->addWidget(new QuestionWidget(question, this));
+    }
+}
+
+ItemIngredients::ItemIngredients(const IngredientsModel &model, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(u"card_item_ingredients"_s);
+    QVBoxLayout *column = tightColumn(this, 4);
+    auto *label = new CardLabel(this);
+    label->setObjectName(u"card_ingredients_label"_s);
+    label->apply(model.label);
+    column->addWidget(label);
+    for (const CardTextLine &line : model.lines) {
+        auto *ingredient = new CardLabel(this);
+        ingredient->apply(line);
+        column->addWidget(ingredient);
+    }
+}
+
+ItemWidget::ItemWidget(QWidget *parent)
+    : QWidget(parent)
+    , _header(new ItemHeader(this))
+    , _column(new QVBoxLayout(this)) {
+    _column->setContentsMargins(8, 6, 8, 6);
+    _column->setSpacing(0);
+    _column->addWidget(_header);
+    setCursor(Qt::PointingHandCursor);
+    connect(_header, &ItemHeader::messageRequested, this, [this] { emit messageRequested(_model.index); });
+}
+
+void ItemWidget::apply(const ItemLineModel &model) {
+    if (_applied && model == _model)
+        return;
+    const bool bodyChanged = !_applied || model.body != _model.body;
+    if (!_applied || model.index != _model.index)
+        setObjectName(u"card_item_%1"_s.arg(model.index));
+    if (!_applied || model.header != _model.header)
+        _header->apply(model.header);
+    if (bodyChanged)
+        _rebuildBody(model.body);
+    const bool repaint = !_applied || model.ready != _model.ready;
+    _model = model;
+    _applied = true;
+    if (repaint)
+        update();
+}
+
+void ItemWidget::_rebuildBody(const ItemBodyModel &body) {
+    delete _body;
+    _body = new QWidget(this);
+    QVBoxLayout *column = tightColumn(_body);
+    if (body.comment) {
+        column->addWidget(new ItemCommentWithQuestions(*body.comment, _body));
+    } else {
+        if (!body.mandatory.isEmpty())
+            column->addWidget(new ItemQuestions(body.mandatory, _body));
+        if (!body.optional.isEmpty())
+            column->addWidget(new ItemQuestions(body.optional, _body));
+    }
+    if (body.ingredients)
+        column->addWidget(new ItemIngredients(*body.ingredients, _body));
+    _column->addWidget(_body);
+}
+
+void ItemWidget::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double width = _model.ready ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.setPen(QPen(_model.ready ? readyBorder : openBorder, width));
+    painter.setBrush(_model.ready ? QBrush(readyFill) : QBrush(Qt::NoBrush));
+    painter.drawRoundedRect(box, 4, 4);
+}
+
+void ItemWidget::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    _pressed = true;
+    event->accept();
+}
+
+void ItemWidget::mouseReleaseEvent(QMouseEvent *event) {
+    const bool tap =
+        _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    _pressed = false;
+    event->accept();
+    if (tap)
+        emit tapped(_model.index);
+}
+
+ItemsList::ItemsList(QWidget *parent)
+    : QWidget(parent)
+    , _column(tightColumn(this)) {
+    setObjectName(u"card_items"_s);
+    _column->setSpacing(6);
+}
+
+void ItemsList::apply(const QList<ItemLineModel> &items) {
+    while (_items.size() > items.size())
+        delete _items.takeLast();
+    while (_items.size() < items.size()) {
+        auto *item = new ItemWidget(this);
+        item->header()->smsButton()->setBlinkSource([this] { return _blink ? _blink() : 0.0; });
+        connect(item, &ItemWidget::tapped, this, &ItemsList::itemTapped);
+        connect(item, &ItemWidget::messageRequested, this, &ItemsList::itemMessageRequested);
+        _column->addWidget(item);
+        _items.append(item);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        _items[i]->apply(items[i]);
+}
+
+void ItemsList::setBlinkSource(std::function<double()> blink) {
+    _blink = std::move(blink);
+}
+
+void ItemsList::repaintPulsing() {
+    for (ItemWidget *item : std::as_const(_items)) {
+        const std::optional<SmsButtonModel> &sms = item->model().header.sms;
+        if (sms && sms->pulses)
+            item->header()->smsButton()->update();
+    }
+}
+
+ItemWidget *ItemsList::itemWidget(int index) const {
+    for (ItemWidget *item : _items) {
+        if (item->model().index == index)
+            return item;
+    }
+    return nullptr;
+}

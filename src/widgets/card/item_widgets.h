@@ -1,0 +1,145 @@
+#pragma once
+
+#include "widgets/card/card_icon_button.h"
+#include "widgets/card/ruk_card_content_model.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CardLabel;
+class QLabel;
+class QVBoxLayout;
+class RichRunText;
+
+// The item lines of a ticket card, each built once and refreshed from its part of the model.
+
+// The per-item customer-message button. While its message failed it pulses with the card's blink
+// value, read at paint time, so a blink step only repaints it.
+class ReadyItemSmsButton : public CardIconButton {
+    Q_OBJECT
+
+public:
+    explicit ReadyItemSmsButton(QWidget *parent = nullptr);
+    void apply(const SmsButtonModel &model);
+    void setBlinkSource(std::function<double()> blink);
+    const SmsButtonModel &model() const { return _model; }
+
+private:
+    SmsButtonModel _model;
+    std::function<double()> _blink;
+};
+
+// Name with quantity, the printed mark, the message button and the price.
+class ItemHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ItemHeader(QWidget *parent = nullptr);
+    void apply(const ItemHeaderModel &model);
+    ReadyItemSmsButton *smsButton() const { return _sms; }
+
+signals:
+    void messageRequested();
+
+private:
+    RichRunText *const _name;
+    QLabel *const _printed;
+    ReadyItemSmsButton *const _sms;
+    CardLabel *const _price;
+};
+
+// One chosen answer: its text and, at the line's end, its price.
+class AnswerLine : public QWidget {
+    Q_OBJECT
+
+public:
+    AnswerLine(const AnswerLineModel &model, QWidget *parent);
+};
+
+// One question: its title in the question's colour and its chosen answers.
+class QuestionWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    QuestionWidget(const QuestionBlockModel &model, QWidget *parent);
+};
+
+// A list of questions under a small gap.
+class ItemQuestions : public QWidget {
+    Q_OBJECT
+
+public:
+    ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget *parent);
+};
+
+// The comment: its parts with the answers of the questions they took and then the questions no part
+// took, or the whole comment as one paragraph.
+class ItemCommentWithQuestions : public QWidget {
+    Q_OBJECT
+
+public:
+    ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent);
+};
+
+// The ingredients label and the included ingredients.
+class ItemIngredients : public QWidget {
+    Q_OBJECT
+
+public:
+    ItemIngredients(const IngredientsModel &model, QWidget *parent);
+};
+
+// One item block: the whole block is the tap area; the message button is not.
+class ItemWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ItemWidget(QWidget *parent = nullptr);
+    void apply(const ItemLineModel &model);
+    const ItemLineModel &model() const { return _model; }
+    ItemHeader *header() const { return _header; }
+
+signals:
+    void tapped(int index);
+    void messageRequested(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void _rebuildBody(const ItemBodyModel &body);
+
+    ItemLineModel _model;
+    bool _applied = false;
+    bool _pressed = false;
+    ItemHeader *const _header;
+    QWidget *_body = nullptr;
+    QVBoxLayout *const _column;
+};
+
+// The item blocks in the order of the shown items.
+class ItemsList : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ItemsList(QWidget *parent = nullptr);
+    void apply(const QList<ItemLineModel> &items);
+    void setBlinkSource(std::function<double()> blink);
+    // Repaints the message buttons that pulse.
+    void repaintPulsing();
+    // The block showing the item at this position of the full item list, or none.
+    ItemWidget *itemWidget(int index) const;
+    const QList<ItemWidget *> &itemWidgets() const { return _items; }
+
+signals:
+    void itemTapped(int index);
+    void itemMessageRequested(int index);
+
+private:
+    QVBoxLayout *const _column;
+    QList<ItemWidget *> _items;
+    std::function<double()> _blink;
+};
