@@ -341,8 +341,10 @@ void TestItemTranslationService::missingTranslationFolderLoadsNothing() {
                          QDir::toNativeSeparators(_folder->path(u"lib/l10n"_s));
     QCOMPARE(capture.lines(), QStringList{line});
     QVERIFY(!QDir(_folder->path(u"lib"_s)).exists());
-    // While the folder stays missing every look-up starts another load.
-    _service.getItemTranslation(u"1"_s, u"a"_s, u"en"_s);
+    // While the folder stays missing every redraw starts another load, but the look-ups made while one
+    // runs (a card makes dozens) start none of their own.
+    for (int lookUp = 0; lookUp < 20; ++lookUp)
+        _service.getItemTranslation(u"1"_s, u"a"_s, u"en"_s);
     waitForStore();
     QCOMPARE(capture.lines(), (QStringList{line, line}));
 }

@@ -108,7 +108,11 @@ QCoro::Task<> ItemTranslationService::initialize() {
     ItemTranslationState &state = sharedState();
     if (state.loading || !state.arbCache.isEmpty())
         co_return;
-    state.loading = true;
+    co_await _loadArbFilesFlagged();
+}
+
+QCoro::Task<> ItemTranslationService::_loadArbFilesFlagged() {
+    sharedState().loading = true;
     co_await _loadArbFiles();
     sharedState().loading = false;
 }
@@ -209,7 +213,7 @@ std::optional<QString> ItemTranslationService::_getTranslationFromArb(const QStr
                                                                       const QString &rawName) {
     const ItemTranslationState &state = sharedState();
     if (state.arbCache.isEmpty() && !state.loading)
-        detach(_loadArbFiles(), writer + u"Error loading ARB files on demand: "_s);
+        detach(_loadArbFilesFlagged(), writer + u"Error loading ARB files on demand: "_s);
     const auto language = state.arbCache.constFind(languageCode);
     if (language == state.arbCache.cend())
         return std::nullopt;

@@ -23,7 +23,7 @@ struct ItemTranslationState {
     QSet<QString> pendingAdditions;
     // Texts waiting for automatic translation, each with "key" and "text".
     QList<QHash<QString, QString>> pendingTranslations;
-    // True while the load started by initialize() runs.
+    // True while a load runs, started by initialize() or by a look-up that found the cache empty.
     bool loading = false;
 };
 
@@ -71,7 +71,7 @@ private:
 
     // The first non-empty text under the keys built from key, then from the normalised name, then
     // from the raw name; parts left empty build no key. Starts a load when the cache is empty and
-    // none runs for initialize().
+    // none runs yet.
     static std::optional<QString> _getTranslationFromArb(const QString &key, const QString &languageCode,
                                                          const QString &normalizedName = {},
                                                          const QString &rawName = {});
@@ -81,6 +81,8 @@ private:
                                   const QString &languageCode);
 
     static QCoro::Task<> _loadArbFiles();
+    // _loadArbFiles() under the loading flag, so the look-ups of a card start one load, not one each.
+    static QCoro::Task<> _loadArbFilesFlagged();
 
     // Recorders of misses for the harvesting of missing texts.
     void _logMissingTranslation(const QString &type, const QString &cleanId, const QString &itemId,
