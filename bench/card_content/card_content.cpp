@@ -2,6 +2,7 @@
 // ingredients) at 628 px. Targets: the first build and layout of one content under 3 ms, re-applying an
 // equal model under 50 µs, applying a model with one line toggled under 1 ms, and under 30 MB resident
 // for the 20 contents.
+#include "resident_memory.h"
 #include "services/translation/item_translation_service.h"
 #include "widgets/app_fonts.h"
 #include "widgets/card/localization_helper.h"
@@ -25,17 +26,6 @@ namespace {
 constexpr int contents = 20;
 constexpr int lines = 10;
 constexpr int width = 628;
-
-double residentMegabytes() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 SubItem answer(const QString &name, double price = 0) {
     return SubItem{.id = u"s-"_s + name, .name = name, .price = price, .included = true};

@@ -5,6 +5,7 @@
 // The program serves on its fixed port 9999, which must be free. Ends every run with SIGTERM and
 // reports how long the ordered exit took.
 #include "bench_http.h"
+#include "resident_memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,17 +41,6 @@ struct Run {
 bool portIsFree() {
     QTcpServer probe;
     return probe.listen(QHostAddress::AnyIPv4, programPort);
-}
-
-double residentMegabytes(qint64 pid) {
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 // Polls /api/health on fresh connections until it answers 200; the milliseconds since `started`.

@@ -2,6 +2,7 @@
 // of several), then the download, verification and writing of a 100 MB installer, with the growth of
 // the process's resident memory while it runs. The installer is held whole in memory once; the targets
 // are a check under 20 ms and the installer under 3 s with less than 3 times its size in extra memory.
+#include "resident_memory.h"
 #include "services/update_service.h"
 #include "support/fake_web_server.h"
 #include "support/temporary_home.h"
@@ -29,17 +30,6 @@ namespace {
 
 constexpr qsizetype installerSize = qsizetype(100) << 20;
 constexpr int checks = 15;
-
-double residentMegabytes() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // The highest resident memory seen while the event loop runs, sampled every 10 ms.
 class PeakMemory {
