@@ -3,7 +3,7 @@
 // painted at 300 px (under 0.3 ms); and a theme switch on a window of 500 widgets (its own event-loop
 // time under 100 ms, and no event-loop stall over 16 ms during the fade that follows).
 #include "theme/app_theme.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 #include "theme/themed_host.h"
 #include "widgets/app_fonts.h"
 #include "widgets/card/highlighted_spans.h"

@@ -11,9 +11,9 @@
 enum class AppThemeKey { hiTech, israeliNature };
 
 // One theme choice as the settings page offers it.
-struct ThemeSpec;
+struct ThemeLook;
 
-// One theme as the widgets get it: the palette and the one application style sheet built from its spec.
+// One theme as the widgets get it: the palette and the one application style sheet built from its look.
 struct ThemeData;
 
 struct AppThemeOption {
@@ -36,8 +36,8 @@ public:
 
     // The complete theme of the key, built anew on every call.
     static ThemeData themeData(AppThemeKey key);
-    static ThemeSpec buildHiTechTheme();
-    static ThemeSpec buildIsraeliNatureTheme();
+    static ThemeLook buildHiTechTheme();
+    static ThemeLook buildIsraeliNatureTheme();
     // Makes the theme the whole application's: its palette and its style sheet.
     static void apply(const ThemeData &theme);
 

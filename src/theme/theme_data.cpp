@@ -2,7 +2,7 @@
 
 #include "theme/material_schemes.h"
 #include "theme/theme_background.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -20,12 +20,12 @@ QString rgba(const QColor &color) {
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
-QPalette paletteOf(const ThemeSpec &spec) {
-    const ThemeColorScheme &scheme = spec.scheme;
+QPalette paletteOf(const ThemeLook &look) {
+    const ThemeColorScheme &scheme = look.scheme;
     QPalette palette = QApplication::style()->standardPalette();
-    palette.setColor(QPalette::Window, spec.pageBackground);
+    palette.setColor(QPalette::Window, look.pageBackground);
     palette.setColor(QPalette::WindowText, scheme.onSurface);
-    palette.setColor(QPalette::Base, spec.card.color);
+    palette.setColor(QPalette::Base, look.card.color);
     palette.setColor(QPalette::AlternateBase, scheme.surfaceContainer);
     palette.setColor(QPalette::Text, scheme.onSurface);
     palette.setColor(QPalette::PlaceholderText, scheme.onSurfaceVariant);
@@ -42,7 +42,7 @@ QPalette paletteOf(const ThemeSpec &spec) {
     palette.setColor(QPalette::Midlight, scheme.surfaceContainerHigh);
     palette.setColor(QPalette::Mid, scheme.outlineVariant);
     palette.setColor(QPalette::Dark, scheme.outline);
-    palette.setColor(QPalette::Shadow, spec.card.shadow);
+    palette.setColor(QPalette::Shadow, look.card.shadow);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(scheme.onSurface, 38));
     palette.setColor(QPalette::Disabled, QPalette::Text, withOpacity(scheme.onSurface, 38));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(scheme.onSurface, 38));
@@ -51,8 +51,8 @@ QPalette paletteOf(const ThemeSpec &spec) {
 
 // Components are found by class or by the "kordalRole" property the views set; the toast host is found
 // by its object name.
-QString styleSheetOf(const ThemeSpec &spec) {
-    const int focusedWidth = int(std::ceil(spec.textField.focusedLineWidth));
+QString styleSheetOf(const ThemeLook &look) {
+    const int focusedWidth = int(std::ceil(look.textField.focusedLineWidth));
     QString sheet =
         u"*[kordalRole=\"app_bar\"] { background: %1; color: %2; border-radius: %3px; }\n"
         "*[kordalRole=\"card\"] { background: %4; border: 1px solid %5; border-radius: %6px; }\n"
@@ -62,15 +62,15 @@ QString styleSheetOf(const ThemeSpec &spec) {
         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: %12px solid %13; }\n"
         "QMenu { background: %14; border-radius: %15px; padding: 6px; }\n"
         "#toast { background: %16; color: %17; border-radius: %18px; }\n"_s
-            .arg(rgba(spec.appBar.background), rgba(spec.appBar.foreground),
-                 QString::number(spec.appBar.radius), rgba(spec.card.color), rgba(spec.card.border),
-                 QString::number(spec.card.radius), rgba(spec.dialog.background),
-                 QString::number(spec.dialog.radius), rgba(spec.textField.fill))
-            .arg(rgba(spec.textField.enabledLine), QString::number(spec.textField.radius),
-                 QString::number(focusedWidth), rgba(spec.textField.focusedLine), rgba(spec.menu.background),
-                 QString::number(spec.menu.radius), rgba(spec.toast.background), rgba(spec.toast.foreground),
-                 QString::number(spec.toast.radius));
-    if (spec.pageBackground.alpha() == 0)
+            .arg(rgba(look.appBar.background), rgba(look.appBar.foreground),
+                 QString::number(look.appBar.radius), rgba(look.card.color), rgba(look.card.border),
+                 QString::number(look.card.radius), rgba(look.dialog.background),
+                 QString::number(look.dialog.radius), rgba(look.textField.fill))
+            .arg(rgba(look.textField.enabledLine), QString::number(look.textField.radius),
+                 QString::number(focusedWidth), rgba(look.textField.focusedLine), rgba(look.menu.background),
+                 QString::number(look.menu.radius), rgba(look.toast.background), rgba(look.toast.foreground),
+                 QString::number(look.toast.radius));
+    if (look.pageBackground.alpha() == 0)
         sheet +=
             u"QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }\n"_s;
     return sheet;
@@ -83,51 +83,51 @@ QColor withOpacity(QColor color, int percent) {
     return color;
 }
 
-ThemeSpec AppTheme::buildHiTechTheme() {
-    ThemeSpec spec;
-    spec.key = AppThemeKey::hiTech;
-    spec.scheme = hiTechGeneratedScheme();
-    spec.scheme.primary = QColor(0x1677FF);
-    spec.scheme.secondary = QColor(0x5AC8FA);
-    spec.scheme.surface = QColor(0xF4F7FB);
-    spec.pageBackground = QColor(0xF4F7FB);
-    spec.appBar = {withOpacity(white, 88), QColor(0x0F172A), 22};
-    spec.card = {withOpacity(white, 84), withOpacity(QColor(0x0F172A), 8), withOpacity(white, 80), 24};
-    spec.dialog = {withOpacity(white, 94), spec.scheme.onSurface, 28};
-    spec.textField = {withOpacity(white, 88), 20, withOpacity(spec.scheme.outlineVariant, 45),
-                      spec.scheme.primary, 1.4};
-    spec.toast = {QColor(0x0F172A), white, 18};
-    spec.menu = {withOpacity(white, 96), spec.scheme.onSurface, 18};
-    spec.switches = {white, spec.scheme.outline, spec.scheme.primary, spec.scheme.surfaceContainerHighest};
-    return spec;
+ThemeLook AppTheme::buildHiTechTheme() {
+    ThemeLook look;
+    look.key = AppThemeKey::hiTech;
+    look.scheme = hiTechGeneratedScheme();
+    look.scheme.primary = QColor(0x1677FF);
+    look.scheme.secondary = QColor(0x5AC8FA);
+    look.scheme.surface = QColor(0xF4F7FB);
+    look.pageBackground = QColor(0xF4F7FB);
+    look.appBar = {withOpacity(white, 88), QColor(0x0F172A), 22};
+    look.card = {withOpacity(white, 84), withOpacity(QColor(0x0F172A), 8), withOpacity(white, 80), 24};
+    look.dialog = {withOpacity(white, 94), look.scheme.onSurface, 28};
+    look.textField = {withOpacity(white, 88), 20, withOpacity(look.scheme.outlineVariant, 45),
+                      look.scheme.primary, 1.4};
+    look.toast = {QColor(0x0F172A), white, 18};
+    look.menu = {withOpacity(white, 96), look.scheme.onSurface, 18};
+    look.switches = {white, look.scheme.outline, look.scheme.primary, look.scheme.surfaceContainerHighest};
+    return look;
 }
 
-ThemeSpec AppTheme::buildIsraeliNatureTheme() {
-    ThemeSpec spec;
-    spec.key = AppThemeKey::israeliNature;
-    spec.scheme = israeliNatureGeneratedScheme();
-    spec.scheme.primary = QColor(0x5F7F2A);
-    spec.scheme.secondary = QColor(0x4A90A4);
-    spec.scheme.tertiary = QColor(0xC97B36);
-    spec.scheme.surface = QColor(0xF7F1E3);
-    spec.pageBackground = Qt::transparent;
-    spec.backgroundFill = QColor(0xF6F1E7);
-    spec.appBar = {QColor(0xF1E8D8), QColor(0x2E3A1F), 0};
-    spec.card = {QColor(0xFFFBF3), withOpacity(QColor(0x6A5A43), 8), withOpacity(QColor(0xD7C7A9), 80), 22};
-    spec.dialog = {QColor(0xFFFBF3), spec.scheme.onSurface, 24};
-    spec.textField = {QColor(0xFFFBF3), 18, withOpacity(QColor(0xD7C7A9), 90), spec.scheme.primary, 1.4};
-    spec.toast = {QColor(0x3E4F26), white, 18};
-    spec.menu = {QColor(0xFFFBF3), spec.scheme.onSurface, 18};
+ThemeLook AppTheme::buildIsraeliNatureTheme() {
+    ThemeLook look;
+    look.key = AppThemeKey::israeliNature;
+    look.scheme = israeliNatureGeneratedScheme();
+    look.scheme.primary = QColor(0x5F7F2A);
+    look.scheme.secondary = QColor(0x4A90A4);
+    look.scheme.tertiary = QColor(0xC97B36);
+    look.scheme.surface = QColor(0xF7F1E3);
+    look.pageBackground = Qt::transparent;
+    look.backgroundFill = QColor(0xF6F1E7);
+    look.appBar = {QColor(0xF1E8D8), QColor(0x2E3A1F), 0};
+    look.card = {QColor(0xFFFBF3), withOpacity(QColor(0x6A5A43), 8), withOpacity(QColor(0xD7C7A9), 80), 22};
+    look.dialog = {QColor(0xFFFBF3), look.scheme.onSurface, 24};
+    look.textField = {QColor(0xFFFBF3), 18, withOpacity(QColor(0xD7C7A9), 90), look.scheme.primary, 1.4};
+    look.toast = {QColor(0x3E4F26), white, 18};
+    look.menu = {QColor(0xFFFBF3), look.scheme.onSurface, 18};
     // The thumb keeps the toolkit's Material default: on-primary when on, the outline colour when off.
-    spec.switches = {spec.scheme.onPrimary, spec.scheme.outline, spec.scheme.primary, QColor(0xD6CEBF)};
-    return spec;
+    look.switches = {look.scheme.onPrimary, look.scheme.outline, look.scheme.primary, QColor(0xD6CEBF)};
+    return look;
 }
 
 ThemeData AppTheme::themeData(AppThemeKey key) {
-    ThemeSpec spec = key == AppThemeKey::israeliNature ? buildIsraeliNatureTheme() : buildHiTechTheme();
-    QPalette palette = paletteOf(spec);
-    QString styleSheet = styleSheetOf(spec);
-    return {std::move(spec), std::move(palette), std::move(styleSheet)};
+    ThemeLook look = key == AppThemeKey::israeliNature ? buildIsraeliNatureTheme() : buildHiTechTheme();
+    QPalette palette = paletteOf(look);
+    QString styleSheet = styleSheetOf(look);
+    return {std::move(look), std::move(palette), std::move(styleSheet)};
 }
 
 void AppTheme::apply(const ThemeData &theme) {

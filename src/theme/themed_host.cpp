@@ -1,7 +1,7 @@
 #include "themed_host.h"
 
 #include "theme/theme_background.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

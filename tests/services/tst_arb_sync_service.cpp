@@ -23,14 +23,14 @@ const QString success = u"הורדה והעתקה הושלמה בהצלחה"_s;
 const QByteArray local = "{\"@@locale\": \"xx\", \"item1\": \"local\"}";
 
 // "404", "500", "stall", "drop", or a body answered with 200.
-Answer answerFor(const QByteArray &spec) {
-    if (spec == "stall")
+Answer answerFor(const QByteArray &script) {
+    if (script == "stall")
         return Answer::stall();
-    if (spec == "drop")
+    if (script == "drop")
         return Answer::drop();
-    if (spec == "404" || spec == "500")
-        return Answer::respond(spec.toInt(), "no");
-    return Answer::respond(200, spec);
+    if (script == "404" || script == "500")
+        return Answer::respond(script.toInt(), "no");
+    return Answer::respond(200, script);
 }
 
 QStringList valuesOf(const OrderedMap<QString> &statuses) {

@@ -6,7 +6,7 @@
 #include "shot_scenario.h"
 #include "support/card_samples.h"
 #include "theme/app_theme.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/ruk_card_translators.h"

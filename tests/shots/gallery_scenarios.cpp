@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "shot_scenario.h"
 #include "theme/app_theme.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 #include "widgets/card/highlighted_spans.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"

@@ -6,7 +6,7 @@
 #include "shot_scenario.h"
 #include "support/temporary_home.h"
 #include "theme/app_theme.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 #include "utils/app_clock.h"
 #include "utils/app_random.h"
 #include "utils/console.h"

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "theme/theme_background.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_look.h"
 #include "theme/themed_host.h"
 
 #include <QApplication>
@@ -31,50 +31,50 @@ void TestThemeData::cleanup() {
 }
 
 void TestThemeData::hiTechMatchesItsTable() {
-    const ThemeSpec spec = AppTheme::buildHiTechTheme();
+    const ThemeLook look = AppTheme::buildHiTechTheme();
     const QColor white(Qt::white);
-    QCOMPARE(spec.scheme.primary, QColor(0x1677FF));
-    QCOMPARE(spec.scheme.secondary, QColor(0x5AC8FA));
-    QCOMPARE(spec.scheme.surface, QColor(0xF4F7FB));
-    QCOMPARE(spec.pageBackground, QColor(0xF4F7FB));
-    QVERIFY(!spec.backgroundFill.isValid());
-    QCOMPARE(spec.appBar, (ThemeSpec::Surface{withOpacity(white, 88), QColor(0x0F172A), 22}));
-    QCOMPARE(spec.card, (ThemeSpec::Card{withOpacity(white, 84), withOpacity(QColor(0x0F172A), 8),
+    QCOMPARE(look.scheme.primary, QColor(0x1677FF));
+    QCOMPARE(look.scheme.secondary, QColor(0x5AC8FA));
+    QCOMPARE(look.scheme.surface, QColor(0xF4F7FB));
+    QCOMPARE(look.pageBackground, QColor(0xF4F7FB));
+    QVERIFY(!look.backgroundFill.isValid());
+    QCOMPARE(look.appBar, (ThemeLook::Surface{withOpacity(white, 88), QColor(0x0F172A), 22}));
+    QCOMPARE(look.card, (ThemeLook::Card{withOpacity(white, 84), withOpacity(QColor(0x0F172A), 8),
                                          withOpacity(white, 80), 24}));
-    QCOMPARE(spec.dialog.background, withOpacity(white, 94));
-    QCOMPARE(spec.dialog.radius, 28);
-    QCOMPARE(spec.textField,
-             (ThemeSpec::TextField{withOpacity(white, 88), 20, withOpacity(spec.scheme.outlineVariant, 45),
+    QCOMPARE(look.dialog.background, withOpacity(white, 94));
+    QCOMPARE(look.dialog.radius, 28);
+    QCOMPARE(look.textField,
+             (ThemeLook::TextField{withOpacity(white, 88), 20, withOpacity(look.scheme.outlineVariant, 45),
                                    QColor(0x1677FF), 1.4}));
-    QCOMPARE(spec.toast, (ThemeSpec::Surface{QColor(0x0F172A), white, 18}));
-    QCOMPARE(spec.menu.background, withOpacity(white, 96));
-    QCOMPARE(spec.menu.radius, 18);
-    QCOMPARE(spec.switches, (ThemeSpec::Switch{white, spec.scheme.outline, QColor(0x1677FF),
-                                               spec.scheme.surfaceContainerHighest}));
+    QCOMPARE(look.toast, (ThemeLook::Surface{QColor(0x0F172A), white, 18}));
+    QCOMPARE(look.menu.background, withOpacity(white, 96));
+    QCOMPARE(look.menu.radius, 18);
+    QCOMPARE(look.switches, (ThemeLook::Switch{white, look.scheme.outline, QColor(0x1677FF),
+                                               look.scheme.surfaceContainerHighest}));
     QCOMPARE(withOpacity(white, 88).alpha(), 224);
 }
 
 void TestThemeData::israeliNatureMatchesItsTable() {
-    const ThemeSpec spec = AppTheme::buildIsraeliNatureTheme();
+    const ThemeLook look = AppTheme::buildIsraeliNatureTheme();
     const QColor paper(0xFFFBF3);
-    QCOMPARE(spec.scheme.primary, QColor(0x5F7F2A));
-    QCOMPARE(spec.scheme.secondary, QColor(0x4A90A4));
-    QCOMPARE(spec.scheme.tertiary, QColor(0xC97B36));
-    QCOMPARE(spec.scheme.surface, QColor(0xF7F1E3));
-    QCOMPARE(spec.pageBackground.alpha(), 0);
-    QCOMPARE(spec.backgroundFill, QColor(0xF6F1E7));
-    QCOMPARE(spec.appBar.background, QColor(0xF1E8D8));
-    QCOMPARE(spec.appBar.foreground, QColor(0x2E3A1F));
-    QCOMPARE(spec.card, (ThemeSpec::Card{paper, withOpacity(QColor(0x6A5A43), 8),
+    QCOMPARE(look.scheme.primary, QColor(0x5F7F2A));
+    QCOMPARE(look.scheme.secondary, QColor(0x4A90A4));
+    QCOMPARE(look.scheme.tertiary, QColor(0xC97B36));
+    QCOMPARE(look.scheme.surface, QColor(0xF7F1E3));
+    QCOMPARE(look.pageBackground.alpha(), 0);
+    QCOMPARE(look.backgroundFill, QColor(0xF6F1E7));
+    QCOMPARE(look.appBar.background, QColor(0xF1E8D8));
+    QCOMPARE(look.appBar.foreground, QColor(0x2E3A1F));
+    QCOMPARE(look.card, (ThemeLook::Card{paper, withOpacity(QColor(0x6A5A43), 8),
                                          withOpacity(QColor(0xD7C7A9), 80), 22}));
-    QCOMPARE(spec.dialog.background, paper);
-    QCOMPARE(spec.dialog.radius, 24);
-    QCOMPARE(spec.textField,
-             (ThemeSpec::TextField{paper, 18, withOpacity(QColor(0xD7C7A9), 90), QColor(0x5F7F2A), 1.4}));
-    QCOMPARE(spec.toast, (ThemeSpec::Surface{QColor(0x3E4F26), QColor(Qt::white), 18}));
-    QCOMPARE(spec.menu.background, paper);
-    QCOMPARE(spec.switches.trackOn, QColor(0x5F7F2A));
-    QCOMPARE(spec.switches.trackOff, QColor(0xD6CEBF));
+    QCOMPARE(look.dialog.background, paper);
+    QCOMPARE(look.dialog.radius, 24);
+    QCOMPARE(look.textField,
+             (ThemeLook::TextField{paper, 18, withOpacity(QColor(0xD7C7A9), 90), QColor(0x5F7F2A), 1.4}));
+    QCOMPARE(look.toast, (ThemeLook::Surface{QColor(0x3E4F26), QColor(Qt::white), 18}));
+    QCOMPARE(look.menu.background, paper);
+    QCOMPARE(look.switches.trackOn, QColor(0x5F7F2A));
+    QCOMPARE(look.switches.trackOff, QColor(0xD6CEBF));
 }
 
 void TestThemeData::keepsGeneratedRolesThatAreNotListed() {
@@ -87,11 +87,11 @@ void TestThemeData::keepsGeneratedRolesThatAreNotListed() {
 
 void TestThemeData::buildsANewThemeOnEveryCall() {
     ThemeData first = AppTheme::themeData(AppThemeKey::israeliNature);
-    first.spec.card.radius = 0;
+    first.look.card.radius = 0;
     const ThemeData second = AppTheme::themeData(AppThemeKey::israeliNature);
-    QCOMPARE(second.spec.card.radius, 22);
-    QCOMPARE(second.spec.key, AppThemeKey::israeliNature);
-    QCOMPARE(AppTheme::themeData(AppThemeKey::hiTech).spec, AppTheme::buildHiTechTheme());
+    QCOMPARE(second.look.card.radius, 22);
+    QCOMPARE(second.look.key, AppThemeKey::israeliNature);
+    QCOMPARE(AppTheme::themeData(AppThemeKey::hiTech).look, AppTheme::buildHiTechTheme());
 }
 
 void TestThemeData::hiTechWrapperIsTheChildItself() {

@@ -20,7 +20,7 @@ struct ThemeColorScheme {
 };
 
 // Every colour, opacity and corner radius of one theme. Colours carry their opacity in their alpha.
-struct ThemeSpec {
+struct ThemeLook {
     struct Surface {
         QColor background;
         QColor foreground;
@@ -61,14 +61,14 @@ struct ThemeSpec {
     Surface menu;
     Switch switches;
 
-    friend bool operator==(const ThemeSpec &, const ThemeSpec &) = default;
+    friend bool operator==(const ThemeLook &, const ThemeLook &) = default;
 };
 
 // A colour at a percentage of opacity: "white at 88 %".
 QColor withOpacity(QColor color, int percent);
 
 struct ThemeData {
-    ThemeSpec spec;
+    ThemeLook look;
     QPalette palette;
     QString styleSheet;
 };
