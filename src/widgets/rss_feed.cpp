@@ -158,6 +158,9 @@ RssFeed::RssFeed(QString feedUrl, bool enabled, QWidget *parent, RssFeedOptions 
     _tilesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _tilesArea->setWidgetResizable(true);
     _tilesArea->setWidget(_tileRow);
+    // The panel's own background shows between the tiles.
+    _tilesArea->viewport()->setAutoFillBackground(false);
+    _tileRow->setAutoFillBackground(false);
     new SidewaysWheel(_tilesArea);
     enableTouchScrolling(_tilesArea);
     auto *row = new QHBoxLayout(_tileRow);
