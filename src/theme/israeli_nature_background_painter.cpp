@@ -15,10 +15,6 @@ void disc(QPainter &painter, QPointF centre, double radius) {
     painter.drawEllipse(centre, radius, radius);
 }
 
-void fillShape(QPainter &painter, const QPainterPath &path, const QColor &colour) {
-    painter.fillPath(path, colour);
-}
-
 void strokeLine(QPainter &painter, QPointF from, QPointF to, const QColor &colour, double width) {
     painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(from, to);
@@ -49,23 +45,29 @@ void paintCloud(QPainter &painter, QPointF c, double s) {
     disc(painter, QPointF(c.x() + 28 * s, c.y() + 2 * s), 20 * s);
 }
 
-void paintHills(QPainter &painter, double w, double h) {
-    QPainterPath far(QPointF(0, 0.52 * h));
-    far.quadTo(0.22 * w, 0.34 * h, 0.48 * w, 0.53 * h);
-    far.quadTo(0.74 * w, 0.32 * h, w, 0.54 * h);
-    far.lineTo(w, h);
-    far.lineTo(0, h);
-    far.closeSubpath();
-    fillShape(painter, far, withOpacity(QColor(0x9DC183), 92));
+// A range of hills: quadratic curves (control, end) from the start, closed along the bottom of the area.
+QPainterPath hills(QPointF from, std::initializer_list<std::pair<QPointF, QPointF>> curves, double w,
+                   double h) {
+    QPainterPath shape(from);
+    for (const auto &[control, to] : curves)
+        shape.quadTo(control, to);
+    shape.lineTo(w, h);
+    shape.lineTo(0, h);
+    shape.closeSubpath();
+    return shape;
+}
 
-    QPainterPath near(QPointF(0, 0.66 * h));
-    near.quadTo(0.16 * w, 0.56 * h, 0.36 * w, 0.70 * h);
-    near.quadTo(0.56 * w, 0.56 * h, 0.76 * w, 0.70 * h);
-    near.quadTo(0.90 * w, 0.75 * h, w, 0.67 * h);
-    near.lineTo(w, h);
-    near.lineTo(0, h);
-    near.closeSubpath();
-    fillShape(painter, near, withOpacity(QColor(0x7FA35A), 95));
+void paintHills(QPainter &painter, double w, double h) {
+    painter.fillPath(
+        hills(QPointF(0, 0.52 * h),
+              {{{0.22 * w, 0.34 * h}, {0.48 * w, 0.53 * h}}, {{0.74 * w, 0.32 * h}, {w, 0.54 * h}}}, w, h),
+        withOpacity(QColor(0x9DC183), 92));
+    painter.fillPath(hills(QPointF(0, 0.66 * h),
+                           {{{0.16 * w, 0.56 * h}, {0.36 * w, 0.70 * h}},
+                            {{0.56 * w, 0.56 * h}, {0.76 * w, 0.70 * h}},
+                            {{0.90 * w, 0.75 * h}, {w, 0.67 * h}}},
+                           w, h),
+                     withOpacity(QColor(0x7FA35A), 95));
 }
 
 void paintPath(QPainter &painter, double w, double h) {
