@@ -4,6 +4,7 @@
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
+#include "utils/thread_checks.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -153,6 +154,7 @@ RssService::RssService(QString feedUrl, std::chrono::seconds refreshInterval, Rs
     , _options(std::move(options)) {}
 
 QCoro::Task<QList<RssItem>> RssService::fetchFeed() const {
+    Q_ASSERT(onMainThread());
     // Copied before the first wait: the caller may change the address while this fetch runs.
     const QString address = _feedUrl;
     const RssServiceOptions options = _options;
