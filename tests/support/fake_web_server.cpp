@@ -140,7 +140,9 @@ void FakeWebServer::drip(Exchange &exchange, std::chrono::milliseconds interval)
     exchange.dripping = true;
     auto *timer = new QTimer(exchange.socket);
     connect(timer, &QTimer::timeout, exchange.socket, [&exchange] {
-        if (exchange.sent < exchange.body.size())
+        // The client may have gone between two drops; its socket is deleted later.
+        if (exchange.socket->state() == QAbstractSocket::ConnectedState &&
+            exchange.sent < exchange.body.size())
             exchange.socket->write(exchange.body.mid(exchange.sent++, 1));
     });
     timer->start(interval);
