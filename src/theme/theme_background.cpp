@@ -1,15 +1,24 @@
 #include "theme_background.h"
 
+#include "theme/israeli_nature_ambient_overlay.h"
+#include "theme/israeli_nature_landscape.h"
+
+#include <QGridLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 ThemeBackground::ThemeBackground(QWidget *child, QColor fill)
     : _fill(fill)
+    , _landscape(new IsraeliNatureLandscape(this))
+    , _ambientOverlay(new IsraeliNatureAmbientOverlay(this))
     , _child(child) {
     setObjectName(QStringLiteral("theme_background"));
-    auto *layout = new QVBoxLayout(this);
+    // One cell for all three: they overlap, stacked in the order they are added.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
+    layout->addWidget(_landscape, 0, 0);
+    layout->addWidget(_ambientOverlay, 0, 0);
+    layout->addWidget(child, 0, 0);
+    child->raise();
 }
 
 QWidget *ThemeBackground::takeChild() {

@@ -3,8 +3,13 @@
 #include <QColor>
 #include <QWidget>
 
-// The israeliNature background under the page stack: a plain fill with the pages on top. The landscape
-// and the ambient layer come between the two later.
+class IsraeliNatureAmbientOverlay;
+class IsraeliNatureLandscape;
+
+// The israeliNature background around the page stack, bottom to top: a plain fill, the painted
+// landscape, the ambient layer with its creatures, then the pages (transparent, so the layers show
+// through). The two layers ignore pointer input; deleting the background disposes them, which cancels
+// the pending spawn and the flights.
 class ThemeBackground : public QWidget {
     Q_OBJECT
 
@@ -12,6 +17,8 @@ public:
     ThemeBackground(QWidget *child, QColor fill);
 
     QWidget *child() const { return _child; }
+    IsraeliNatureLandscape *landscape() const { return _landscape; }
+    IsraeliNatureAmbientOverlay *ambientOverlay() const { return _ambientOverlay; }
     // Gives the child back (unparented) and leaves this widget empty, to be deleted.
     QWidget *takeChild();
 
@@ -20,5 +27,7 @@ protected:
 
 private:
     QColor _fill;
+    IsraeliNatureLandscape *const _landscape;
+    IsraeliNatureAmbientOverlay *const _ambientOverlay;
     QWidget *_child;
 };

@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -46,6 +47,7 @@ struct FakeWebServer::Exchange {
     QByteArray body{};
     qsizetype sent = 0;
     bool answered = false;
+    bool dripping = false;
 };
 
 FakeWebServer::FakeWebServer(std::optional<TestTlsIdentity> tls, QObject *parent)
@@ -111,12 +113,16 @@ void FakeWebServer::answer(Exchange &exchange, const FakeWebAnswer &answer) {
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
     exchange.socket->write(head);
     exchange.body = answer.body;
-    sendMore(exchange);
+    if (answer.dripInterval.count() > 0)
+        drip(exchange, answer.dripInterval);
+    else
+        sendMore(exchange);
 }
 
 // Keeps about one piece in the socket's buffer until the whole body has gone.
 void FakeWebServer::sendMore(Exchange &exchange) {
-    if (!exchange.socket || !exchange.answered || exchange.socket->bytesToWrite() > pieceSize)
+    if (!exchange.socket || !exchange.answered || exchange.dripping ||
+        exchange.socket->bytesToWrite() > pieceSize)
         return;
     if (exchange.sent < exchange.body.size()) {
         const QByteArrayView rest = QByteArrayView(exchange.body).sliced(exchange.sent);
@@ -127,4 +133,17 @@ void FakeWebServer::sendMore(Exchange &exchange) {
                exchange.socket->state() == QAbstractSocket::ConnectedState) {
         exchange.socket->disconnectFromHost();
     }
+}
+
+// One byte per tick, on a timer that goes with the socket.
+void FakeWebServer::drip(Exchange &exchange, std::chrono::milliseconds interval) {
+    exchange.dripping = true;
+    auto *timer = new QTimer(exchange.socket);
+    connect(timer, &QTimer::timeout, exchange.socket, [&exchange] {
+        // The client may have gone between two drops; its socket is deleted later.
+        if (exchange.socket->state() == QAbstractSocket::ConnectedState &&
+            exchange.sent < exchange.body.size())
+            exchange.socket->write(exchange.body.mid(exchange.sent++, 1));
+    });
+    timer->start(interval);
 }

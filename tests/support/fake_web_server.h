@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 class QTcpServer;
@@ -21,6 +22,8 @@ struct FakeWebAnswer {
     QByteArray body{};
     QByteArray location{}; // a Location header when not empty
     bool stall = false;    // the request is read and never answered
+    // When set, the body goes out one byte per interval after the head (a slow drip).
+    std::chrono::milliseconds dripInterval{0};
 };
 
 // A small web server for the tests on 127.0.0.1, port 0: plain HTTP, or HTTPS with a test identity. It
@@ -56,6 +59,7 @@ private:
     void readRequest(Exchange &exchange);
     void answer(Exchange &exchange, const FakeWebAnswer &answer);
     void sendMore(Exchange &exchange);
+    void drip(Exchange &exchange, std::chrono::milliseconds interval);
 
     const bool _tls;
     QTcpServer *const _server;

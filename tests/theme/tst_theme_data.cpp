@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include "theme/app_theme.h"
+#include "theme/israeli_nature_landscape.h"
 #include "theme/theme_background.h"
 #include "theme/theme_look.h"
 #include "theme/themed_host.h"
@@ -20,7 +21,7 @@ private slots:
     void keepsGeneratedRolesThatAreNotListed();
     void buildsANewThemeOnEveryCall();
     void hiTechWrapperIsTheChildItself();
-    void israeliNatureWrapsInThePlainFill();
+    void israeliNatureWrapsInTheFillUnderTheLandscape();
     void appliesPaletteAndStyleSheet();
     void switchingBackRemovesTheBackground();
 };
@@ -99,13 +100,17 @@ void TestThemeData::hiTechWrapperIsTheChildItself() {
     QCOMPARE(AppTheme::wrapWithBackground(&child, AppThemeKey::hiTech), &child);
 }
 
-void TestThemeData::israeliNatureWrapsInThePlainFill() {
+// The plain fill is the bottom layer: it shows where the landscape above it is taken away.
+void TestThemeData::israeliNatureWrapsInTheFillUnderTheLandscape() {
     auto *child = new QWidget;
     std::unique_ptr<QWidget> wrapper(AppTheme::wrapWithBackground(child, AppThemeKey::israeliNature));
     QCOMPARE(child->parentWidget(), wrapper.get());
-    wrapper->resize(40, 30);
-    const QImage image = wrapper->grab().toImage();
-    QCOMPARE(image.pixelColor(20, 15), QColor(0xF6F1E7));
+    wrapper->resize(400, 300);
+    const QImage landscape = wrapper->grab().toImage();
+    QCOMPARE(landscape.pixelColor(8, 0), QColor(0xAEE1F9));
+    static_cast<ThemeBackground *>(wrapper.get())->landscape()->hide();
+    const QImage fill = wrapper->grab().toImage();
+    QCOMPARE(fill.pixelColor(200, 150), QColor(0xF6F1E7));
 }
 
 void TestThemeData::appliesPaletteAndStyleSheet() {
