@@ -2,6 +2,7 @@
 
 #include "services/translation/arb_key_validator.h"
 #include "services/translation/item_translation_service.h"
+#include "services/translation/prefix_counts.h"
 #include "services/translation/retry_with_backoff.h"
 #include "services/translation/translation_environment.h"
 #include "services/translation/translation_file_store.h"
@@ -120,29 +121,6 @@ ArbDocument parseContent(const std::string &content, const QString &secret) {
         throw;
     }
 }
-
-// Counts keys by the first of the prefixes their lower-cased form begins with.
-class PrefixCounts {
-public:
-    explicit PrefixCounts(QStringList prefixes)
-        : _prefixes(std::move(prefixes))
-        , _counts(_prefixes.size(), 0) {}
-
-    void add(const QString &key) {
-        const QString lower = key.toLower();
-        for (qsizetype i = 0; i < _prefixes.size(); ++i) {
-            if (lower.startsWith(_prefixes[i])) {
-                ++_counts[i];
-                return;
-            }
-        }
-    }
-    int operator[](const QString &prefix) const { return _counts.value(_prefixes.indexOf(prefix)); }
-
-private:
-    QStringList _prefixes;
-    QList<int> _counts;
-};
 
 QString withoutTaSuffix(const QString &key) {
     return key.endsWith(u"_ta"_s, Qt::CaseInsensitive) ? key.chopped(3) : key;
