@@ -681,11 +681,21 @@ QCoro::Task<> AiTranslationService::_collectItemsFromCatalogue(HebrewTextCollect
     qint64 offset = 0;
     for (;;) {
         // A page that cannot be read comes back empty, which ends the reading.
-        const QList<Json> page = co_await catalogue->getItemsPaginated(pageSize, offset);
-        for (const Json &row : page)
-            collection.addCatalogueRow(row);
-        offset += page.size();
-        if (page.size() < pageSize)
+        const auto page =
+            std::make_shared<QList<Json>>(co_await catalogue->getItemsPaginated(pageSize, offset));
+        const qsizetype rows = page->size();
+        // Walked, and freed, on the store's thread: walking and freeing a page of 1000 decoded rows held
+        // the event loop 25 to 100 ms (Debug). The event loop merges the page's small lists.
+        const auto walk = [page] {
+            const QList<Json> taken = std::exchange(*page, {});
+            HebrewTextCollection texts;
+            for (const Json &row : taken)
+                texts.addCatalogueRow(row);
+            return texts;
+        };
+        collection.merge(co_await TranslationFileStore::instance().run(walk));
+        offset += rows;
+        if (rows < pageSize)
             co_return;
     }
 }
@@ -712,9 +722,12 @@ QCoro::Task<> AiTranslationService::_collectItemsFromOrders(HebrewTextCollection
 }
 
 QCoro::Task<int> AiTranslationService::syncHebrewArbWithDatabase() {
-    HebrewTextCollection collection = co_await collectItemsForTranslation();
-    const auto job = [path = TranslationPaths::itemFile(u"he"_s), collection = std::move(collection)] {
-        return HebrewArbSync::run(path, collection);
+    const auto collection = std::make_shared<HebrewTextCollection>(co_await collectItemsForTranslation());
+    // Taken over, and so freed, on the store's thread: freeing tens of thousands of texts here would
+    // hold the event loop.
+    const auto job = [path = TranslationPaths::itemFile(u"he"_s), collection] {
+        const HebrewTextCollection taken = std::exchange(*collection, {});
+        return HebrewArbSync::run(path, taken);
     };
     try {
         co_return co_await TranslationFileStore::instance().run(job);

@@ -40,7 +40,8 @@ public:
     // One row of the orders database's items table; the item only when no item of that id is
     // collected yet. The metadata's questions come optional before mandatory here.
     void addStoredItem(const QString &itemCode, const QString &name, const Json &metadata);
-    // Adds what the other collected, by the rules above (its items as stored items).
+    // Adds what the other collected: its items whose id is not collected yet (catalogue ids are unique,
+    // so this keeps every catalogue item), and its names by the rules above.
     void merge(const HebrewTextCollection &other);
 
 private:
