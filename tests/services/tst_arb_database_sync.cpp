@@ -89,6 +89,7 @@ private slots:
     void readsCataloguePagesUntilAShortOne_data();
     void readsCataloguePagesUntilAShortOne();
     void keepsCatalogueWhenOrdersDatabaseFails();
+    void keepsStoredItemsWhenCatalogueFails();
 
     void migratesTaKeys_data();
     void migratesTaKeys();
@@ -251,6 +252,25 @@ void TestArbDatabaseSync::keepsCatalogueWhenOrdersDatabaseFails() {
     QCOMPARE(itemsOf(*collected), QStringList{u"A1=המבורגר/"_s});
     QVERIFY(_console->contains(u"AiTranslationService: Error collecting from orders table: "_s));
     QVERIFY(_console->contains(u"AiTranslationService: Error collecting items from orders: "_s));
+}
+
+void TestArbDatabaseSync::keepsStoredItemsWhenCatalogueFails() {
+    storeOrderItems({{u"A9"_s, u"שניצל"_s, QString()}});
+    QVERIFY(awaitOrFail(waitForConnection(*_catalogue).close()));
+    // The catalogue's folder is a file: the catalogue cannot be opened.
+    const QString folder = QDir(Paths::documents()).filePath(u"pos_import/routing"_s);
+    const QString away = folder + u".away"_s;
+    QVERIFY(QDir().rename(folder, away));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const std::optional<HebrewTextCollection> collected = awaitOrFail(service()->collectItemsForTranslation());
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(away, folder));
+    QVERIFY(collected);
+    QCOMPARE(itemsOf(*collected), QStringList{u"A9=שניצל/"_s});
+    QVERIFY(_console->contains(u"ItemDatabaseService: Error getting paginated items: "_s));
 }
 
 void TestArbDatabaseSync::migratesTaKeys_data() {
