@@ -265,7 +265,8 @@ void TestArbDatabaseSync::keepsStoredItemsWhenCatalogueFails() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    const std::optional<HebrewTextCollection> collected = awaitOrFail(service()->collectItemsForTranslation());
+    const std::optional<HebrewTextCollection> collected =
+        awaitOrFail(service()->collectItemsForTranslation());
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(away, folder));
     QVERIFY(collected);
