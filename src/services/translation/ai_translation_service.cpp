@@ -1,12 +1,20 @@
 #include "ai_translation_service.h"
 
+#include "database/database_service.h"
+#include "database/item_database_service.h"
+#include "database/sqlite_connection.h"
 #include "services/translation/arb_key_validator.h"
+#include "services/translation/bulk_translation_plan.h"
+#include "services/translation/hebrew_arb_sync.h"
 #include "services/translation/item_translation_service.h"
+#include "services/translation/order_text_detection.h"
+#include "services/translation/prefix_counts.h"
 #include "services/translation/retry_with_backoff.h"
 #include "services/translation/translation_environment.h"
 #include "services/translation/translation_file_store.h"
 #include "services/translation/translation_http.h"
 #include "services/translation/translation_paths.h"
+#include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
@@ -25,6 +33,8 @@ const QString systemMessage =
     "Translate all items accurately while maintaining the context of a restaurant menu. Return a JSON "
     "object where keys are the original keys and values are the translations."_s;
 constexpr qsizetype batchSize = 100;
+// Rows per page of the catalogue and of the stored items.
+constexpr qint64 pageSize = 1000;
 constexpr int bulkAttempts = 3;
 
 // The entries in file order: "@" members and values that are not texts skipped, keys normalised.
@@ -121,38 +131,11 @@ ArbDocument parseContent(const std::string &content, const QString &secret) {
     }
 }
 
-// Counts keys by the first of the prefixes their lower-cased form begins with.
-class PrefixCounts {
-public:
-    explicit PrefixCounts(QStringList prefixes)
-        : _prefixes(std::move(prefixes))
-        , _counts(_prefixes.size(), 0) {}
-
-    void add(const QString &key) {
-        const QString lower = key.toLower();
-        for (qsizetype i = 0; i < _prefixes.size(); ++i) {
-            if (lower.startsWith(_prefixes[i])) {
-                ++_counts[i];
-                return;
-            }
-        }
-    }
-    int operator[](const QString &prefix) const { return _counts.value(_prefixes.indexOf(prefix)); }
-
-private:
-    QStringList _prefixes;
-    QList<int> _counts;
-};
-
-QString withoutTaSuffix(const QString &key) {
-    return key.endsWith(u"_ta"_s, Qt::CaseInsensitive) ? key.chopped(3) : key;
-}
-
 ArbEntries byBaseKey(const ArbEntries &entries) {
     ArbEntries result;
     result.reserve(entries.size());
     for (const auto &[key, text] : entries)
-        result.set(withoutTaSuffix(key), text);
+        result.set(BulkTranslationPlan::baseKey(key), text);
     return result;
 }
 
@@ -164,6 +147,47 @@ std::vector<ArbEntries> batchesOf(const ArbEntries &entries) {
         batches.back().set(key, text);
     }
     return batches;
+}
+
+// One page of the orders database's stored items, read after the row id, its metadata decoded here on
+// the worker so the event loop only merges the page's small lists.
+struct StoredItemsPage {
+    HebrewTextCollection texts;
+    qint64 lastRow = 0;
+    qsizetype rows = 0;
+};
+
+// Pages go by row id rather than by offset: each page then starts where the last one ended instead of
+// stepping over every row before it, and a row written meanwhile cannot shift a page.
+StoredItemsPage storedItemsPage(SqliteConnection &sqlite, qint64 afterRow) {
+    SqliteStatement statement = sqlite.prepare(
+        u"SELECT rowid, item_code, name, metadata FROM items WHERE rowid > ? ORDER BY rowid LIMIT ?"_s);
+    statement.bindAll({afterRow, pageSize});
+    StoredItemsPage page;
+    page.lastRow = afterRow;
+    while (statement.step()) {
+        ++page.rows;
+        page.lastRow = statement.value(0).integer().value_or(page.lastRow);
+        const QString metadataText = statement.value(3).text().value_or(QString());
+        Json metadata;
+        if (!metadataText.isEmpty()) {
+            try {
+                metadata = parseJson(metadataText);
+                if (!metadata.is_object())
+                    throw FormatError(u"The metadata is not a JSON object"_s);
+            } catch (const std::exception &error) {
+                console(writer + u"Error parsing metadata: "_s + errorText(error));
+                metadata = Json();
+            }
+        }
+        page.texts.addStoredItem(statement.value(1).text().value_or(QString()),
+                                 statement.value(2).text().value_or(QString()), metadata);
+    }
+    return page;
+}
+
+int batchCount(qsizetype entries) {
+    return int((entries + batchSize - 1) / batchSize);
 }
 
 // The English merge: "@" members first, keys as they come, equal values not counted. Store thread.
@@ -504,7 +528,7 @@ AiTranslationService::translateExistingHebrewArbKeys(QString apiKey,
 
     ArbEntries sources;
     for (const auto &[key, text] : hebrew) {
-        const QString base = withoutTaSuffix(key);
+        const QString base = BulkTranslationPlan::baseKey(key);
         if (_isHebrewText(text) && !sources.contains(base))
             sources.set(base, text);
     }
@@ -532,50 +556,226 @@ AiTranslationService::translateExistingHebrewArbKeys(QString apiKey,
     console(writer + u"Translating "_s + QString::number(missingEnglish.size()) + u" English and "_s +
             QString::number(missingArabic.size()) + u" Arabic keys from existing Hebrew ARB"_s);
 
-    const std::vector<ArbEntries> englishBatches = batchesOf(missingEnglish);
-    const std::vector<ArbEntries> arabicBatches = batchesOf(missingArabic);
-    const int total = int(englishBatches.size() + arabicBatches.size());
+    const int total = batchCount(missingEnglish.size()) + batchCount(missingArabic.size());
     int step = 0;
-    const auto translateAll = [&](const std::vector<ArbEntries> &batches, QString language,
-                                  ArbEntries &working) -> QCoro::Task<> {
-        for (size_t i = 0; i < batches.size(); ++i) {
-            ++step;
-            if (onProgress)
-                onProgress(step, total);
-            const QString position = QString::number(i + 1) + u'/' + QString::number(batches.size());
-            console(writer + u"Translating "_s + language + u" batch "_s + position + u" ("_s +
-                    QString::number(batches[i].size()) + u" items)"_s);
-            std::optional<ArbEntries> translated;
-            QString failureText;
-            try {
-                const auto attempt = [this, apiKey, batch = batches[i], language] {
-                    return _translateHebrewToLanguage(apiKey, batch, language);
-                };
-                translated = co_await retryWithBackoff(attempt, bulkAttempts);
-            } catch (const std::exception &error) {
-                failureText = errorText(error);
-            }
-            if (!translated) {
-                console(writer + u"Error translating "_s + language + u" batch "_s + QString::number(i + 1) +
-                        u": "_s + failureText);
-                continue;
-            }
-            for (const auto &[key, text] : *translated)
-                working.set(key, text);
-        }
+    // Named, as every argument of the awaited calls: g++ 12 destroys temporaries made inside a co_await
+    // expression twice.
+    const std::function<void()> progress = [&step, total, &onProgress] {
+        ++step;
+        if (onProgress)
+            onProgress(step, total);
     };
     const QString englishName = u"English"_s;
     const QString arabicName = u"Arabic"_s;
-    co_await translateAll(englishBatches, englishName, english);
-    co_await translateAll(arabicBatches, arabicName, arabic);
+    english = co_await _translateInBatches(apiKey, missingEnglish, englishName, english, progress);
+    arabic = co_await _translateInBatches(apiKey, missingArabic, arabicName, arabic, progress);
 
     TranslatedArbEntries result{.en = byBaseKey(english), .ar = byBaseKey(arabic)};
     co_await updateArbFilesFromHebrew(result.ar, result.en);
     co_return result;
 }
 
-QCoro::Task<int> AiTranslationService::detectAndAddNewItemsFromOrder(Json) {
-    co_return 0;
+QCoro::Task<ArbEntries> AiTranslationService::_translateInBatches(QString apiKey, ArbEntries requests,
+                                                                  QString language, ArbEntries result,
+                                                                  std::function<void()> beforeBatch) {
+    const std::vector<ArbEntries> batches = batchesOf(requests);
+    for (size_t i = 0; i < batches.size(); ++i) {
+        if (beforeBatch)
+            beforeBatch();
+        const QString number = QString::number(i + 1);
+        console(writer + u"Translating "_s + language + u" batch "_s + number + u'/' +
+                QString::number(batches.size()) + u" ("_s + QString::number(batches[i].size()) +
+                u" items)"_s);
+        std::optional<ArbEntries> translated;
+        QString failureText;
+        try {
+            const auto attempt = [this, apiKey, batch = batches[i], language] {
+                return _translateHebrewToLanguage(apiKey, batch, language);
+            };
+            translated = co_await retryWithBackoff(attempt, bulkAttempts);
+        } catch (const std::exception &error) {
+            failureText = errorText(error);
+        }
+        if (!translated) {
+            console(writer + u"Error translating "_s + language + u" batch "_s + number + u": "_s +
+                    failureText);
+            continue;
+        }
+        for (const auto &[key, text] : *translated)
+            result.set(key, text);
+    }
+    co_return result;
+}
+
+QCoro::Task<TranslatedArbEntries> AiTranslationService::translateHebrewArbToAllLanguages() {
+    if (!_apiKey || _apiKey->isEmpty())
+        throw KordalError(missingKeyMessage);
+    const QString apiKey = *_apiKey;
+    if (const int added = co_await syncHebrewArbWithDatabase(); added > 0)
+        console(writer + u"Added "_s + QString::number(added) +
+                u" new items to Hebrew ARB before translation"_s);
+    const ArbEntries hebrew = co_await readHebrewArbFile();
+    if (hebrew.isEmpty())
+        co_return TranslatedArbEntries{};
+    const ArbEntries english = co_await readArbFile(u"en"_s);
+    const ArbEntries arabic = co_await readArbFile(u"ar"_s);
+    const ArbEntries work = BulkTranslationPlan::workList(hebrew);
+    if (work.isEmpty())
+        co_return TranslatedArbEntries{};
+    const BulkTranslationPlan plan = BulkTranslationPlan::make(work, english, arabic);
+    const QString englishName = u"English"_s;
+    const QString arabicName = u"Arabic"_s;
+    const std::function<void()> noProgress;
+    const ArbEntries englishResult = co_await _translateInBatches(apiKey, plan.englishRequests, englishName,
+                                                                  plan.existingEnglish, noProgress);
+    const ArbEntries arabicResult = co_await _translateInBatches(apiKey, plan.arabicRequests, arabicName,
+                                                                 plan.existingArabic, noProgress);
+    co_return TranslatedArbEntries{.en = byBaseKey(englishResult), .ar = byBaseKey(arabicResult)};
+}
+
+QCoro::Task<int> AiTranslationService::detectAndAddNewItemsFromOrder(Json order) {
+    const auto job = [path = TranslationPaths::itemFile(u"he"_s), order = std::move(order)] {
+        ArbDocument document;
+        if (TranslationFileStore::fileExists(path))
+            document = ArbDocumentCodec::readStrict(TranslationFileStore::readBytes(path));
+        else
+            document.set(u"@@locale"_s, "he");
+        const int count = OrderTextDetection::addNewTexts(document, order);
+        if (count > 0) {
+            TranslationFileStore::writeFile(path, document, TranslationFileStore::Format::Indented);
+            console(writer + u"Added "_s + QString::number(count) + u" new items to Hebrew ARB from order"_s);
+        }
+        return count;
+    };
+    try {
+        co_return co_await TranslationFileStore::instance().run(job);
+    } catch (const std::exception &error) {
+        console(writer + u"Error detecting new items from order: "_s + errorText(error));
+        co_return 0;
+    }
+}
+
+QCoro::Task<HebrewTextCollection> AiTranslationService::collectItemsForTranslation() {
+    HebrewTextCollection collection;
+    try {
+        co_await _collectItemsFromCatalogue(collection);
+        if (_databaseService) {
+            try {
+                co_await _collectItemsFromOrders(collection);
+            } catch (const std::exception &error) {
+                console(writer + u"Error collecting items from orders: "_s + errorText(error));
+            }
+        }
+    } catch (const std::exception &error) {
+        console(writer + u"Error collecting items: "_s + errorText(error));
+        co_return HebrewTextCollection();
+    }
+    co_return collection;
+}
+
+QCoro::Task<> AiTranslationService::_collectItemsFromCatalogue(HebrewTextCollection &collection) {
+    if (!_itemDatabaseService)
+        co_return;
+    // Held here: the pages are awaited, and the service must outlive them.
+    const std::shared_ptr<ItemDatabaseService> catalogue = _itemDatabaseService;
+    qint64 offset = 0;
+    for (;;) {
+        // A page that cannot be read comes back empty, which ends the reading.
+        const auto page =
+            std::make_shared<QList<Json>>(co_await catalogue->getItemsPaginated(pageSize, offset));
+        const qsizetype rows = page->size();
+        // Walked, and freed, on the store's thread: walking and freeing a page of 1000 decoded rows held
+        // the event loop 25 to 100 ms (Debug). The event loop merges the page's small lists.
+        const auto walk = [page] {
+            const QList<Json> taken = std::exchange(*page, {});
+            HebrewTextCollection texts;
+            for (const Json &row : taken)
+                texts.addCatalogueRow(row);
+            return texts;
+        };
+        collection.merge(co_await TranslationFileStore::instance().run(walk));
+        offset += rows;
+        if (rows < pageSize)
+            co_return;
+    }
+}
+
+QCoro::Task<> AiTranslationService::_collectItemsFromOrders(HebrewTextCollection &collection) {
+    const std::shared_ptr<DatabaseService> orders = _databaseService;
+    try {
+        const DatabaseConnection connection = co_await orders->database();
+        qint64 afterRow = 0;
+        for (;;) {
+            const auto work = [afterRow](SqliteConnection &sqlite) {
+                return storedItemsPage(sqlite, afterRow);
+            };
+            const StoredItemsPage page = co_await connection.run(work);
+            collection.merge(page.texts);
+            afterRow = page.lastRow;
+            if (page.rows < pageSize)
+                co_return;
+        }
+    } catch (const std::exception &error) {
+        console(writer + u"Error collecting from orders table: "_s + errorText(error));
+        throw;
+    }
+}
+
+QCoro::Task<int> AiTranslationService::syncHebrewArbWithDatabase() {
+    const auto collection = std::make_shared<HebrewTextCollection>(co_await collectItemsForTranslation());
+    // Taken over, and so freed, on the store's thread: freeing tens of thousands of texts here would
+    // hold the event loop.
+    const auto job = [path = TranslationPaths::itemFile(u"he"_s), collection] {
+        const HebrewTextCollection taken = std::exchange(*collection, {});
+        return HebrewArbSync::run(path, taken);
+    };
+    try {
+        co_return co_await TranslationFileStore::instance().run(job);
+    } catch (const std::exception &error) {
+        console(writer + u"Error syncing Hebrew ARB with database: "_s + errorText(error));
+        throw;
+    }
+}
+
+QString AiTranslationService::_normalizeIdToKey(const QString &id) {
+    QString key = id;
+    if (key.startsWith(u"item_"_s))
+        key.remove(0, 5);
+    else if (key.startsWith(u"item"_s))
+        key.remove(0, 4);
+    if (key.endsWith(u"_ta"_s, Qt::CaseInsensitive))
+        key.chop(3);
+    return key;
+}
+
+QString AiTranslationService::_stripModifierSymbolPrefixes(const QString &name) {
+    QString text = name;
+    const auto dropEither = [&text](QStringView longer, QStringView shorter) {
+        if (text.startsWith(longer))
+            text = trimBlanks(QStringView(text).mid(longer.size()));
+        else if (text.startsWith(shorter))
+            text = trimBlanks(QStringView(text).mid(shorter.size()));
+    };
+    dropEither(u"ללא:", u"ללא");
+    dropEither(u"+:", u"+");
+    return text;
+}
+
+QString AiTranslationService::_stripHebrewPrefixes(const QString &name) {
+    QString text = _stripModifierSymbolPrefixes(name);
+    for (const QStringView prefix : {u"עם ", u"רק ", u"הרבה ", u"בלי ", u"בצד "}) {
+        if (text.startsWith(prefix))
+            text = trimBlanks(QStringView(text).mid(prefix.size()));
+    }
+    return text;
+}
+
+QString AiTranslationService::_questionKeyPart(QString name) {
+    name.replace(u' ', u'_');
+    name.remove(u':');
+    name.remove(u'[');
+    name.remove(u']');
+    return name;
 }
 
 QCoro::Task<ArbEntries> AiTranslationService::readHebrewArbFile() {

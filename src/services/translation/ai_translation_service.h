@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/translation/arb_document.h"
+#include "services/translation/hebrew_text_collection.h"
 #include "utils/json_helpers.h"
 
 #include <QByteArray>
@@ -15,7 +16,8 @@
 class DatabaseService;
 class ItemDatabaseService;
 
-// The complete English and Arabic maps that translateExistingHebrewArbKeys wrote.
+// Complete English and Arabic maps: what translateExistingHebrewArbKeys wrote, or what
+// translateHebrewArbToAllLanguages made for its caller to write.
 struct TranslatedArbEntries {
     ArbEntries en;
     ArbEntries ar;
@@ -67,6 +69,15 @@ public:
                                              const QString &targetLanguage, const QString &secret = {});
     static bool _isHebrewText(const QString &text);
 
+    // The key part of an id: a leading "item_", else "item", dropped; then a trailing "_ta" in any case.
+    static QString _normalizeIdToKey(const QString &id);
+    // A leading "ללא:" (else "ללא") and then "+:" (else "+") dropped, trimming after each.
+    static QString _stripModifierSymbolPrefixes(const QString &name);
+    // The above, then each of "עם ", "רק ", "הרבה ", "בלי ", "בצד " dropped once, in that order.
+    static QString _stripHebrewPrefixes(const QString &name);
+    // The key part of a question name: spaces as "_", ":", "[" and "]" removed, other letters kept.
+    static QString _questionKeyPart(QString name);
+
     // Merges the English map into the English item file and the Arabic map into the Arabic one (keys
     // normalised), checks the Arabic file and empties the look-up caches. Fails, after a console line,
     // when reading, parsing or writing a file fails; a file written before the failure stays written.
@@ -77,9 +88,28 @@ public:
     QCoro::Task<TranslatedArbEntries>
     translateExistingHebrewArbKeys(QString apiKey, std::function<void(int, int)> onProgress);
 
-    // The number of new item texts of the order (its stored JSON form) added to the Hebrew item
-    // translation file. Never fails. Gives 0 and changes nothing until new-text detection comes.
+    // Every point-of-sale text of the item catalogue (in pages of 1000) and, with an orders database, of
+    // its stored items. Never fails: a catalogue page that cannot be read ends the catalogue with what
+    // was read, an orders database that fails is written to the console and left out.
+    QCoro::Task<HebrewTextCollection> collectItemsForTranslation();
+    // One sync pass: collects, then in one job of the translation-file store migrates the Hebrew item
+    // file's "_TA" keys and adds the collected Hebrew texts it lacks, writing it only when anything was
+    // added. Gives that count. A file that is not strict UTF-8 or not a JSON object, or a failed write,
+    // fails after a console line; the file then stays as it was.
+    QCoro::Task<int> syncHebrewArbWithDatabase();
+
+    // The number of new Hebrew texts of the order (its Order::toJson form) added to the Hebrew item
+    // file, in one job of the translation-file store. Never fails: any failure (a file that is not
+    // strict UTF-8 or not an object, an order of another shape, a failed write) writes its console line
+    // and gives 0, with the file as it was.
     QCoro::Task<int> detectAndAddNewItemsFromOrder(Json order);
+
+    // English and Arabic texts for every Hebrew entry of the Hebrew item file without a usable one: a
+    // sync pass first, then batches of 100 with three attempts each, all English before the Arabic; a
+    // batch that still fails is skipped. Each map holds the language file's entries under their base
+    // keys with the new texts over them. Writes no file. Fails at once without an API key; a failed
+    // sync pass or a missing or unreadable Hebrew file is passed on.
+    QCoro::Task<TranslatedArbEntries> translateHebrewArbToAllLanguages();
 
     // The entries of the Hebrew item file, keys normalised (a later member whose key normalises to a
     // collected one replaces its value in its place). Fails, after a console line, when the file is
@@ -90,6 +120,14 @@ public:
     QCoro::Task<ArbEntries> readArbFile(QString languageCode);
 
 private:
+    QCoro::Task<> _collectItemsFromCatalogue(HebrewTextCollection &collection);
+    // Adds the orders database's stored items to the collection; fails after its console line.
+    QCoro::Task<> _collectItemsFromOrders(HebrewTextCollection &collection);
+    // The requests translated batch by batch into the result, which keeps its text for a key whose batch
+    // failed; beforeBatch runs before each batch.
+    QCoro::Task<ArbEntries> _translateInBatches(QString apiKey, ArbEntries requests, QString language,
+                                                ArbEntries result, std::function<void()> beforeBatch);
+
     std::shared_ptr<ItemDatabaseService> _itemDatabaseService;
     std::shared_ptr<DatabaseService> _databaseService;
     std::optional<QString> _apiKey;
