@@ -5,7 +5,6 @@
 #include "support/fake_web_server.h"
 #include "support/test_main.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -203,10 +202,8 @@ private slots:
         ConsoleCapture console;
         const RssService service(_server->url(u"/feed"_s), RssService::defaultRefreshInterval,
                                  {.timeout = 300ms});
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(awaitOrFail(service.fetchFeed(), 10s), Items{});
-        QVERIFY2(clock.elapsed() < 2000, "the drip of about 2.2 s was not cut off");
+        // The drip alone lasts over 10 s: only the limit ends the fetch within the wait.
+        QCOMPARE(awaitOrFail(service.fetchFeed(), 5s), Items{});
         QCOMPARE(console.lines(), QStringList{u"Error fetching RSS feed: TimeoutException: No complete "
                                               u"answer from the feed within 300 ms"_s});
     }

@@ -275,7 +275,7 @@ private slots:
         QVERIFY(frame.bounds().contains(frame.box));
     }
 
-    // The flight waits for its delay, runs, repaints only around itself and is removed at the end.
+    // The flight waits for its delay, runs and is removed at the end.
     void flightRunsAndIsRemoved() {
         auto script = std::make_shared<Script>();
         // A flight of 10.15 s and the next spawn 27 s on, both scaled down.
@@ -283,8 +283,6 @@ private slots:
         OverlayWindow shown(QSize(800, 600), {.random = scripted(script), .timeScale = 0.03});
         shown.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
-        QList<QRect> painted;
-        PaintRecorder recorder(shown.overlay, painted);
         shown.overlay->spawnNow();
         const QPointer<AmbientCreatureFlight> flight = shown.overlay->flight(0);
         QVERIFY(flight);
@@ -296,10 +294,28 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(!listed(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!flight, 2000);
-        QVERIFY(!painted.isEmpty());
-        for (const QRect &rect : std::as_const(painted))
-            QVERIFY2(rect.width() < 200 && rect.height() < 200,
-                     qPrintable(u"%1×%2"_s.arg(rect.width()).arg(rect.height())));
+    }
+
+    // A step of the flight repaints the union of where the creature was and where it is, no more.
+    void stepRepaintsOnlyTheOldAndNewBounds() {
+        OverlayWindow shown(QSize(1000, 600), {});
+        shown.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        shown.overlay->showCreatureAt(butterflyAcross(1), 0.3);
+        AmbientCreatureFlight *flight = shown.overlay->flight(7);
+        QList<QRect> painted;
+        const PaintRecorder recorder(shown.overlay, painted);
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), 2000);
+        for (const double value : {0.31, 0.5, 0.52}) {
+            const QRect allowed = flight->paintedBounds()
+                                      .united(flight->frameAt(flight->creature(), value).bounds())
+                                      .toAlignedRect();
+            painted.clear();
+            flight->holdAt(value);
+            QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), 2000);
+            for (const QRect &rect : std::as_const(painted))
+                QVERIFY2(allowed.contains(rect), qPrintable(u"%1 at %2"_s.arg(value).arg(rect.width())));
+        }
     }
 
     // Deleting the overlay disposes its flights; a delay that would have ended later starts nothing.

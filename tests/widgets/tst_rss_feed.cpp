@@ -187,7 +187,7 @@ private slots:
     void lastFetchToFinishWins() {
         _server->setAnswer(
             u"/slow"_s,
-            FakeWebAnswer{.contentType = "text/xml", .body = feedOf({{"Slow", "s"}}), .dripInterval = 5ms});
+            FakeWebAnswer{.contentType = "text/xml", .body = feedOf({{"Slow", "s"}}), .dripInterval = 20ms});
         _server->setAnswer(u"/fast"_s, feedAnswer({{"Fast", "f"}}));
         RssFeed feed(_server->url(u"/slow"_s), true);
         QSignalSpy loaded(&feed, &RssFeed::loaded);
