@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test under AddressSanitizer and UBSan (Debug,
-# warnings as errors), builds the Release program that scripts/run.sh starts (the optimiser reports
-# warnings a Debug build does not), checks the formatting, and runs the fuzz targets for a bounded,
-# seeded run. Exits non-zero on any failure.
+# Installs what is missing, checks the formatting, then builds and runs every test under
+# AddressSanitizer, LeakSanitizer and UBSan (Debug, warnings as errors), builds the Release program
+# that scripts/run.sh starts (the optimiser reports warnings a Debug build does not), and runs the fuzz
+# targets for a bounded, seeded run. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -13,9 +13,10 @@ bash scripts/check_format.sh
 
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
-# Leak reports are off for now: coroutine frames that a test leaves suspended when it ends are reported
-# as leaks at exit; use-after-free, overflows and undefined behaviour still fail the run.
-ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen ctest --preset ci -j "$jobs"
+# LeakSanitizer is on (ASan's default): a test that ends with work still pending, or code that loses
+# memory, fails the run like a use after free or undefined behaviour does. The test preset points it at
+# scripts/lsan_suppressions.txt, which lists leaks inside system libraries only.
+QT_QPA_PLATFORM=offscreen ctest --preset ci -j "$jobs"
 
 cmake --preset release
 cmake --build --preset release --target kordal -j "$jobs"

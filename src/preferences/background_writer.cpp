@@ -34,11 +34,15 @@ void BackgroundWriter::post(Job job) {
 }
 
 void BackgroundWriter::flush() {
+    const auto idle = [this] { return !_waiting && !_running; };
     std::unique_lock lock(_mutex);
-    if (!_waiting && _failed)
+    _changed.wait(lock, idle);
+    // Whether the last job failed before this call or while it waited, it runs once more.
+    if (_failed) {
         _waiting = std::exchange(_failed, nullptr);
-    _changed.notify_all();
-    _changed.wait(lock, [this] { return !_waiting && !_running; });
+        _changed.notify_all();
+        _changed.wait(lock, idle);
+    }
 }
 
 void BackgroundWriter::run() {

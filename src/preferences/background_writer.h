@@ -12,8 +12,8 @@
 // while an earlier one still waits replaces it: a newer write is never overwritten by an older one,
 // and of a burst only the newest runs.
 //
-// A job that fails (throws) is reported on the console as "<writer>: <message>" and runs again at
-// the next flush(), unless a newer job has replaced it.
+// A job that fails (throws) is reported on the console as "<writer>: <message>" and runs once more
+// at the next flush() (the one that waited for it included), unless a newer job has replaced it.
 class BackgroundWriter {
 public:
     // Runs on the writer's thread, so it must own everything it touches (implicitly shared Qt values
@@ -28,7 +28,8 @@ public:
 
     // Hands a job over and returns at once.
     void post(Job job);
-    // Returns when every job handed over has run, a job that failed last having run once more.
+    // Returns when every job handed over has run, a job that failed last having run once more (the
+    // outcome is the same whether it failed before this call or while this call waited for it).
     void flush();
 
 private:

@@ -21,6 +21,10 @@ layers=(
     "app"
 )
 
+# Folders built as libraries of their own, over utils only: they may not include the other folders of
+# their layer, which live in libraries above them.
+declare -A own_library=([http]=1 [models]=1)
+
 declare -A rank
 for i in "${!layers[@]}"; do
     for folder in ${layers[$i]}; do
@@ -40,6 +44,10 @@ while IFS=: read -r file included; do
         failures=$((failures + 1))
     elif [[ -n ${rank[$target]+set} ]] && ((rank[$target] > rank[$folder])); then
         echo "$relative includes $included: $target is above $folder"
+        failures=$((failures + 1))
+    elif [[ -n ${own_library[$folder]+set} && $target != "$folder" && -n ${rank[$target]+set} ]] &&
+        ((rank[$target] == rank[$folder])); then
+        echo "$relative includes $included: $folder is a library of its own, over utils only"
         failures=$((failures + 1))
     fi
 done < <(grep -rH --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' "$src" |

@@ -96,33 +96,35 @@ void TestBackgroundWriter::runsWhatIsPendingWhenDestroyed() {
     QCOMPARE(record.jobs(), std::vector<int>{1});
 }
 
+// Whether the job fails before flush() begins or while it waits is up to the writer's thread; either
+// way the flush runs it once more.
 void TestBackgroundWriter::runsFailedJobAgainAtNextFlush() {
     ConsoleCapture console;
     JobRecord record;
     BackgroundWriter writer(u"Writer"_s);
-    writer.post(failingJob(1, 1, record));
+    writer.post(failingJob(1, 2, record));
     writer.flush();
-    QCOMPARE(record.jobs(), std::vector<int>{1});
-    QCOMPARE(console.lines(), QStringList{u"Writer: failed 1"_s});
+    QCOMPARE(record.jobs(), std::vector<int>({1, 1}));
+    QCOMPARE(console.lines(), QStringList({u"Writer: failed 1"_s, u"Writer: failed 1"_s}));
 
     writer.flush();
-    QCOMPARE(record.jobs(), std::vector<int>({1, 1}));
+    QCOMPARE(record.jobs(), std::vector<int>({1, 1, 1}));
     // Once it succeeded, it is not run again.
     writer.flush();
-    QCOMPARE(record.jobs(), std::vector<int>({1, 1}));
-    QCOMPARE(console.lines().size(), 1);
+    QCOMPARE(record.jobs(), std::vector<int>({1, 1, 1}));
+    QCOMPARE(console.lines().size(), 2);
 }
 
 void TestBackgroundWriter::dropsFailedJobReplacedByNewerOne() {
     const ConsoleCapture console;
     JobRecord record;
     BackgroundWriter writer(u"Writer"_s);
-    writer.post(failingJob(1, 1, record));
+    writer.post(failingJob(1, 2, record));
     writer.flush();
     writer.post(failingJob(2, 0, record));
     writer.flush();
     writer.flush();
-    QCOMPARE(record.jobs(), std::vector<int>({1, 2}));
+    QCOMPARE(record.jobs(), std::vector<int>({1, 1, 2}));
 }
 
 KORDAL_TEST_MAIN(TestBackgroundWriter)

@@ -3,6 +3,7 @@
 // built or its image is a single colour.
 //   kordal_shots [--list] [--only NAME] [--out FOLDER]
 
+#include "database/database_service.h"
 #include "shot_scenario.h"
 #include "support/temporary_home.h"
 #include "theme/app_theme.h"
@@ -22,34 +23,46 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <iostream>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Runs the scenario's build in the event loop, with a deadline; the error text on failure.
-std::unique_ptr<QWidget> buildScenario(const ShotScenario &scenario, QString &failure) {
+// Runs a task in the event loop, with a deadline; the error text on failure, empty on success.
+QString runWithDeadline(QCoro::Task<> task, std::chrono::milliseconds deadline) {
     QEventLoop loop;
     bool finished = false;
-    std::unique_ptr<QWidget> built;
-    [](const ShotScenario &scenario, std::unique_ptr<QWidget> &built, QString &failure, bool &finished,
-       QEventLoop &loop) -> QCoro::Task<> {
+    QString failure;
+    [](QCoro::Task<> running, QString &failure, bool &finished, QEventLoop &loop) -> QCoro::Task<> {
         try {
-            built = co_await scenario.build();
+            co_await std::move(running);
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
         finished = true;
         loop.quit();
-    }(scenario, built, failure, finished, loop);
+    }(std::move(task), failure, finished, loop);
     if (!finished) {
-        QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(deadline, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (!finished)
-        failure = u"not built within 30 s"_s;
-    return failure.isEmpty() ? std::move(built) : nullptr;
+        failure = u"not done within %1 s"_s.arg(deadline.count() / 1000);
+    return failure;
+}
+
+QCoro::Task<> build(const ShotScenario &scenario, std::unique_ptr<QWidget> &built) {
+    built = co_await scenario.build();
+}
+
+// A destroyed main screen closes its database on the SQLite worker, which answers on the event loop; a
+// round trip through the same worker lets that close end before the next scenario or the exit.
+QCoro::Task<> databaseRoundTrip() {
+    DatabaseService service;
+    co_await service.database();
+    co_await service.close();
 }
 
 // The window with every dialog it owns drawn where it stands.
@@ -78,9 +91,9 @@ bool isOneColour(const QImage &image) {
 
 // Shows, settles and photographs one scenario; an empty text on success.
 QString shoot(const ShotScenario &scenario, const QDir &folder) {
-    QString failure;
-    std::unique_ptr<QWidget> window = buildScenario(scenario, failure);
-    if (!window)
+    std::unique_ptr<QWidget> window;
+    if (const QString failure = runWithDeadline(build(scenario, window), std::chrono::seconds(30));
+        !failure.isEmpty())
         return failure;
     window->resize(shotSize);
     window->show();
@@ -89,6 +102,9 @@ QString shoot(const ShotScenario &scenario, const QDir &folder) {
     QCoreApplication::processEvents();
     const QImage image = photograph(*window);
     window.reset();
+    if (const QString failure = runWithDeadline(databaseRoundTrip(), std::chrono::seconds(10));
+        !failure.isEmpty())
+        return u"the database work of the closed window did not end: "_s + failure;
     AppTheme::apply(AppTheme::themeData(AppThemeKey::hiTech));
     if (isOneColour(image))
         return u"the image is one colour"_s;

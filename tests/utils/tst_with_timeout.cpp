@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -17,6 +18,13 @@ namespace {
 QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int answer) {
     co_await QCoro::sleepFor(delay);
     co_return answer;
+}
+
+// Sets the flag once the task has run to its end, whether or not anyone still waits for it.
+QCoro::Task<int> flaggingItsEnd(QCoro::Task<int> task, std::shared_ptr<bool> ended) {
+    const int value = co_await std::move(task);
+    *ended = true;
+    co_return value;
 }
 
 QCoro::Task<int> failAfter(std::chrono::milliseconds delay) {
@@ -40,12 +48,17 @@ private slots:
     }
 
     void givesNoneAfterTheLimit() {
-        runCoroutine([]() -> QCoro::Task<> {
+        auto ended = std::make_shared<bool>(false);
+        runCoroutine([ended]() -> QCoro::Task<> {
             EventLoopChecker loop;
-            const std::optional<int> answer = co_await withTimeout(answerAfter(3s, 42), 200ms);
+            QCoro::Task<int> running = flaggingItsEnd(answerAfter(1s, 42), ended);
+            const std::optional<int> answer = co_await withTimeout(std::move(running), 200ms);
             CO_COMPARE(answer, std::optional<int>());
             CO_VERIFY2(loop, "the event loop did not run while the limit ran out");
+            CO_VERIFY2(!*ended, "the task ended before the limit");
         });
+        // The task runs on after the limit; the test ends only when it has, so no frame is left waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 5000);
     }
 
     void passesTheTasksErrorOn() {

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -143,14 +145,14 @@ void TestMotion::dragScrollsAndDoesNotTap() {
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     QSignalSpy clicks(button, &QPushButton::clicked);
-    QPointingDevice *touchScreen = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
     QPoint at(100, 120);
-    QTest::touchEvent(&area, touchScreen).press(0, at, &area);
+    QTest::touchEvent(&area, touchScreen.get()).press(0, at, &area);
     for (int step = 0; step < 10; ++step) {
         at.ry() -= 10;
-        QTest::touchEvent(&area, touchScreen).move(0, at, &area);
+        QTest::touchEvent(&area, touchScreen.get()).move(0, at, &area);
     }
-    QTest::touchEvent(&area, touchScreen).release(0, at, &area);
+    QTest::touchEvent(&area, touchScreen.get()).release(0, at, &area);
     QTRY_VERIFY_WITH_TIMEOUT(area.verticalScrollBar()->value() > 20, 3000);
     QCOMPARE(clicks.count(), 0);
 }

@@ -5,6 +5,8 @@
 #include <QPointingDevice>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 class TestOrderPrimaryActionButton : public QObject {
@@ -19,11 +21,12 @@ private slots:
     void reactsToClickAndTapOnlyWhenEnabled();
 
 private:
-    QPointingDevice *_touchScreen = nullptr;
+    // Created once for every test; the test deletes it (the device unregisters itself then).
+    std::unique_ptr<QPointingDevice> _touchScreen;
 };
 
 void TestOrderPrimaryActionButton::initTestCase() {
-    _touchScreen = QTest::createTouchDevice();
+    _touchScreen.reset(QTest::createTouchDevice());
 }
 
 void TestOrderPrimaryActionButton::cleanup() {
@@ -75,8 +78,8 @@ void TestOrderPrimaryActionButton::reactsToClickAndTapOnlyWhenEnabled() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint centre = button->geometry().center();
     if (touch) {
-        QTest::touchEvent(&window, _touchScreen).press(0, centre, &window);
-        QTest::touchEvent(&window, _touchScreen).release(0, centre, &window);
+        QTest::touchEvent(&window, _touchScreen.get()).press(0, centre, &window);
+        QTest::touchEvent(&window, _touchScreen.get()).release(0, centre, &window);
     } else {
         QTest::mouseClick(button, Qt::LeftButton);
     }

@@ -14,8 +14,11 @@
 #include "widgets/rich_run_text.h"
 
 #include <QLabel>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -57,13 +60,14 @@ private:
     RukCardContentModel model(const RukOrder &order, const RukCardSettings &settings,
                               OrderPrimaryActionState primary = {.visible = true, .enabled = true});
 
-    QPointingDevice *_touchScreen = nullptr;
+    // Created once for every test; the test deletes it (the device unregisters itself then).
+    std::unique_ptr<QPointingDevice> _touchScreen;
     ItemTranslationService _service;
     ItemTranslationState _saved;
 };
 
 void TestRukCardContent::initTestCase() {
-    _touchScreen = QTest::createTouchDevice();
+    _touchScreen.reset(QTest::createTouchDevice());
 }
 
 void TestRukCardContent::init() {
@@ -191,8 +195,8 @@ void TestRukCardContent::firesEachSignalFromClickAndTap() {
     QSignalSpy taps(&content, SIGNAL(itemTapped(int)));
     const QPoint centre = widget->mapTo(&content, widget->rect().center());
     if (touch) {
-        QTest::touchEvent(&content, _touchScreen).press(0, centre, &content);
-        QTest::touchEvent(&content, _touchScreen).release(0, centre, &content);
+        QTest::touchEvent(&content, _touchScreen.get()).press(0, centre, &content);
+        QTest::touchEvent(&content, _touchScreen.get()).release(0, centre, &content);
     } else {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
