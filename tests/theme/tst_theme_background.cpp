@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -53,7 +55,10 @@ class TestThemeBackground : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { _touchScreen = _touchScreen ? _touchScreen : QTest::createTouchDevice(); }
+    void init() {
+        if (!_touchScreen)
+            _touchScreen.reset(QTest::createTouchDevice());
+    }
 
     void stacksFillLandscapeAmbientAndPages() {
         PageWithButton pages;
@@ -144,8 +149,8 @@ private slots:
         QSignalSpy clicked(pages.button, &QPushButton::clicked);
         const QPoint centre = pages.button->geometry().center();
         if (touch) {
-            QTest::touchEvent(&background, _touchScreen).press(0, centre, &background);
-            QTest::touchEvent(&background, _touchScreen).release(0, centre, &background);
+            QTest::touchEvent(&background, _touchScreen.get()).press(0, centre, &background);
+            QTest::touchEvent(&background, _touchScreen.get()).release(0, centre, &background);
         } else {
             QTest::mouseClick(background.windowHandle(), Qt::LeftButton, {}, centre);
         }
@@ -188,7 +193,8 @@ private slots:
     }
 
 private:
-    QPointingDevice *_touchScreen = nullptr;
+    // Qt leaves the device to the test; held here so it goes with the test object.
+    std::unique_ptr<QPointingDevice> _touchScreen;
 };
 
 KORDAL_TEST_MAIN(TestThemeBackground)
