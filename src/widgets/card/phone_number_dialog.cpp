@@ -77,7 +77,10 @@ PhoneNumberDialog::PhoneNumberDialog(RukOrder order, const AppLocalizations *cat
     _saveButton->setObjectName(u"phone_save"_s);
     setModal(true);
     setWindowTitle(_texts.title);
+    // As wide as allowed, so the keys are large; narrower only on a narrower window.
     setMaximumWidth(dialogMaximumWidth);
+    setMinimumWidth(window ? qBound(0, window->width() - 2 * padding, dialogMaximumWidth)
+                           : dialogMaximumWidth);
     _title->setTextFormat(Qt::PlainText);
     _fieldLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = _title->font();
