@@ -30,6 +30,8 @@ constexpr double cornerRadius = 8;
 // With the ring, 12 pixels between the frame and the content.
 constexpr int contentPadding = 9;
 constexpr auto scrollDuration = 300ms;
+constexpr std::chrono::milliseconds contentMaximumAge = 10s;
+constexpr std::chrono::milliseconds blinkStepInterval = 30ms;
 
 ReadyForPickupHandler::SaveOrder orNothing(ReadyForPickupHandler::SaveOrder save) {
     if (save)
@@ -89,8 +91,13 @@ RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
     _blinkAnimation->setEndValue(1.0);
     _blinkAnimation->setDuration(2000);
     _blinkAnimation->setLoopCount(-1);
-    connect(_blinkAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &progress) { _showBlinkStep(blinkAt(progress.toDouble())); });
+    connect(_blinkAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
+        // A slow fade needs no more than about 30 steps a second; every card paints its ring at each.
+        if (_blinkStepClock.isValid() && _blinkStepClock.elapsed() < blinkStepInterval.count())
+            return;
+        _blinkStepClock.start();
+        _showBlinkStep(blinkAt(progress.toDouble()));
+    });
 
     _redraw();
     _apply(_logic.creationEffects());
@@ -276,21 +283,33 @@ void RukCard::_scrollToDeliveredButton() {
         revealInScrollAreas(button, 0.5, scrollDuration);
 }
 
+// Redraws the card from its state. The content is built again, looking every text up, only when
+// something it shows may have changed: the state, the frame values, the catalogue or the loaded
+// translations, or when it is older than the main screen's ten-second rebuild, so a translation that
+// changed in place still shows within that time. Otherwise only the active time moves on.
 void RukCard::_redraw() {
     const DateTime now = DateTime::currentLocal();
     _frame = _logic.frame(now, _callbacks.resolvePrimaryAction);
-    const RukCardContentInputs inputs{.order = _logic.currentOrder(),
-                                      .shownItems = _frame.shownItems,
-                                      .allShownReady = _frame.allShownReady,
-                                      .settings = _logic.settings(),
-                                      .printOrderLabelsGiven = bool(_callbacks.onPrintOrderLabels),
-                                      .primaryAction = _frame.primaryAction,
-                                      .sendingSmsItemNumbers = _logic.sendingSmsItemNumbers(),
-                                      .now = now};
-    _content->apply(RukCardContentModel::build(inputs, _translators, LocalizationHelper()));
+    ContentKey key{_logic.revision(), _frame, bool(_callbacks.onPrintOrderLabels), AppLocalizations::current(), {}};
+    for (const ArbEntries &entries : std::as_const(ItemTranslationService::sharedState().arbCache))
+        key.translationSizes.append(entries.size());
+    if (key == _contentKey && _contentAge.isValid() && _contentAge.elapsed() < contentMaximumAge.count()) {
+        _refreshActiveTime(now);
+    } else {
+        const RukCardContentInputs inputs{.order = _logic.currentOrder(),
+                                          .shownItems = _frame.shownItems,
+                                          .allShownReady = _frame.allShownReady,
+                                          .settings = _logic.settings(),
+                                          .printOrderLabelsGiven = key.printOrderLabelsGiven,
+                                          .primaryAction = _frame.primaryAction,
+                                          .sendingSmsItemNumbers = _logic.sendingSmsItemNumbers(),
+                                          .now = now};
+        _content->apply(RukCardContentModel::build(inputs, _translators, LocalizationHelper()));
+        _contentKey = std::move(key);
+        _contentAge.start();
+    }
     _updateBlink();
-    const RukCardFrameLook look =
-        RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, _blinkValue);
+    const RukCardFrameLook look = RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, _blinkValue);
     if (!(look == _look)) {
         _look = look;
         update();
@@ -319,11 +338,14 @@ void RukCard::_showBlinkStep(double value) {
     _content->setBlinkValue(value);
     _look = RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, value);
     _repaintFrameRing();
+    _refreshActiveTime(DateTime::currentLocal());
+}
+
+void RukCard::_refreshActiveTime(const DateTime &now) {
     const std::optional<OrderIdRowModel> &row = _content->model().header.orderIdRow;
     if (!row || !row->activeTime)
         return;
-    const QString activeTime =
-        RukCardContentModel::activeTimeText(_logic.currentOrder(), DateTime::currentLocal());
+    const QString activeTime = RukCardContentModel::activeTimeText(_logic.currentOrder(), now);
     if (activeTime == row->activeTime->text)
         return;
     RukCardContentModel model = _content->model();

@@ -9,6 +9,7 @@
 #include "widgets/card/ruk_card_translators.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -89,6 +90,7 @@ private:
     void _scrollToDeliveredButton();
 
     void _redraw();
+    void _refreshActiveTime(const DateTime &now);
     void _checkDeliveryTime();
     void _updateBlink();
     void _showBlinkStep(double value);
@@ -106,5 +108,18 @@ private:
     QVariantAnimation *const _blinkAnimation;
     QTimer *const _deliveryTimer;
     RukCardFrameLook _look;
+    // What the shown content was built from; an equal key, within its age, reuses it.
+    struct ContentKey {
+        quint64 revision = 0;
+        RukCardFrame frame{};
+        bool printOrderLabelsGiven = false;
+        const void *catalogue = nullptr;
+        QList<qsizetype> translationSizes{};
+
+        friend bool operator==(const ContentKey &, const ContentKey &) = default;
+    };
+    std::optional<ContentKey> _contentKey;
+    QElapsedTimer _contentAge;
+    QElapsedTimer _blinkStepClock;
     double _blinkValue = 0;
 };

@@ -68,6 +68,7 @@ RukCardEffects RukCardLogic::setParentOrder(const RukOrder &order) {
         _printingItemKeys.clear();
     }
     _currentOrder = order;
+    ++_revision;
     const bool wasAllReady = std::exchange(_allItemsReady, areAllItemsReady(_currentOrder.items));
     effects.pickupAfterNextFrame = !wasAllReady && _pickupDue();
     return effects;
@@ -96,6 +97,7 @@ RukCardEffects RukCardLogic::toggleItemReady(int index, const DateTime &now) {
     const bool wasReady = _currentOrder.items[index].isReady;
     _currentOrder =
         _currentOrder.copyWith({.items = withItem(_currentOrder.items, index, {.isReady = !wasReady})});
+    ++_revision;
     const bool allReady = areAllItemsReady(_currentOrder.items);
     RukCardEffects effects{.redraw = true};
     if (_isManual() && allReady && !_currentOrder.isReadyForPickup) {
@@ -133,6 +135,7 @@ RukCardEffects RukCardLogic::finishPrint(const RukCardPrintJob &job, bool printe
     if (!_hasIndex(job.index) || itemKey(_currentOrder, job.index) != job.key)
         return {};
     _currentOrder = withItemPrinted(_currentOrder, job.index);
+    ++_revision;
     return {.redraw = true, .save = _currentOrder};
 }
 
@@ -154,14 +157,15 @@ std::optional<RukCardMessageJob> RukCardLogic::beginMessage(int index) {
     if (!number || _sendingSmsItemNumbers.contains(*number))
         return std::nullopt;
     _sendingSmsItemNumbers.insert(*number);
+    ++_revision;
     _currentOrder = _currentOrder.copyWith(
         {.items = withItem(_currentOrder.items, index, {.customerSmsStatus = u"pending"_s})});
     return RukCardMessageJob{currentOrderKey(), _currentOrder, *number};
 }
 
 void RukCardLogic::finishMessage(const RukCardMessageJob &job) {
-    if (job.orderKey == currentOrderKey())
-        _sendingSmsItemNumbers.remove(job.itemNumber);
+    if (job.orderKey == currentOrderKey() && _sendingSmsItemNumbers.remove(job.itemNumber))
+        ++_revision;
 }
 
 std::optional<RukOrder> RukCardLogic::takeScheduledPickup(const QString &orderKey) const {
@@ -174,6 +178,7 @@ bool RukCardLogic::replaceCurrentOrder(const RukOrder &order) {
     if (OrderAdapter::orderKey(order) != currentOrderKey())
         return false;
     _currentOrder = order;
+    ++_revision;
     return true;
 }
 
@@ -186,6 +191,7 @@ RukOrder RukCardLogic::applyPhoneNumber(const RukOrder &updated) {
     if (updated.phoneIndexed)
         phones.phoneIndexed = updated.phoneIndexed;
     _currentOrder = _currentOrder.copyWith(phones);
+    ++_revision;
     return _currentOrder;
 }
 

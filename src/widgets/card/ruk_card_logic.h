@@ -87,7 +87,10 @@ public:
     RukCardLogic(RukOrder order, RukCardSettings settings, const DateTime &now);
 
     RukCardEffects creationEffects() const;
-    void setSettings(const RukCardSettings &settings) { _settings = settings; }
+    void setSettings(const RukCardSettings &settings) {
+        _settings = settings;
+        ++_revision;
+    }
 
     // A new order from the grid, compared with the one it gave before (not with the local copy).
     RukCardEffects setParentOrder(const RukOrder &order);
@@ -140,6 +143,9 @@ public:
     // The print key: the item number as decimal text, else "i" and the item's index.
     static QString itemKey(const RukOrder &order, int index);
 
+    // Moves on at every change of what the content shows: the local copy, the message guard, the
+    // settings. An equal revision is an equal content, so the card can skip rebuilding it.
+    quint64 revision() const { return _revision; }
     const RukOrder &currentOrder() const { return _currentOrder; }
     QString currentOrderKey() const;
     const RukOrder &parentOrder() const { return _parentOrder; }
@@ -164,6 +170,7 @@ private:
     QSet<qint64> _sendingSmsItemNumbers;
     QSet<QString> _tappedItemKeys;
     QSet<QString> _printingItemKeys;
+    quint64 _revision = 0;
 };
 
 QDebug operator<<(QDebug debug, const RukCardScroll &scroll);
