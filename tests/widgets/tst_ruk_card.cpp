@@ -90,6 +90,7 @@ private slots:
     void lateBorderFollowsTheClock();
     void blinkStartsAndStops();
     void blinkStepsLookNothingUp();
+    void refreshReusesTheContentUntilATranslationLoads();
     void frameColours_data();
     void frameColours();
     void editPhoneOpensTheDialog();
@@ -450,6 +451,25 @@ void TestRukCard::blinkStepsLookNothingUp() {
     QCOMPARE(card.findChild<ElidedLabel *>(u"card_active_time"_s)->text(),
              card.content()->model().header.orderIdRow->activeTime->text);
     QCOMPARE(redraws.size(), 0);
+}
+
+// The grid's refresh of an unchanged order builds nothing again, but a translation that arrives meanwhile
+// shows at the next refresh.
+void TestRukCard::refreshReusesTheContentUntilATranslationLoads() {
+    RukOrder order = tallOrder(1);
+    order.items[0].id = u"item_3"_s;
+    order.items[0].name = u"Hummus"_s;
+    RukCard card(inputs(order));
+    const auto shownName = [&card] {
+        return card.content()->model().items.value(0).header.name.value(0).text;
+    };
+    QCOMPARE(shownName(), u"Hummus x1"_s);
+    const RukCardContentModel before = card.content()->model();
+    card.setInputs(inputs(order));
+    QCOMPARE(card.content()->model(), before);
+    ItemTranslationService::sharedState().arbCache[u"he"_s].set(u"item3"_s, u"חומוס"_s);
+    card.setInputs(inputs(order));
+    QCOMPARE(shownName(), u"חומוס x1"_s);
 }
 
 void TestRukCard::frameColours_data() {
