@@ -290,7 +290,8 @@ void RukCard::_scrollToDeliveredButton() {
 void RukCard::_redraw() {
     const DateTime now = DateTime::currentLocal();
     _frame = _logic.frame(now, _callbacks.resolvePrimaryAction);
-    ContentKey key{_logic.revision(), _frame, bool(_callbacks.onPrintOrderLabels), AppLocalizations::current(), {}};
+    ContentKey key{
+        _logic.revision(), _frame, bool(_callbacks.onPrintOrderLabels), AppLocalizations::current(), {}};
     for (const ArbEntries &entries : std::as_const(ItemTranslationService::sharedState().arbCache))
         key.translationSizes.append(entries.size());
     if (key == _contentKey && _contentAge.isValid() && _contentAge.elapsed() < contentMaximumAge.count()) {
@@ -309,7 +310,8 @@ void RukCard::_redraw() {
         _contentAge.start();
     }
     _updateBlink();
-    const RukCardFrameLook look = RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, _blinkValue);
+    const RukCardFrameLook look =
+        RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, _blinkValue);
     if (!(look == _look)) {
         _look = look;
         update();
