@@ -1,5 +1,7 @@
 #include "card_icon_button.h"
 
+#include "widgets/card/tap_guard.h"
+
 #include <QPainter>
 
 CardIconButton::CardIconButton(QWidget *parent)
@@ -8,6 +10,7 @@ CardIconButton::CardIconButton(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(Icons::font(_iconSize));
+    TapGuard::install(this);
 }
 
 void CardIconButton::setGlyph(const IconGlyph &glyph) {

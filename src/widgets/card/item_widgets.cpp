@@ -1,6 +1,7 @@
 #include "item_widgets.h"
 
 #include "widgets/card/card_label.h"
+#include "widgets/card/tap_guard.h"
 #include "widgets/rich_run_text.h"
 
 #include <QHBoxLayout>
@@ -174,6 +175,7 @@ ItemWidget::ItemWidget(QWidget *parent)
     _column->setSpacing(0);
     _column->addWidget(_header);
     setCursor(Qt::PointingHandCursor);
+    TapGuard::install(this);
     connect(_header, &ItemHeader::messageRequested, this, [this] { emit messageRequested(_model.index); });
 }
 

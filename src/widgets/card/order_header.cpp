@@ -67,6 +67,9 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     _number->setObjectName(u"card_invoice_id"_s);
     _sourceMark->setObjectName(u"card_source_mark"_s);
     _activeTime->setObjectName(u"card_active_time"_s);
+    // The active time is Hebrew in every UI language: laid out right to left, so "14דק 56שנ" keeps
+    // each number beside its unit in a left-to-right row too.
+    _activeTime->setLayoutDirection(Qt::RightToLeft);
     _enlarge->setGlyph(Icons::zoomIn);
     _enlarge->setIconSize(28);
     _print->setGlyph(Icons::print);

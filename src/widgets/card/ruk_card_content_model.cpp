@@ -4,6 +4,7 @@
 #include "utils/blanks.h"
 #include "utils/formatters.h"
 #include "widgets/card/comment_parts.h"
+#include "widgets/card/elapsed_time.h"
 #include "widgets/card/highlighted_spans.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/method_helper.h"
@@ -35,17 +36,6 @@ QString money(double value) {
 
 QString shekels(double value) {
     return money(value) + u" ₪"_s;
-}
-
-// The microseconds from one recorded time to another; wall-clock readings of the same kind are
-// compared field by field, so no time zone moves them.
-std::chrono::microseconds elapsed(const DateTime &from, const DateTime &to) {
-    if (from.isUtc() == to.isUtc()) {
-        const qint64 days = from.date().daysTo(to.date());
-        return std::chrono::microseconds(days * DateTime::microsecondsPerDay + to.microsecondOfDay() -
-                                         from.microsecondOfDay());
-    }
-    return std::chrono::milliseconds(from.toQDateTime().msecsTo(to.toQDateTime()));
 }
 
 QList<TextRun> highlighted(const QString &text, const RukCardSettings &settings, const TextRun &base) {
@@ -227,7 +217,7 @@ OrderIdRowModel orderIdRow(const BuildContext &c) {
     row.number = {order.invoiceId, {}, toPixelSize(c.f + 2), 700};
     row.showSourceMark = order.source == u"INMANAGE"_s;
     if (settings.showActiveTime)
-        row.activeTime = CardTextLine{Formatters::formatDuration(elapsed(order.addedAt, c.inputs.now)), grey,
+        row.activeTime = CardTextLine{RukCardContentModel::activeTimeText(order, c.inputs.now), grey,
                                       toPixelSize(c.f - 2)};
     return row;
 }
@@ -319,6 +309,10 @@ std::optional<OrderSummaryModel> buildSummary(const BuildContext &c) {
 }
 
 } // namespace
+
+QString RukCardContentModel::activeTimeText(const RukOrder &order, const DateTime &now) {
+    return Formatters::formatDuration(microsecondsBetween(order.addedAt, now));
+}
 
 RukCardContentModel RukCardContentModel::build(const RukCardContentInputs &inputs,
                                                const RukCardTranslators &translators,

@@ -222,6 +222,9 @@ struct RukCardContentModel {
     // Runs the five look-ups for every shown text, as each drawing of a card does.
     static RukCardContentModel build(const RukCardContentInputs &inputs,
                                      const RukCardTranslators &translators, const LocalizationHelper &labels);
+    // The time since the order came in, as the order id row shows it; a blinking card refreshes it at
+    // its steps without looking any text up again.
+    static QString activeTimeText(const RukOrder &order, const DateTime &now);
 
     friend bool operator==(const RukCardContentModel &, const RukCardContentModel &) = default;
 };

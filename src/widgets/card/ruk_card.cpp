@@ -1,0 +1,361 @@
+#include "ruk_card.h"
+
+#include "l10n/app_localizations.h"
+#include "utils/detach.h"
+#include "widgets/card/item_widgets.h"
+#include "widgets/card/localization_helper.h"
+#include "widgets/card/phone_number_dialog.h"
+#include "widgets/card/ruk_card_content.h"
+#include "widgets/card/tap_guard.h"
+#include "widgets/motion.h"
+#include "widgets/order_primary_action_button.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The widest border; the content stands inside it, so a blink step repaints the ring alone.
+constexpr int ringWidth = 3;
+constexpr double cornerRadius = 8;
+// With the ring, 12 pixels between the frame and the content.
+constexpr int contentPadding = 9;
+constexpr auto scrollDuration = 300ms;
+constexpr std::chrono::milliseconds contentMaximumAge = 10s;
+constexpr std::chrono::milliseconds blinkStepInterval = 30ms;
+
+ReadyForPickupHandler::SaveOrder orNothing(ReadyForPickupHandler::SaveOrder save) {
+    if (save)
+        return save;
+    return [](RukOrder) -> QCoro::Task<> { co_return; };
+}
+
+// The blink runs 0 to 1 and back in two seconds; each half eases in and out.
+double blinkAt(double progress) {
+    static const QEasingCurve easing = displayEaseInOut();
+    return easing.valueForProgress(progress <= 0.5 ? 2 * progress : 2 - 2 * progress);
+}
+
+} // namespace
+
+RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , _callbacks(std::move(inputs.callbacks))
+    , _printSingleItemOnTap(inputs.printSingleItemOnTap)
+    , _logic(std::move(inputs.order), std::move(inputs.settings), DateTime::currentLocal())
+    , _translators(_translationService)
+    , _scrollController(new QScrollArea(this))
+    , _content(new RukCardContent)
+    , _blinkAnimation(new QVariantAnimation(this))
+    , _deliveryTimer(new QTimer(this)) {
+    setObjectName(u"ruk_card"_s);
+    _scrollController->setObjectName(u"card_scroll"_s);
+    _scrollController->setFrameShape(QFrame::NoFrame);
+    _scrollController->setWidgetResizable(true);
+    _scrollController->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scrollController->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scrollController->viewport()->setAutoFillBackground(false);
+    _scrollController->setAutoFillBackground(false);
+    _content->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
+    _scrollController->setWidget(_content);
+    // setWidget turns the content's background on; the card paints its own fill.
+    _content->setAutoFillBackground(false);
+    enableTouchScrolling(_scrollController);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(ringWidth, ringWidth, ringWidth, ringWidth);
+    column->addWidget(_scrollController);
+
+    OrderPrimaryActionButton *primary = _content->primaryButton();
+    primary->setButtonKey(u"card_delivered"_s);
+    TapGuard::install(primary);
+    connect(_content, &RukCardContent::itemTapped, this, &RukCard::_handleItemTap);
+    connect(_content, &RukCardContent::itemMessageRequested, this, [this](int index) {
+        detach(_sendReadyItemCustomerNotification(index),
+               u"RukCard: Error requesting the item's ready message: "_s);
+    });
+    connect(_content, &RukCardContent::primaryPressed, this, &RukCard::_handlePrimaryAction);
+    connect(_content, &RukCardContent::editPhoneRequested, this, &RukCard::_editPhoneNumber);
+    connect(_content, &RukCardContent::printAllRequested, this, &RukCard::_printOrderLabels);
+    connect(_content, &RukCardContent::enlargeRequested, this, &RukCard::_showEnlarged);
+
+    _blinkAnimation->setStartValue(0.0);
+    _blinkAnimation->setEndValue(1.0);
+    _blinkAnimation->setDuration(2000);
+    _blinkAnimation->setLoopCount(-1);
+    connect(_blinkAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
+        // A slow fade needs no more than about 30 steps a second; every card paints its ring at each.
+        if (_blinkStepClock.isValid() && _blinkStepClock.elapsed() < blinkStepInterval.count())
+            return;
+        _blinkStepClock.start();
+        _showBlinkStep(blinkAt(progress.toDouble()));
+    });
+
+    _redraw();
+    _apply(_logic.creationEffects());
+    _deliveryTimer->setObjectName(u"card_delivery_timer"_s);
+    _deliveryTimer->setInterval(1s);
+    connect(_deliveryTimer, &QTimer::timeout, this, &RukCard::_checkDeliveryTime);
+    _deliveryTimer->start();
+    detach(_translationService.initialize(), u"Error initializing translation service: "_s);
+}
+
+RukCard::~RukCard() = default;
+
+void RukCard::setInputs(RukCardInputs inputs) {
+    _callbacks = std::move(inputs.callbacks);
+    _printSingleItemOnTap = inputs.printSingleItemOnTap;
+    if (!(inputs.settings == _logic.settings()))
+        _logic.setSettings(inputs.settings);
+    _apply(_logic.setParentOrder(inputs.order));
+}
+
+bool RukCard::isBlinking() const {
+    return _blinkAnimation->state() != QAbstractAnimation::Stopped;
+}
+
+void RukCard::holdBlinkAt(double value) {
+    if (_blinkAnimation->state() == QAbstractAnimation::Running)
+        _blinkAnimation->pause();
+    _showBlinkStep(value);
+}
+
+void RukCard::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    painter.fillPath(shape, _look.fill.value_or(palette().color(QPalette::Base)));
+    if (_look.borderWidth <= 0)
+        return;
+    const double inset = _look.borderWidth / 2.0;
+    painter.setPen(QPen(_look.border, _look.borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
+                            cornerRadius - inset);
+}
+
+void RukCard::_handleItemTap(int index) {
+    const bool printOnTap = _printSingleItemOnTap && bool(_callbacks.onPrintItem);
+    _apply(_logic.handleItemTap(index, printOnTap, DateTime::currentLocal()));
+}
+
+QCoro::Task<> RukCard::_printSingleItemOnce(RukCardPrintJob job) {
+    QPointer<RukCard> self(this);
+    const auto print = _callbacks.onPrintItem;
+    const auto save = _callbacks.onOrderUpdated;
+    bool printed = false;
+    try {
+        printed = co_await print(job.order, job.item);
+    } catch (...) {
+        if (self)
+            self->_logic.failPrint(job);
+        throw;
+    }
+    if (self) {
+        self->_apply(self->_logic.finishPrint(job, printed));
+    } else if (printed && save) {
+        // The mark is saved on the copy that was printed, so that label is never printed again.
+        detach(save(RukCardLogic::withItemPrinted(job.order, job.index)), u"RukCard: Error saving order: "_s);
+    }
+}
+
+QCoro::Task<> RukCard::_sendReadyItemCustomerNotification(int index) {
+    const auto request = _callbacks.onReadyItemCustomerNotification;
+    if (!request)
+        co_return;
+    const std::optional<RukCardMessageJob> job = _logic.beginMessage(index);
+    if (!job)
+        co_return;
+    _redraw();
+    QPointer<RukCard> self(this);
+    const auto finish = [&self, &job] {
+        if (!self)
+            return;
+        self->_logic.finishMessage(*job);
+        self->_redraw();
+    };
+    try {
+        co_await request(job->order, job->itemNumber);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void RukCard::_handlePrimaryAction() {
+    if (_callbacks.onDelivered)
+        detach(_callbacks.onDelivered(_logic.currentOrder()), u"RukCard: Error marking order delivered: "_s);
+}
+
+void RukCard::_editPhoneNumber() {
+    QPointer<RukCard> self(this);
+    auto onSave = [self, save = orNothing(_callbacks.onOrderUpdated)](const RukOrder &updated) {
+        RukOrder toSave = updated;
+        if (self) {
+            toSave = self->_logic.applyPhoneNumber(updated);
+            self->_redraw();
+        }
+        return save(toSave);
+    };
+    auto *dialog = new PhoneNumberDialog(_logic.currentOrder(), AppLocalizations::current(),
+                                         std::move(onSave), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void RukCard::_printOrderLabels() {
+    if (_callbacks.onPrintOrderLabels)
+        detach(_callbacks.onPrintOrderLabels(_logic.currentOrder()),
+               u"RukCard: Error printing order labels: "_s);
+}
+
+void RukCard::_showEnlarged() {
+    if (_callbacks.onShowEnlarged)
+        _callbacks.onShowEnlarged(_logic.currentOrder());
+}
+
+void RukCard::_apply(const RukCardEffects &effects) {
+    if (effects.pickup)
+        _runPickup(*effects.pickup);
+    if (effects.redraw)
+        _redraw();
+    if (effects.save && _callbacks.onOrderUpdated)
+        detach(_callbacks.onOrderUpdated(*effects.save), u"RukCard: Error saving order: "_s);
+    if (effects.pickupAfterNextFrame)
+        _schedulePickup();
+    if (effects.scroll)
+        _scheduleScroll(*effects.scroll);
+    if (effects.print)
+        detach(_printSingleItemOnce(*effects.print), u"RukCard: Error printing item label: "_s);
+}
+
+void RukCard::_runPickup(const RukOrder &order) {
+    QPointer<RukCard> self(this);
+    _readyForPickupHandler.handleReadyForPickup(order, orNothing(_callbacks.onOrderUpdated),
+                                                orNothing(_callbacks.onReadyForPickup),
+                                                [self](const RukOrder &marked) {
+                                                    if (self)
+                                                        self->_logic.replaceCurrentOrder(marked);
+                                                });
+}
+
+void RukCard::_schedulePickup() {
+    afterNextFrame(this, [this, key = _logic.currentOrderKey()] {
+        if (const std::optional<RukOrder> order = _logic.takeScheduledPickup(key)) {
+            _runPickup(*order);
+            _redraw();
+        }
+    });
+}
+
+void RukCard::_scheduleScroll(const RukCardScroll &scroll) {
+    afterNextFrame(this, [this, scroll] {
+        const std::optional<int> target = _logic.scrollTarget(scroll);
+        if (!target)
+            return;
+        if (*target < 0)
+            _scrollToDeliveredButton();
+        else
+            _scrollToItem(*target);
+    });
+}
+
+void RukCard::_scrollToItem(int index) {
+    ItemWidget *item = _content->itemWidget(index);
+    if (item && item->isVisible())
+        revealInScrollAreas(item, 0.2, scrollDuration);
+}
+
+void RukCard::_scrollToDeliveredButton() {
+    OrderPrimaryActionButton *button = _content->primaryButton();
+    if (button->isVisible())
+        revealInScrollAreas(button, 0.5, scrollDuration);
+}
+
+// Redraws the card from its state. The content is built again, looking every text up, only when
+// something it shows may have changed: the state, the frame values, the catalogue or the loaded
+// translations, or when it is older than the main screen's ten-second rebuild, so a translation that
+// changed in place still shows within that time. Otherwise only the active time moves on.
+void RukCard::_redraw() {
+    const DateTime now = DateTime::currentLocal();
+    _frame = _logic.frame(now, _callbacks.resolvePrimaryAction);
+    ContentKey key{
+        _logic.revision(), _frame, bool(_callbacks.onPrintOrderLabels), AppLocalizations::current(), {}};
+    for (const ArbEntries &entries : std::as_const(ItemTranslationService::sharedState().arbCache))
+        key.translationSizes.append(entries.size());
+    if (key == _contentKey && _contentAge.isValid() && _contentAge.elapsed() < contentMaximumAge.count()) {
+        _refreshActiveTime(now);
+    } else {
+        const RukCardContentInputs inputs{.order = _logic.currentOrder(),
+                                          .shownItems = _frame.shownItems,
+                                          .allShownReady = _frame.allShownReady,
+                                          .settings = _logic.settings(),
+                                          .printOrderLabelsGiven = key.printOrderLabelsGiven,
+                                          .primaryAction = _frame.primaryAction,
+                                          .sendingSmsItemNumbers = _logic.sendingSmsItemNumbers(),
+                                          .now = now};
+        _content->apply(RukCardContentModel::build(inputs, _translators, LocalizationHelper()));
+        _contentKey = std::move(key);
+        _contentAge.start();
+    }
+    _updateBlink();
+    const RukCardFrameLook look =
+        RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, _blinkValue);
+    if (!(look == _look)) {
+        _look = look;
+        update();
+    }
+    emit redrawn();
+}
+
+void RukCard::_checkDeliveryTime() {
+    if (_logic.updateDeliveryTimePassed(DateTime::currentLocal()))
+        _redraw();
+}
+
+void RukCard::_updateBlink() {
+    if (_frame.blink && !isBlinking()) {
+        _blinkAnimation->start();
+    } else if (!_frame.blink && isBlinking()) {
+        _blinkAnimation->stop();
+        _showBlinkStep(0);
+    }
+}
+
+// A blink step draws the ring and the pulsing buttons from the values of the last redraw, and moves
+// the active time on; it looks no text up.
+void RukCard::_showBlinkStep(double value) {
+    _blinkValue = value;
+    _content->setBlinkValue(value);
+    _look = RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, value);
+    _repaintFrameRing();
+    _refreshActiveTime(DateTime::currentLocal());
+}
+
+void RukCard::_refreshActiveTime(const DateTime &now) {
+    const std::optional<OrderIdRowModel> &row = _content->model().header.orderIdRow;
+    if (!row || !row->activeTime)
+        return;
+    const QString activeTime = RukCardContentModel::activeTimeText(_logic.currentOrder(), now);
+    if (activeTime == row->activeTime->text)
+        return;
+    RukCardContentModel model = _content->model();
+    model.header.orderIdRow->activeTime->text = activeTime;
+    _content->apply(model);
+}
+
+void RukCard::_repaintFrameRing() {
+    const QRect inner = rect().adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
+    update(QRegion(rect()).subtracted(QRegion(inner)));
+}

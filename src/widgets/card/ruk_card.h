@@ -1,0 +1,125 @@
+#pragma once
+
+#include "models/order_primary_action_state.h" // OrderPrimaryActionState
+#include "models/ruk_order.h"
+#include "services/translation/item_translation_service.h"
+#include "widgets/card/ready_for_pickup_handler.h"
+#include "widgets/card/ruk_card_logic.h"
+#include "widgets/card/ruk_card_settings.h"
+#include "widgets/card/ruk_card_translators.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QTimer;
+class QVariantAnimation;
+class RukCardContent;
+
+// The operations a card hands its order to; the grid fills them from the main screen. The two print
+// callbacks are empty when their condition fails.
+struct RukCardCallbacks {
+    std::function<QCoro::Task<>(RukOrder)> onOrderUpdated{};
+    std::function<QCoro::Task<>(RukOrder, qint64 itemNumber)> onReadyItemCustomerNotification{};
+    std::function<QCoro::Task<>(RukOrder)> onDelivered{};
+    std::function<void(const RukOrder &)> onShowEnlarged{};
+    std::function<QCoro::Task<>(RukOrder)> onReadyForPickup{};
+    std::function<OrderPrimaryActionState(const RukOrder &)> resolvePrimaryAction{};
+    std::function<QCoro::Task<>(RukOrder)> onPrintOrderLabels{};
+    std::function<QCoro::Task<bool>(RukOrder, RukItem)> onPrintItem{};
+};
+
+// Everything the grid gives a card, in one value.
+struct RukCardInputs {
+    RukOrder order{};
+    RukCardCallbacks callbacks{};
+    RukCardSettings settings{};
+    bool printSingleItemOnTap = false;
+};
+
+// One active order as a ticket card: a rounded frame (red border when late, pulsing when a ready order
+// waits too long for pickup) around a scroll area holding the card's content. The card works on a
+// local copy of its order, so every tap shows at once, and hands each change to its callbacks. The
+// grid reuses a card by position through setInputs; the card sizes itself to the geometry it is given.
+class RukCard : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RukCard(RukCardInputs inputs, QWidget *parent = nullptr);
+    ~RukCard() override;
+    // The grid's refresh: a new order from the parent (compared with the previous parent order), fresh
+    // callbacks and settings; redraws. Cheap when nothing changed.
+    void setInputs(RukCardInputs inputs);
+
+    // What tests and the screenshots read.
+    const RukCardLogic &logic() const { return _logic; }
+    const RukOrder &currentOrder() const { return _logic.currentOrder(); }
+    const RukCardFrame &frame() const { return _frame; }
+    RukCardContent *content() const { return _content; }
+    QScrollArea *scrollArea() const { return _scrollController; }
+    bool isBlinking() const;
+    double blinkValue() const { return _blinkValue; }
+    // Stops a running blink where it stands and shows the value (0 to 1): for pixel checks and
+    // screenshots of one blink step.
+    void holdBlinkAt(double value);
+
+signals:
+    // After every redraw of the card from its state.
+    void redrawn();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _handleItemTap(int index);
+    QCoro::Task<> _printSingleItemOnce(RukCardPrintJob job);
+    QCoro::Task<> _sendReadyItemCustomerNotification(int index);
+    void _handlePrimaryAction();
+    void _editPhoneNumber();
+    void _printOrderLabels();
+    void _showEnlarged();
+
+    void _apply(const RukCardEffects &effects);
+    void _runPickup(const RukOrder &order);
+    void _schedulePickup();
+    void _scheduleScroll(const RukCardScroll &scroll);
+    void _scrollToItem(int index);
+    void _scrollToDeliveredButton();
+
+    void _redraw();
+    void _refreshActiveTime(const DateTime &now);
+    void _checkDeliveryTime();
+    void _updateBlink();
+    void _showBlinkStep(double value);
+    void _repaintFrameRing();
+
+    RukCardCallbacks _callbacks;
+    bool _printSingleItemOnTap = false;
+    RukCardLogic _logic;
+    RukCardFrame _frame;
+    ItemTranslationService _translationService;
+    RukCardTranslators _translators;
+    ReadyForPickupHandler _readyForPickupHandler;
+    QScrollArea *const _scrollController;
+    RukCardContent *const _content;
+    QVariantAnimation *const _blinkAnimation;
+    QTimer *const _deliveryTimer;
+    RukCardFrameLook _look;
+    // What the shown content was built from; an equal key, within its age, reuses it.
+    struct ContentKey {
+        quint64 revision = 0;
+        RukCardFrame frame{};
+        bool printOrderLabelsGiven = false;
+        const void *catalogue = nullptr;
+        QList<qsizetype> translationSizes{};
+
+        friend bool operator==(const ContentKey &, const ContentKey &) = default;
+    };
+    std::optional<ContentKey> _contentKey;
+    QElapsedTimer _contentAge;
+    QElapsedTimer _blinkStepClock;
+    double _blinkValue = 0;
+};
