@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -349,11 +351,11 @@ void TestPhoneNumberDialog::keysReactToMouseAndTouch() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     dialog->field()->clear();
     QTest::mouseClick(dialog->findChild<QWidget *>(u"phone_key_5"_s), Qt::LeftButton);
-    QPointingDevice *touchScreen = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
     QWidget *seven = dialog->findChild<QWidget *>(u"phone_key_7"_s);
     const QPoint at = seven->mapTo(dialog, seven->rect().center());
-    QTest::touchEvent(dialog, touchScreen).press(0, at, dialog);
-    QTest::touchEvent(dialog, touchScreen).release(0, at, dialog);
+    QTest::touchEvent(dialog, touchScreen.get()).press(0, at, dialog);
+    QTest::touchEvent(dialog, touchScreen.get()).release(0, at, dialog);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->field()->text(), u"57"_s, 2000);
     // A press that slides off past the drag distance enters nothing.
     QWidget *zero = dialog->findChild<QWidget *>(u"phone_key_0"_s);

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -101,12 +103,13 @@ private:
 
     Calls _calls;
     Gate _gate;
-    QPointingDevice *_touchScreen = nullptr;
+    // Qt leaves the device to the test; held here so it goes with the test object.
+    std::unique_ptr<QPointingDevice> _touchScreen;
     ItemTranslationState _saved;
 };
 
 void TestRukCard::initTestCase() {
-    _touchScreen = QTest::createTouchDevice();
+    _touchScreen.reset(QTest::createTouchDevice());
 }
 
 void TestRukCard::init() {
@@ -185,8 +188,8 @@ void TestRukCard::tapsByMouseAndTouch() {
     QVERIFY(widget && widget->isVisible());
     if (touch) {
         const QPoint at = centreIn(widget, &card);
-        QTest::touchEvent(&card, _touchScreen).press(0, at, &card);
-        QTest::touchEvent(&card, _touchScreen).release(0, at, &card);
+        QTest::touchEvent(&card, _touchScreen.get()).press(0, at, &card);
+        QTest::touchEvent(&card, _touchScreen.get()).release(0, at, &card);
     } else {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
