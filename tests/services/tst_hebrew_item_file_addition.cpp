@@ -142,6 +142,12 @@ void TestHebrewItemFileAddition::choosesKeyToAdd_data() {
     // every such question lands under "question", replacing the one before.
     QTest::newRow("question with a blank")
         << QStringList{u"question"_s} << u"question"_s << u"גודל_משקה"_s << u"גודל משקה"_s << u"question"_s;
+    // A key that normalising changed holding this very text: written already, nothing to add again.
+    QTest::newRow("question with a blank, text there already")
+        << QStringList{u"question"_s} << u"question"_s << u"גודל_משקה"_s << u"טקסט"_s << QString();
+    QTest::newRow("item id normalised, text there already")
+        << QStringList{u"itema_b"_s} << u"item"_s << u"a-b"_s << u"טקסט"_s << QString();
+    QTest::newRow("item id normalised") << QStringList() << u"item"_s << u"a-b"_s << falafel << u"itema_b"_s;
     QTest::newRow("question with ASCII key")
         << QStringList() << u"question"_s << u"Size_Choice"_s << u"Size Choice"_s << u"questionSize_Choice"_s;
     QTest::newRow("new comment") << QStringList() << u"comment"_s << u"extra_hot"_s << u"extra hot"_s

@@ -74,6 +74,7 @@ private slots:
     void presentTextIsNotAddedAgain();
     void failedAdditionLetsALaterMissRetry();
     void questionsGoUnderTheirKeys();
+    void textWrittenUnderNormalisedKeyIsNotAddedAgain();
 
     void corruptFileIsRepairedFromTheReferenceCopy();
     void corruptFileMetTwiceDownloadsOnce_data();
@@ -287,6 +288,23 @@ void TestMissingTextHarvesting::questionsGoUnderTheirKeys() {
     // Both names with a blank normalise to "question"; the later one replaced the earlier.
     QCOMPARE(textOf(entries, u"question"_s), u"סוג לחם"_s);
     QCOMPARE(entries.size(), 2);
+}
+
+void TestMissingTextHarvesting::textWrittenUnderNormalisedKeyIsNotAddedAgain() {
+    // The writer of translated files empties the caches after every batch, which lets every miss start
+    // its addition again: a question whose key normalising changed must not be written and queued for
+    // translation anew each time, or the queue would never end.
+    _service.getQuestionTranslation(u"גודל משקה"_s, u"en"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(state().pendingTranslations.size(), 1, 5000);
+    ItemTranslationService::clearCache();
+    _service.getQuestionTranslation(u"גודל משקה"_s, u"en"_s);
+    QVERIFY(state().pendingAdditions.contains(u"question:גודל_משקה:גודל משקה"_s));
+    waitForStore();
+    waitForStore();
+    QCOMPARE(_console->lines().count(
+                 u"ItemTranslationService: Added missing question to Hebrew ARB: question = גודל משקה"_s),
+             1);
+    QCOMPARE(state().pendingTranslations.size(), 1);
 }
 
 void TestMissingTextHarvesting::corruptFileIsRepairedFromTheReferenceCopy() {

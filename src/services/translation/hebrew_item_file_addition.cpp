@@ -218,6 +218,12 @@ std::optional<QString> HebrewItemFileAddition::keyToAdd(const ArbDocument &docum
         return std::nullopt;
     }
     std::optional<QString> valid = ArbKeyValidator::validateAndNormalizeKey(key);
+    // A key that normalisation changed is never found by the presence tests above, and clearCache()
+    // lets every miss start its addition again after each translated batch: without this test the
+    // same text would be written and sent to the language model again after every batch, forever.
+    if (const Json *current = valid ? document.find(*valid) : nullptr;
+        current && current->is_string() && toQString(*current) == text.text)
+        return std::nullopt;
     if (!valid) {
         console(type == u"comment"_s
                     ? writer + u"Could not create valid key for comment"_s

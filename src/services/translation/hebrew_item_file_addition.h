@@ -46,7 +46,8 @@ public:
     static QCoro::Task<ArbDocument> repairedDocument(QString parseError);
 
     // The key to write for the text into the (filtered) document; none when the document holds it
-    // already or no valid key results (with a console line).
+    // already (by the presence tests of its type, or as the very text under the key to write) or no
+    // valid key results (with a console line).
     static std::optional<QString> keyToAdd(const ArbDocument &document, const MissingHebrewText &text);
     // The identifier part of a key: a trailing "_TA", else a trailing "TA", dropped (case-sensitive).
     static QString normalizeIdToKey(const QString &cleanId);
