@@ -238,6 +238,16 @@ void TestMissingTextHarvesting::twoQuickMissesStartOneAddition() {
     QCOMPARE(LogService().getLogsBySource(u"translation"_s).size(), 2);
     // The reload has put the Hebrew file back into the cache.
     QCOMPARE(textOf(state().arbCache.value(u"he"_s), u"item7"_s), u"פלאפל"_s);
+
+    // An addition that fails shows how many were started: one for both misses.
+    QVERIFY(QDir(_folder->path(u"lib/l10n/items"_s)).removeRecursively());
+    _service.getItemTranslation(u"8"_s, u"חומוס"_s, u"en"_s);
+    _service.getItemTranslation(u"8"_s, u"חומוס"_s, u"en"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(state().pendingAdditions.size() == 1, 5000); // item7 stays marked
+    waitForStore();
+    waitForStore();
+    QCOMPARE(_console->lines().filter(u"ItemTranslationService: Error adding missing item to ARB: "_s).size(),
+             1);
 }
 
 void TestMissingTextHarvesting::fiftyMissesInOneTurnAllReachTheFile() {
@@ -292,19 +302,25 @@ void TestMissingTextHarvesting::questionsGoUnderTheirKeys() {
 
 void TestMissingTextHarvesting::textWrittenUnderNormalisedKeyIsNotAddedAgain() {
     // The writer of translated files empties the caches after every batch, which lets every miss start
-    // its addition again: a question whose key normalising changed must not be written and queued for
-    // translation anew each time, or the queue would never end.
-    _service.getQuestionTranslation(u"גודל משקה"_s, u"en"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(state().pendingTranslations.size(), 1, 5000);
-    ItemTranslationService::clearCache();
-    _service.getQuestionTranslation(u"גודל משקה"_s, u"en"_s);
-    QVERIFY(state().pendingAdditions.contains(u"question:גודל_משקה:גודל משקה"_s));
-    waitForStore();
-    waitForStore();
-    QCOMPARE(_console->lines().count(
-                 u"ItemTranslationService: Added missing question to Hebrew ARB: question = גודל משקה"_s),
-             1);
-    QCOMPARE(state().pendingTranslations.size(), 1);
+    // its addition again. Hebrew question names with a blank all normalise to the key "question", which
+    // no presence test finds: were they written again, the two would take turns in it and go round the
+    // translation queue for as long as the card is shown.
+    const QString size = u"גודל משקה"_s;
+    const QString bread = u"סוג לחם"_s;
+    _service.getQuestionTranslation(size, u"en"_s);
+    _service.getQuestionTranslation(bread, u"en"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(state().pendingTranslations.size(), 2, 5000);
+    for (int round = 0; round < 2; ++round) {
+        ItemTranslationService::clearCache();
+        _service.getQuestionTranslation(size, u"en"_s);
+        _service.getQuestionTranslation(bread, u"en"_s);
+        QVERIFY(state().pendingAdditions.contains(u"question:גודל_משקה:גודל משקה"_s));
+        waitForStore();
+        waitForStore();
+    }
+    QCOMPARE(_console->lines().filter(u"ItemTranslationService: Added missing question"_s).size(), 2);
+    QCOMPARE(state().pendingTranslations.size(), 2);
+    QCOMPARE(textOf(hebrewEntries(*_folder), u"question"_s), bread);
 }
 
 void TestMissingTextHarvesting::corruptFileIsRepairedFromTheReferenceCopy() {

@@ -188,36 +188,21 @@ std::optional<QString> HebrewItemFileAddition::keyToAdd(const ArbDocument &docum
         return false;
     };
     const QString &type = text.type;
-    const QString a = normalizeIdToKey(text.cleanId);
-    QString key;
+    const QString part = keyPart(text);
+    bool found = false;
     if (type == u"item"_s) {
-        if (present(type, a) || (!a.isEmpty() && document.contains(a)))
-            return std::nullopt;
-        key = type + a;
+        found = present(type, part) || (!part.isEmpty() && document.contains(part));
     } else if (type == u"subitem"_s) {
-        if (present(type, a, {u"modifier"_s}))
-            return std::nullopt;
-        key = type + a;
-    } else if (type == u"ingredient"_s) {
-        if (present(type, a))
-            return std::nullopt;
-        key = type + a;
-    } else if (type == u"question"_s) {
-        const bool unnamed = text.cleanId.isEmpty() || text.cleanId == text.text;
-        const QString q = unnamed ? createHashFromText(text.text) : text.cleanId;
-        if (present(type, q))
-            return std::nullopt;
-        key = type + q;
-    } else if (type == u"comment"_s) {
-        // The comment key as it stands: it is the key the look-ups build.
-        if (present(type, text.cleanId))
-            return std::nullopt;
-        key = type + text.cleanId;
+        found = present(type, part, {u"modifier"_s});
+    } else if (type == u"ingredient"_s || type == u"question"_s || type == u"comment"_s) {
+        found = present(type, part);
     } else {
         console(writer + u"Unknown type for adding to ARB: "_s + type);
         return std::nullopt;
     }
-    std::optional<QString> valid = ArbKeyValidator::validateAndNormalizeKey(key);
+    if (found)
+        return std::nullopt;
+    std::optional<QString> valid = ArbKeyValidator::validateAndNormalizeKey(type + part);
     // A key that normalisation changed is never found by the presence tests above, and clearCache()
     // lets every miss start its addition again after each translated batch: without this test the
     // same text would be written and sent to the language model again after every batch, forever.
@@ -230,6 +215,16 @@ std::optional<QString> HebrewItemFileAddition::keyToAdd(const ArbDocument &docum
                     : writer + u"Could not create valid key for "_s + type + u": "_s + text.itemId);
     }
     return valid;
+}
+
+QString HebrewItemFileAddition::keyPart(const MissingHebrewText &text) {
+    if (text.type == u"question"_s) {
+        const bool unnamed = text.cleanId.isEmpty() || text.cleanId == text.text;
+        return unnamed ? createHashFromText(text.text) : text.cleanId;
+    }
+    if (text.type == u"comment"_s)
+        return text.cleanId; // the comment key as it stands: the key the comment look-ups build
+    return normalizeIdToKey(text.cleanId);
 }
 
 QString HebrewItemFileAddition::normalizeIdToKey(const QString &cleanId) {

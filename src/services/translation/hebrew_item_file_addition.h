@@ -49,6 +49,10 @@ public:
     // already (by the presence tests of its type, or as the very text under the key to write) or no
     // valid key results (with a console line).
     static std::optional<QString> keyToAdd(const ArbDocument &document, const MissingHebrewText &text);
+    // What follows the type in the text's key before the key is normalised: the identifier part
+    // (normalizeIdToKey) of an item, sub-item or ingredient, the clean identifier of a question (its
+    // name's hash when the identifier is empty or the name itself), the comment key of a comment.
+    static QString keyPart(const MissingHebrewText &text);
     // The identifier part of a key: a trailing "_TA", else a trailing "TA", dropped (case-sensitive).
     static QString normalizeIdToKey(const QString &cleanId);
     // "empty" for the empty text; else the 64-bit hash h = 31 h + unit over the UTF-16 units, its

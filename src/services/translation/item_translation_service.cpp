@@ -418,6 +418,13 @@ QCoro::Task<> ItemTranslationService::_addMissingItemToHebrewArb(QString cleanId
     using Outcome = HebrewItemFileAddition::Outcome;
     try {
         const MissingHebrewText text{.type = type, .cleanId = cleanId, .itemId = itemId, .text = itemName};
+        // Two such texts under one normalised key ("question" for every Hebrew question name with a
+        // blank) would otherwise take turns in it and go round the translation queue forever.
+        const QString unnormalisedKey = type + HebrewItemFileAddition::keyPart(text);
+        const bool keyChanges = !ArbKeyValidator::isValidKey(unnormalisedKey);
+        const QString harvested = unnormalisedKey + u'\n' + itemName;
+        if (keyChanges && sharedState().harvestedUnderChangedKeys.contains(harvested))
+            co_return;
         std::optional<ArbDocument> replacement;
         HebrewItemFileAddition::Result result = co_await HebrewItemFileAddition::addItem(text, replacement);
         if (result.outcome == Outcome::Unreadable) {
@@ -426,8 +433,11 @@ QCoro::Task<> ItemTranslationService::_addMissingItemToHebrewArb(QString cleanId
             replacement = co_await HebrewItemFileAddition::repairedDocument(result.parseError);
             result = co_await HebrewItemFileAddition::addItem(text, replacement);
         }
-        if (result.outcome == Outcome::Added)
-            co_await _afterHebrewAddition(result.key, itemName);
+        if (result.outcome != Outcome::Added)
+            co_return;
+        if (keyChanges)
+            sharedState().harvestedUnderChangedKeys.insert(harvested);
+        co_await _afterHebrewAddition(result.key, itemName);
     } catch (const std::exception &error) {
         console(writer + u"Error adding missing item to Hebrew ARB: "_s + errorText(error));
         throw;

@@ -27,6 +27,10 @@ struct ItemTranslationState {
     QSet<QString> loggedNormalizations;
     // Misses already being added to the Hebrew item file.
     QSet<QString> pendingAdditions;
+    // Item texts written under a key that normalising changed, as key before normalising, line feed,
+    // text: no presence test finds them, so they are not added again while the process runs (as
+    // clearCache() after every translated batch would otherwise let them be, again and again).
+    QSet<QString> harvestedUnderChangedKeys;
     // Texts waiting for automatic translation, each with "key" and "text".
     QList<QHash<QString, QString>> pendingTranslations;
     // True while a load runs, started by initialize() or by a look-up that found the cache empty.
