@@ -346,7 +346,10 @@ void TestItemTranslationService::missingTranslationFolderLoadsNothing() {
     for (int lookUp = 0; lookUp < 20; ++lookUp)
         _service.getItemTranslation(u"1"_s, u"a"_s, u"en"_s);
     waitForStore();
-    QCOMPARE(capture.lines(), (QStringList{line, line}));
+    QStringList lines = capture.lines();
+    const QString miss = u"ItemTranslationService: Missing translation for item: a (ID: 1, Language: en)"_s;
+    QCOMPARE(lines.removeAll(miss), 20);
+    QCOMPARE(lines, (QStringList{line, line}));
 }
 
 void TestItemTranslationService::unreadableFileKeepsLanguage() {
