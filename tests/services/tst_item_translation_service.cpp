@@ -56,6 +56,14 @@ void waitForStore() {
     runCoroutine([]() -> QCoro::Task<> { co_await TranslationFileStore::instance().run([] {}); });
 }
 
+// Waits for the additions to the Hebrew file that misses started, so that none ends in the next test:
+// each is a store job, then a reload job, then, for an addition that shares another's reload, a later
+// turn.
+void waitForAdditions() {
+    for (int round = 0; round < 3; ++round)
+        waitForStore();
+}
+
 } // namespace
 
 class TestItemTranslationService : public QObject {
@@ -104,7 +112,7 @@ void TestItemTranslationService::init() {
 }
 
 void TestItemTranslationService::cleanup() {
-    waitForStore();
+    waitForAdditions();
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = {};
     _folder.reset();

@@ -122,8 +122,10 @@ void TestMissingTextHarvesting::init() {
 }
 
 void TestMissingTextHarvesting::cleanup() {
-    // Each test waited for its additions; an addition that found its key present ends with its job.
-    waitForStore();
+    // Each test waited for the additions it looks at; the others end within three rounds of the store
+    // (the addition's job, the reload's, the later turn of one that shared a reload).
+    for (int round = 0; round < 3; ++round)
+        waitForStore();
     _console.reset();
     std::swap(state(), _saved);
     _saved = {};
