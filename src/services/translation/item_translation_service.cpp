@@ -418,8 +418,9 @@ QCoro::Task<> ItemTranslationService::_addMissingItemToHebrewArb(QString cleanId
     using Outcome = HebrewItemFileAddition::Outcome;
     try {
         const MissingHebrewText text{.type = type, .cleanId = cleanId, .itemId = itemId, .text = itemName};
-        // Two such texts under one normalised key ("question" for every Hebrew question name with a
-        // blank) would otherwise take turns in it and go round the translation queue forever.
+        // A key that normalising changes escapes every presence test: two texts under one such key
+        // ("question" for every Hebrew question name with a blank) would take turns in it and go round
+        // the translation queue forever, so each is written once per process.
         const QString unnormalisedKey = type + HebrewItemFileAddition::keyPart(text);
         const bool keyChanges = !ArbKeyValidator::isValidKey(unnormalisedKey);
         const QString harvested = unnormalisedKey + u'\n' + itemName;
