@@ -56,6 +56,14 @@ void waitForStore() {
     runCoroutine([]() -> QCoro::Task<> { co_await TranslationFileStore::instance().run([] {}); });
 }
 
+// Waits for the additions to the Hebrew file that misses started, so that none ends in the next test:
+// each is a store job, then a reload job, then, for an addition that shares another's reload, a later
+// turn.
+void waitForAdditions() {
+    for (int round = 0; round < 3; ++round)
+        waitForStore();
+}
+
 } // namespace
 
 class TestItemTranslationService : public QObject {
@@ -104,7 +112,7 @@ void TestItemTranslationService::init() {
 }
 
 void TestItemTranslationService::cleanup() {
-    waitForStore();
+    waitForAdditions();
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = {};
     _folder.reset();
@@ -346,7 +354,10 @@ void TestItemTranslationService::missingTranslationFolderLoadsNothing() {
     for (int lookUp = 0; lookUp < 20; ++lookUp)
         _service.getItemTranslation(u"1"_s, u"a"_s, u"en"_s);
     waitForStore();
-    QCOMPARE(capture.lines(), (QStringList{line, line}));
+    QStringList lines = capture.lines();
+    const QString miss = u"ItemTranslationService: Missing translation for item: a (ID: 1, Language: en)"_s;
+    QCOMPARE(lines.removeAll(miss), 20);
+    QCOMPARE(lines, (QStringList{line, line}));
 }
 
 void TestItemTranslationService::unreadableFileKeepsLanguage() {

@@ -1,17 +1,23 @@
 #include "item_translation_service.h"
 
+#include "services/log_service.h"
 #include "services/translation/arb_key_validator.h"
+#include "services/translation/auto_translation_queue.h"
+#include "services/translation/hebrew_item_file_addition.h"
 #include "services/translation/translation_file_store.h"
 #include "services/translation/translation_paths.h"
 #include "utils/blanks.h"
+#include "utils/completion.h"
 #include "utils/console.h"
 #include "utils/detach.h"
+#include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <initializer_list>
 #include <vector>
 
@@ -97,7 +103,42 @@ std::vector<LoadedLanguage> loadItemFiles() {
     return loaded;
 }
 
+// Writes the miss to the application log and to the console.
+void logMiss(const QString &message, const Json &details) {
+    console(writer + message);
+    LogService().addLog(u"warning"_s, message, dumpJsonText(details), u"translation"_s);
+}
+
+// Runs the addition; when it fails, writes the line and takes the text out of the pending additions,
+// so that a later miss retries.
+QCoro::Task<> additionUnmarkedOnFailure(QCoro::Task<> addition, QString pending, QString failurePrefix) {
+    try {
+        co_await std::move(addition);
+    } catch (const std::exception &error) {
+        console(failurePrefix + errorText(error));
+        ItemTranslationService::sharedState().pendingAdditions.remove(pending);
+    }
+}
+
+// Marks the text pending and starts its addition without waiting, unless it is pending already: the
+// misses of one card's build start one addition per text.
+template<typename Start>
+void startAddition(const QString &pending, const QString &failurePrefix, Start start) {
+    QSet<QString> &additions = ItemTranslationService::sharedState().pendingAdditions;
+    if (additions.contains(pending))
+        return;
+    additions.insert(pending);
+    detach(additionUnmarkedOnFailure(start(), pending, failurePrefix), failurePrefix);
+}
+
 } // namespace
+
+// A load of the item files handed to the store. Until its read begins, additions that have just
+// written can wait for it instead of loading again: it will read what they wrote.
+struct ItemFileReload {
+    std::atomic_bool begun = false;
+    std::vector<std::shared_ptr<Completion<void>>> waiters; // main thread only
+};
 
 ItemTranslationState &ItemTranslationService::sharedState() {
     static ItemTranslationState state;
@@ -125,15 +166,37 @@ void ItemTranslationService::clearCache() {
     state.pendingAdditions.clear();
 }
 
-QCoro::Task<> ItemTranslationService::_loadArbFiles() {
+QCoro::Task<> ItemTranslationService::_loadArbFiles(std::shared_ptr<ItemFileReload> reload) {
     try {
-        std::vector<LoadedLanguage> loaded = co_await TranslationFileStore::instance().run(loadItemFiles);
+        const auto job = [reload] {
+            if (reload)
+                reload->begun = true;
+            return loadItemFiles();
+        };
+        std::vector<LoadedLanguage> loaded = co_await TranslationFileStore::instance().run(job);
         // Each language's map is replaced whole, so a look-up always sees one complete map.
         for (LoadedLanguage &language : loaded)
             sharedState().arbCache.insert(language.code, std::move(language.entries));
     } catch (const std::exception &error) {
         console(writer + u"Error loading ARB files: "_s + errorText(error));
     }
+}
+
+QCoro::Task<> ItemTranslationService::_reloadAfterAddition() {
+    const std::shared_ptr<ItemFileReload> queued = sharedState().queuedReload;
+    if (queued && !queued->begun) {
+        auto waiter = std::make_shared<Completion<void>>();
+        queued->waiters.push_back(waiter);
+        co_await *waiter;
+        co_return;
+    }
+    auto reload = std::make_shared<ItemFileReload>();
+    sharedState().queuedReload = reload;
+    co_await _loadArbFiles(reload);
+    if (sharedState().queuedReload == reload)
+        sharedState().queuedReload.reset();
+    for (const std::shared_ptr<Completion<void>> &waiter : reload->waiters)
+        waiter->resolve();
 }
 
 QString ItemTranslationService::_normalizeKey(const QString &itemId) {
@@ -304,9 +367,98 @@ QString ItemTranslationService::getCommentTranslation(const QString &comment, co
     return comment;
 }
 
-// Filled in with the harvesting of missing texts.
-void ItemTranslationService::_logMissingTranslation(const QString &, const QString &, const QString &,
-                                                    const QString &, const QString &, const QString &) {}
+void ItemTranslationService::_logMissingTranslation(const QString &type, const QString &cleanId,
+                                                    const QString &itemId, const QString &name,
+                                                    const QString &languageCode,
+                                                    const std::optional<QString> &normalizedName) {
+    try {
+        if (languageCode != u"he"_s) {
+            Json details = Json::object();
+            details["type"] = toJson(type);
+            details["itemId"] = toJson(itemId);
+            details["cleanId"] = toJson(cleanId);
+            details["itemName"] = toJson(name);
+            details["languageCode"] = toJson(languageCode);
+            if (normalizedName)
+                details["normalizedName"] = toJson(*normalizedName);
+            logMiss(u"Missing translation for "_s + type + u": "_s + name + u" (ID: "_s + itemId +
+                        u", Language: "_s + languageCode + u')',
+                    details);
+        }
+        if (!ArbKeyValidator::holdsHebrew(name))
+            return;
+        startAddition(type + u':' + itemId + u':' + name, writer + u"Error adding missing item to ARB: "_s,
+                      [&] { return _addMissingItemToHebrewArb(cleanId, itemId, name, type); });
+    } catch (const std::exception &error) {
+        console(writer + u"Error logging missing translation: "_s + errorText(error));
+    }
+}
 
-void ItemTranslationService::_logMissingCommentTranslation(const QString &, const QString &,
-                                                           const QString &) {}
+void ItemTranslationService::_logMissingCommentTranslation(const QString &comment, const QString &commentKey,
+                                                           const QString &languageCode) {
+    try {
+        const QString shown = comment.size() > 50 ? comment.left(50) + u"..."_s : comment;
+        Json details = Json::object();
+        details["type"] = "comment";
+        details["commentKey"] = toJson(commentKey);
+        details["comment"] = toJson(comment);
+        details["languageCode"] = toJson(languageCode);
+        logMiss(u"Missing translation for comment: "_s + shown + u" (Language: "_s + languageCode + u')',
+                details);
+        startAddition(u"comment:"_s + commentKey + u':' + comment,
+                      writer + u"Error adding missing comment to ARB: "_s,
+                      [&] { return _addMissingCommentToHebrewArb(comment, commentKey); });
+    } catch (const std::exception &error) {
+        console(writer + u"Error logging missing comment translation: "_s + errorText(error));
+    }
+}
+
+QCoro::Task<> ItemTranslationService::_addMissingItemToHebrewArb(QString cleanId, QString itemId,
+                                                                 QString itemName, QString type) {
+    using Outcome = HebrewItemFileAddition::Outcome;
+    try {
+        const MissingHebrewText text{.type = type, .cleanId = cleanId, .itemId = itemId, .text = itemName};
+        // A key that normalising changes escapes every presence test: two texts under one such key
+        // ("question" for every Hebrew question name with a blank) would take turns in it and go round
+        // the translation queue forever, so each is written once per process.
+        const QString unnormalisedKey = type + HebrewItemFileAddition::keyPart(text);
+        const bool keyChanges = !ArbKeyValidator::isValidKey(unnormalisedKey);
+        const QString harvested = unnormalisedKey + u'\n' + itemName;
+        if (keyChanges && sharedState().harvestedUnderChangedKeys.contains(harvested))
+            co_return;
+        std::optional<ArbDocument> replacement;
+        HebrewItemFileAddition::Result result = co_await HebrewItemFileAddition::addItem(text, replacement);
+        if (result.outcome == Outcome::Unreadable) {
+            // The download waits for the network, so it runs between two jobs of the store; the second
+            // reads the file again and takes the repaired copy only when the file still does not parse.
+            replacement = co_await HebrewItemFileAddition::repairedDocument(result.parseError);
+            result = co_await HebrewItemFileAddition::addItem(text, replacement);
+        }
+        if (result.outcome != Outcome::Added)
+            co_return;
+        if (keyChanges)
+            sharedState().harvestedUnderChangedKeys.insert(harvested);
+        co_await _afterHebrewAddition(result.key, itemName);
+    } catch (const std::exception &error) {
+        console(writer + u"Error adding missing item to Hebrew ARB: "_s + errorText(error));
+        throw;
+    }
+}
+
+QCoro::Task<> ItemTranslationService::_addMissingCommentToHebrewArb(QString comment, QString commentKey) {
+    try {
+        const HebrewItemFileAddition::Result result =
+            co_await HebrewItemFileAddition::addComment(comment, commentKey);
+        if (result.outcome == HebrewItemFileAddition::Outcome::Added)
+            co_await _afterHebrewAddition(result.key, comment);
+    } catch (const std::exception &error) {
+        console(writer + u"Error adding missing comment to Hebrew ARB: "_s + errorText(error));
+        throw;
+    }
+}
+
+QCoro::Task<> ItemTranslationService::_afterHebrewAddition(QString key, QString hebrewText) {
+    sharedState().arbCache.remove(u"he"_s);
+    co_await _reloadAfterAddition();
+    AutoTranslationQueue::schedule(key, hebrewText);
+}

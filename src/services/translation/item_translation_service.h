@@ -3,12 +3,18 @@
 #include "services/translation/arb_document.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 class AppLocalizations;
+class QObject;
+struct ItemFileReload;
 
 // What every ItemTranslationService of the process shares. Tests swap in a fresh one and put the old
 // one back.
@@ -21,10 +27,23 @@ struct ItemTranslationState {
     QSet<QString> loggedNormalizations;
     // Misses already being added to the Hebrew item file.
     QSet<QString> pendingAdditions;
+    // Item texts written under a key that normalising changed, as key before normalising, line feed,
+    // text: no presence test finds them, so they are not added again while the process runs (as
+    // clearCache() after every translated batch would otherwise let them be, again and again).
+    QSet<QString> harvestedUnderChangedKeys;
     // Texts waiting for automatic translation, each with "key" and "text".
     QList<QHash<QString, QString>> pendingTranslations;
     // True while a load runs, started by initialize() or by a look-up that found the cache empty.
     bool loading = false;
+    // The reload of the item files that additions to the Hebrew file wait for; shared by those that
+    // end before its read begins.
+    std::shared_ptr<ItemFileReload> queuedReload;
+    // True while the auto-translation queue runs.
+    bool queueRunning = false;
+    // The owner of the queue's pending timers: they go with the state.
+    std::shared_ptr<QObject> queueTimers;
+    // When the last download of the reference copies for a Hebrew item file that did not parse began.
+    std::optional<QDateTime> lastRepairDownload;
 };
 
 // Shows the point-of-sale texts of a ticket in the UI language. Each card makes one and starts
@@ -80,16 +99,29 @@ private:
     QString identifiedTranslation(const QString &type, const QString &id, const QString &name,
                                   const QString &languageCode);
 
-    static QCoro::Task<> _loadArbFiles();
+    // Loads the three item files; a given reload is marked begun when the store starts reading.
+    static QCoro::Task<> _loadArbFiles(std::shared_ptr<ItemFileReload> reload = {});
     // _loadArbFiles() under the loading flag, so the look-ups of a card start one load, not one each.
     static QCoro::Task<> _loadArbFilesFlagged();
+    // A load that reads the item files as they are now: the queued one when its read has not begun,
+    // else a new one.
+    static QCoro::Task<> _reloadAfterAddition();
 
-    // Recorders of misses for the harvesting of missing texts.
-    void _logMissingTranslation(const QString &type, const QString &cleanId, const QString &itemId,
-                                const QString &name, const QString &languageCode,
-                                const QString &normalizedName = {});
-    void _logMissingCommentTranslation(const QString &comment, const QString &commentKey,
-                                       const QString &languageCode);
+    // The recorders of misses: each returns at once. A miss in any language but Hebrew writes a warning
+    // to the application log; a Hebrew text is added to the Hebrew item file in the background, once
+    // per text until the addition fails or clearCache() runs, and then queued for translation.
+    static void _logMissingTranslation(const QString &type, const QString &cleanId, const QString &itemId,
+                                       const QString &name, const QString &languageCode,
+                                       const std::optional<QString> &normalizedName = std::nullopt);
+    static void _logMissingCommentTranslation(const QString &comment, const QString &commentKey,
+                                              const QString &languageCode);
+
+    // Add the missed text to the Hebrew item file when it lacks it, reload the files and queue the
+    // text for translation. Fail, after a console line, when the file cannot be read or written.
+    static QCoro::Task<> _addMissingItemToHebrewArb(QString cleanId, QString itemId, QString itemName,
+                                                    QString type);
+    static QCoro::Task<> _addMissingCommentToHebrewArb(QString comment, QString commentKey);
+    static QCoro::Task<> _afterHebrewAddition(QString key, QString hebrewText);
 
     const AppLocalizations *_localizations = nullptr;
 };
