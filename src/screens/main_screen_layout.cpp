@@ -14,6 +14,7 @@
 #include "widgets/orders_grid.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,8 +114,11 @@ QWidget *MainScreen::_buildAppBar() {
     _languageButton->setAutoRaise(true);
     setPixelSize(_languageButton, languageFacePixels);
     _languageMenu->setObjectName(u"language_menu"_s);
+    // Exclusive, so choosing the current language again keeps its check.
+    auto *entries = new QActionGroup(_languageMenu);
     for (const QLocale &locale : menuLocales()) {
         QAction *entry = _languageMenu->addAction(LocaleService::getLocaleDisplayName(locale));
+        entries->addAction(entry);
         entry->setObjectName(u"language_"_s + locale.name());
         entry->setCheckable(true);
         connect(entry, &QAction::triggered, this, [this, locale] {

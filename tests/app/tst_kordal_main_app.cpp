@@ -154,9 +154,10 @@ private slots:
         MainScreen *const screen = shell.mainScreen();
         QVERIFY(MainScreenFixture::waitForStartUp(*screen));
         screen->findChild<QAction *>(entry)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(PreferenceStore::instance().getString(u"app_locale"_s),
+                                  std::optional(stored), 2000);
         QTRY_COMPARE_WITH_TIMEOUT(shell.currentLocale().name(), stored, 2000);
         QCOMPARE(screen->currentLocale().name(), stored);
-        QCOMPARE(PreferenceStore::instance().getString(u"app_locale"_s), std::optional(stored));
         QCOMPARE(screen->layoutDirection(), direction);
         QCOMPARE(languageFace(shell), face);
         for (const QString &name : {u"language_he_IL"_s, u"language_en_US"_s, u"language_ar_SA"_s})
