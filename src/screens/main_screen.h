@@ -20,8 +20,11 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class ArbAutoSyncService;
 class DatabaseQueue;
@@ -224,6 +227,13 @@ private:
 
     friend struct MainScreenTestAccess;
 
+    // What the primary-action rule reads of a ticket.
+    struct PrimaryActionKey {
+        bool allowCloseWithoutReadyItems = false;
+        std::vector<std::pair<bool, quint64>> lines{};
+        auto operator<=>(const PrimaryActionKey &) const = default;
+    };
+
     const MainScreenCallbacks _callbacks;
     const MainScreenOptions _options;
 
@@ -256,6 +266,7 @@ private:
     QString _rssFeedUrl;
     bool _showRssFeed = false;
     std::optional<RukOrder> _focusedOrder;
+    mutable std::map<PrimaryActionKey, OrderPrimaryActionState> _primaryActions;
     MainScreenBody::State _bodyState = MainScreenBody::State::noController;
 
     bool _exiting = false;

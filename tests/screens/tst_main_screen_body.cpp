@@ -306,6 +306,11 @@ private slots:
                              OrderAdapter::fromRukOrder(inputs.order), false));
         RukOrder ready = inputs.order;
         ready.items[0].isReady = true;
+        // Answers are kept, but a changed ready flag is a different question.
+        QCOMPARE(inputs.callbacks.resolvePrimaryAction(ready),
+                 (OrderPrimaryActionState{.visible = true, .enabled = true}));
+        QCOMPARE(inputs.callbacks.resolvePrimaryAction(inputs.order), before);
+        QVERIFY(!before.visible);
         QVERIFY(awaitOrFail(inputs.callbacks.onOrderUpdated(ready)));
         QVERIFY(screen.mainController()->orders().first().items.first().isReady);
         QVERIFY(awaitOrFail(inputs.callbacks.onDelivered(gridOf(screen)->cardInputsAt(0).order)));
