@@ -39,8 +39,9 @@ OrdersGridGeometry OrdersGridGeometry::compute(const OrdersGridGeometryInputs &i
     const bool maximumExtent = inputs.flexibleRukSize || inputs.alwaysShowFullRuk;
     geometry.columns = maximumExtent ? maximumExtentColumns(innerWidth, w) : usableColumns(inputs.columns);
     geometry.tileWidth = usableWidth((innerWidth - (geometry.columns - 1) * gap) / geometry.columns);
-    geometry.tileHeight = maximumExtent ? geometry.tileWidth / fullTicketAspect
+    const double height = maximumExtent ? geometry.tileWidth / fullTicketAspect
                                         : geometry.tileWidth * usableRowHeight(inputs.rowHeight) / w;
+    geometry.tileHeight = std::min(height, maximumTileHeight);
     const int count = std::max(0, inputs.count);
     const int rows = (count + geometry.columns - 1) / geometry.columns;
     geometry.contentHeight = 2 * padding + rows * geometry.tileHeight + std::max(0, rows - 1) * gap;

@@ -25,13 +25,14 @@ struct OrdersGridGeometryInputs {
 //
 // The settings can be written over the network, so nothing here divides by zero or takes a non-finite
 // size: a column count below 1 counts as 1, a row height that is not a finite number above 0 is 200, and
-// a width below 1 px is held at 1.
+// a width below 1 px is held at 1, and a tile is at most 100000 px tall (a widget's size is an int).
 struct OrdersGridGeometry {
     static constexpr double padding = 8;
     static constexpr double gap = 8;
     static constexpr double defaultRowHeight = 200;
     // Tile width to height in the maximum-extent layout.
     static constexpr double fullTicketAspect = 0.8;
+    static constexpr double maximumTileHeight = 100'000;
 
     int columns = 1;
     double tileWidth = 1;

@@ -125,6 +125,7 @@ private slots:
         QTest::newRow("window narrower than the padding") << 10.0 << 2 << 200.0 << false;
         QTest::newRow("zero width, flexible") << 0.0 << 2 << 200.0 << true;
         QTest::newRow("huge row height") << 1024.0 << 2 << 1e300 << false;
+        QTest::newRow("row height beyond a widget's size") << 1024.0 << 2 << 1e12 << false;
     }
 
     void oddInputGivesUsableCells() {
@@ -141,6 +142,7 @@ private slots:
         QVERIFY(geometry.columns >= 1);
         QVERIFY(std::isfinite(geometry.tileWidth) && geometry.tileWidth >= 1);
         QVERIFY(std::isfinite(geometry.tileHeight) && geometry.tileHeight > 0);
+        QVERIFY(geometry.tileHeight <= OrdersGridGeometry::maximumTileHeight);
         QVERIFY(std::isfinite(geometry.contentHeight));
         QCOMPARE(geometry.cells.size(), 20);
         QVERIFY(OrdersGridGeometry::cellWidth(width, columns) >= 1);
