@@ -279,6 +279,36 @@ private slots:
         QCOMPARE(printer.connections().size(), 1);
     }
 
+    // Settings written over the network can be anything; the grid still gives every card a usable cell.
+    void oddSettingsStillGiveAUsableGrid_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("rowHeight");
+        QTest::addColumn<double>("fontSize");
+        QTest::newRow("1000 columns, row height 0, font size 0") << 1000 << 0.0 << 0.0;
+        QTest::newRow("-3 columns, row height -1") << -3 << -1.0 << 14.0;
+        QTest::newRow("0 columns, huge row height") << 0 << 1e12 << 14.0;
+    }
+
+    void oddSettingsStillGiveAUsableGrid() {
+        QFETCH(int, columns);
+        QFETCH(double, rowHeight);
+        QFETCH(double, fontSize);
+        PreferenceStore &preferences = PreferenceStore::instance();
+        QVERIFY(awaitOrFail(preferences.setInt(u"grid_columns"_s, columns)));
+        QVERIFY(awaitOrFail(preferences.setDouble(u"row_height"_s, rowHeight)));
+        QVERIFY(awaitOrFail(preferences.setDouble(u"ruk_font_size"_s, fontSize)));
+        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        post(screen, MainScreenFixture::orderBody(u"O1"_s));
+        QVERIFY(waitForOrders(screen, 1));
+        QCOMPARE(screen.bodyState(), State::grid);
+        const QRect cell = gridOf(screen)->cardAt(0)->geometry();
+        QVERIFY(cell.width() >= 1 && cell.height() >= 1);
+        QVERIFY(gridOf(screen)->cardAt(0)->isVisible());
+    }
+
     // An order without an order id is found under its invoice id: the controller reloads after asking
     // the message service, which it does only for a stored order.
     void customerMessageGoesByTheOrderKey() {
