@@ -79,90 +79,95 @@ private:
     double _worstMs = 0;
 };
 
-// What the controller holds, seen on the main thread at each of its notifications.
-class ControllerWatch {
+// Tickets seen on the main thread, waited for by the client thread: the one posted last, and a set of
+// them (all at once in one sighting, or added up over several).
+class Sightings {
+public:
+    // Until that ticket is seen.
+    void expect(const QString &orderId) {
+        const std::lock_guard lock(_mutex);
+        _expected = orderId;
+        _seenAt.reset();
+    }
+    Clock::time_point waitUntilSeen() {
+        std::unique_lock lock(_mutex);
+        _seen.wait(lock, [this] { return _seenAt.has_value(); });
+        return *_seenAt;
+    }
+    // Notes when all of these have been seen.
+    void watchFor(const QSet<QString> &ids) {
+        const std::lock_guard lock(_mutex);
+        _wanted = ids;
+        _collected.clear();
+        _allSeenAt.reset();
+    }
+    std::optional<Clock::time_point> allSeenAt() {
+        const std::lock_guard lock(_mutex);
+        return _allSeenAt;
+    }
+
+protected:
+    // `together`: the set counts only when one sighting is exactly the set.
+    void _saw(const QSet<QString> &ids, bool together) {
+        const Clock::time_point now = Clock::now();
+        const std::lock_guard lock(_mutex);
+        if (!_expected.isEmpty() && ids.contains(_expected) && !_seenAt) {
+            _seenAt = now;
+            _seen.notify_all();
+        }
+        if (_wanted.isEmpty() || _allSeenAt)
+            return;
+        if (together) {
+            if (ids == _wanted)
+                _allSeenAt = now;
+            return;
+        }
+        for (const QString &id : ids) {
+            if (_wanted.contains(id))
+                _collected.insert(id);
+        }
+        if (_collected.size() == _wanted.size())
+            _allSeenAt = now;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _seen;
+    QString _expected;
+    std::optional<Clock::time_point> _seenAt;
+    QSet<QString> _wanted;
+    QSet<QString> _collected;
+    std::optional<Clock::time_point> _allSeenAt;
+};
+
+// What the controller holds after each finished reload.
+class ControllerWatch : public Sightings {
 public:
     explicit ControllerWatch(MainController *controller)
         : _controller(controller) {
         QObject::connect(controller, &MainController::changed, controller, [this] { _changed(); });
     }
 
-    // Until the order is among the held ones after a finished reload.
-    void expect(const QString &orderId) {
-        const std::lock_guard lock(_mutex);
-        _expected = orderId;
-        _seenAt.reset();
-    }
-    Clock::time_point waitUntilSeen() {
-        std::unique_lock lock(_mutex);
-        _seen.wait(lock, [this] { return _seenAt.has_value(); });
-        return *_seenAt;
-    }
-    // Notes the first finished reload after which the controller holds exactly these.
-    void watchFor(const QSet<QString> &ids) {
-        const std::lock_guard lock(_mutex);
-        _wantedSet = ids;
-        _heldWantedAt.reset();
-    }
-    std::optional<Clock::time_point> heldWantedAt() {
-        const std::lock_guard lock(_mutex);
-        return _heldWantedAt;
-    }
-
 private:
     void _changed() {
         if (_controller->isLoading())
             return;
-        const Clock::time_point now = Clock::now();
         QSet<QString> held;
         for (const Order &order : _controller->orders())
             held.insert(order.id);
-        const std::lock_guard lock(_mutex);
-        if (!_expected.isEmpty() && held.contains(_expected) && !_seenAt) {
-            _seenAt = now;
-            _seen.notify_all();
-        }
-        if (!_wantedSet.isEmpty() && held == _wantedSet && !_heldWantedAt)
-            _heldWantedAt = now;
+        _saw(held, true);
     }
 
     MainController *const _controller;
-    std::mutex _mutex;
-    std::condition_variable _seen;
-    QString _expected;
-    std::optional<Clock::time_point> _seenAt;
-    QSet<QString> _wantedSet;
-    std::optional<Clock::time_point> _heldWantedAt;
 };
 
-// Which tickets' cards have painted, seen on the main thread by an application-wide event filter: a
-// paint of a card or of anything inside it counts for the ticket at that card's position.
-class PaintWatch : public QObject {
+// Which tickets' cards have painted, seen by an application-wide event filter: a paint of a card or of
+// anything inside it counts for the ticket at that card's position.
+class PaintWatch : public QObject, public Sightings {
 public:
     explicit PaintWatch(const OrdersGrid *grid)
         : _grid(grid) {
         QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    void expect(const QString &orderId) {
-        const std::lock_guard lock(_mutex);
-        _expected = orderId;
-        _seenAt.reset();
-    }
-    Clock::time_point waitUntilSeen() {
-        std::unique_lock lock(_mutex);
-        _seen.wait(lock, [this] { return _seenAt.has_value(); });
-        return *_seenAt;
-    }
-    void watchFor(const QSet<QString> &ids) {
-        const std::lock_guard lock(_mutex);
-        _wanted = ids;
-        _paintedIds.clear();
-        _allPaintedAt.reset();
-    }
-    std::optional<Clock::time_point> allPaintedAt() {
-        const std::lock_guard lock(_mutex);
-        return _allPaintedAt;
     }
 
 protected:
@@ -176,35 +181,15 @@ private:
     void _notePaint(QWidget *widget) {
         while (widget && !qobject_cast<RukCard *>(widget))
             widget = widget->parentWidget();
-        if (!widget)
-            return;
-        const Clock::time_point now = Clock::now();
-        for (int index = 0; index < _grid->cardCount(); ++index) {
-            if (_grid->cardAt(index) != widget)
-                continue;
-            const QString id = _grid->cardInputsAt(index).order.orderId;
-            const std::lock_guard lock(_mutex);
-            if (id == _expected && !_seenAt) {
-                _seenAt = now;
-                _seen.notify_all();
+        for (int index = 0; widget && index < _grid->cardCount(); ++index) {
+            if (_grid->cardAt(index) == widget) {
+                _saw({_grid->cardInputsAt(index).order.orderId}, false);
+                return;
             }
-            if (_wanted.contains(id)) {
-                _paintedIds.insert(id);
-                if (_paintedIds.size() == _wanted.size() && !_allPaintedAt)
-                    _allPaintedAt = now;
-            }
-            return;
         }
     }
 
     const OrdersGrid *const _grid;
-    std::mutex _mutex;
-    std::condition_variable _seen;
-    QString _expected;
-    std::optional<Clock::time_point> _seenAt;
-    QSet<QString> _wanted;
-    QSet<QString> _paintedIds;
-    std::optional<Clock::time_point> _allPaintedAt;
 };
 
 // Runs the client work on a thread of its own while the main thread's event loop serves it.
@@ -293,14 +278,14 @@ Burst postBurst(quint16 port, ControllerWatch &watch, PaintWatch &paints, int fi
     // The controller may still be reloading after the last answer.
     QElapsedTimer waited;
     waited.start();
-    while ((!watch.heldWantedAt() || !paints.allPaintedAt()) && waited.elapsed() < 5000)
+    while ((!watch.allSeenAt() || !paints.allSeenAt()) && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     Burst burst;
     burst.stored = stored;
     burst.storedMs = millisecondsBetween(started, lastAnswer);
-    const std::optional<Clock::time_point> held = watch.heldWantedAt();
+    const std::optional<Clock::time_point> held = watch.allSeenAt();
     burst.heldMs = held ? millisecondsBetween(started, std::max(*held, lastAnswer)) : -1;
-    const std::optional<Clock::time_point> painted = paints.allPaintedAt();
+    const std::optional<Clock::time_point> painted = paints.allSeenAt();
     burst.paintedMs = painted ? millisecondsBetween(started, *painted) : -1;
     return burst;
 }
