@@ -37,9 +37,6 @@ constexpr int bodyTextPixels = 18;
 constexpr int spinnerWidth = 220;
 constexpr int loadingBarHeight = 2;
 
-const QColor healthyGreen(0x4CAF50);
-const QColor unhealthyRed(0xF44336);
-
 // The menu's languages, in its order.
 const QList<QLocale> &menuLocales() {
     static const QList<QLocale> locales{QLocale(QLocale::Hebrew, QLocale::Israel),
@@ -245,8 +242,8 @@ void MainScreen::_refreshBody(const QList<RukOrder> &shown) {
 
 void MainScreen::_refreshEmptyStatus() {
     const QString state = _isDbHealthy ? u"✅ תקין"_s : u"❌ לא תקין"_s;
-    const QColor colour = _isDbHealthy ? healthyGreen : unhealthyRed;
-    _emptyStatus->setText(u"SQLite Status: <b style=\"color: %1\">%2</b>"_s.arg(colour.name(), state));
+    _emptyStatus->setText(u"SQLite Status: <b style=\"color: %1\">%2</b>"_s.arg(
+        HeaderWidget::healthColour(_isDbHealthy).name(), state));
 }
 
 void MainScreen::_refreshGrid(const QList<RukOrder> &shown) {

@@ -17,8 +17,6 @@ constexpr int dotSize = 12;
 constexpr int glowRadius = 10;
 constexpr int partGap = 8;
 
-const QColor healthyGreen(0x4CAF50);
-const QColor unhealthyRed(0xF44336);
 const QColor readyOrange(0xFF9800);
 const QColor openBlue(0x2196F3);
 
@@ -94,6 +92,10 @@ QString HeaderWidget::formatTime(const QDateTime &time) {
     return twoDigits(clock.hour()) + u':' + twoDigits(clock.minute()) + u':' + twoDigits(clock.second());
 }
 
+QColor HeaderWidget::healthColour(bool healthy) {
+    return healthy ? QColor(0x4CAF50) : QColor(0xF44336);
+}
+
 void HeaderWidget::apply(const HeaderModel &model) {
     if (model == _model)
         return;
@@ -118,7 +120,7 @@ void HeaderWidget::_showText() {
 }
 
 void HeaderWidget::_buildDbIndicator() {
-    const QColor colour = _model.isDbHealthy ? healthyGreen : unhealthyRed;
+    const QColor colour = healthColour(_model.isDbHealthy);
     _dbIndicator->setStyleSheet(
         u"background: %1; border-radius: %2px;"_s.arg(colour.name()).arg(dotSize / 2));
     _dbIndicator->setToolTip(_model.isDbHealthy ? u"SQLite תקין"_s : u"SQLite לא תקין"_s);

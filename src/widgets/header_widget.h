@@ -2,6 +2,7 @@
 
 #include "widgets/header_model.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     const HeaderModel &model() const { return _model; }
     // HH:MM:SS, the hour from 0 to 23, each part two digits.
     static QString formatTime(const QDateTime &time);
+    // Green when healthy, red otherwise; the main screen's empty state shows the same colours.
+    static QColor healthColour(bool healthy);
 
 private:
     void _showModel();
