@@ -160,6 +160,10 @@ void OverlayItemCard::_refresh() {
     _applied = true;
     if (bodyChanged)
         _rebuildBody();
+    // The whole card is the tap area: presses land on the card itself, whichever line is under them,
+    // also when a touch scroller replays them to the widget at the point.
+    for (QWidget *part : findChildren<QWidget *>())
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (repaint)
         update();
 }
