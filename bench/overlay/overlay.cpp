@@ -140,6 +140,8 @@ int main(int argc, char *argv[]) {
         overlay->setGeometry(window.rect());
         overlay->setInputs(inputs());
         overlay->show();
+        // Laid out and painted, as the next frame would show it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         overlay->repaint();
     };
 
@@ -162,7 +164,8 @@ int main(int argc, char *argv[]) {
         OverlayItemCard *card = overlay->itemCards().at(i % ticketItems);
         timer.start();
         tap(card);
-        overlay->repaint();
+        // The changed card's layout and its repaint.
+        QCoreApplication::processEvents();
         tapNs += timer.nsecsElapsed();
     }
 
