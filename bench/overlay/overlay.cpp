@@ -37,7 +37,8 @@ QList<Json> printers() {
     QList<Json> list;
     for (int i = 0; i < printerCount; ++i) {
         const std::string id = std::to_string(i);
-        list.append(Json{{"_id", id}, {"name", "Station " + id}, {"routingList", {code(2 * i), code(2 * i + 1)}}});
+        list.append(
+            Json{{"_id", id}, {"name", "Station " + id}, {"routingList", {code(2 * i), code(2 * i + 1)}}});
     }
     return list;
 }
@@ -45,7 +46,8 @@ QList<Json> printers() {
 QList<Json> catalogue() {
     QList<Json> rows;
     for (int i = 0; i < catalogueRows; ++i)
-        rows.append(Json{{"itemId", "item_" + std::to_string(i)}, {"routingList", {code(i), code(i * 7 + 3)}}});
+        rows.append(
+            Json{{"itemId", "item_" + std::to_string(i)}, {"routingList", {code(i), code(i * 7 + 3)}}});
     return rows;
 }
 
@@ -60,7 +62,8 @@ RukOrder ticket() {
         RukItem item{.id = u"item_%1"_s.arg(i * 311), .name = u"שניצל בצלחת %1"_s.arg(i), .price = 42};
         if (i % 2 == 0)
             item.comment = u"בלי בצל, extra רוטב\nחריף בצד"_s;
-        item.mandatory = {Question{.name = u"מידת עשייה"_s, .mandatory = true, .alignedItems = {answer(u"M"_s)}}};
+        item.mandatory = {
+            Question{.name = u"מידת עשייה"_s, .mandatory = true, .alignedItems = {answer(u"M"_s)}}};
         item.optional = {Question{.name = u"+"_s, .alignedItems = {answer(u"ביצה"_s, 4)}}};
         item.ingredients = {Ingredient{.name = u"חסה"_s, .included = true}, Ingredient{.name = u"עגבניה"_s}};
         order.items.append(item);
@@ -89,12 +92,14 @@ double runUntil(const std::function<bool()> &done, int limitMs = 10'000) {
 
 bool allLoaded(const FocusedOrderOverlay &overlay) {
     const QList<OverlayItemCard *> &cards = overlay.itemCards();
-    return std::none_of(cards.cbegin(), cards.cend(), [](OverlayItemCard *card) { return card->isLoading(); });
+    return std::none_of(cards.cbegin(), cards.cend(),
+                        [](OverlayItemCard *card) { return card->isLoading(); });
 }
 
 void tap(QWidget *card) {
     const QPointF at(10, 10);
-    QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      {});
     QApplication::sendEvent(card, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, {}, {});
     QApplication::sendEvent(card, &release);
@@ -130,7 +135,8 @@ int main(int argc, char *argv[]) {
     inputs = [&] {
         return FocusedOrderOverlayInputs{.order = focused, .onToggleItem = [&](int index) {
                                              QList<RukItem> items = focused.items;
-                                             items[index] = items[index].copyWith({.isReady = !items[index].isReady});
+                                             items[index] =
+                                                 items[index].copyWith({.isReady = !items[index].isReady});
                                              focused = focused.copyWith({.items = items});
                                              overlay->setInputs(inputs());
                                          }};
