@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,6 +100,7 @@ private slots:
     void routingDialogForAnEmptyTicket();
     void noDialogOnceTheOverlayHasGone();
     void cardThatLeftIsNotUpdated();
+    void twoHundredItemsAllLoad();
 
 private:
     QPointingDevice *_touchScreen = nullptr;
@@ -411,6 +413,27 @@ void TestFocusedOrderOverlay::cardThatLeftIsNotUpdated() {
     QCOMPARE(later.model().printerNames, (QStringList{u"Grill"_s, u"Grill"_s}));
     QVERIFY(!later.isLoading());
     QCOMPARE(loaded.size(), 1);
+}
+
+void TestFocusedOrderOverlay::twoHundredItemsAllLoad() {
+    Screen screen;
+    RukOrder order = threeItems();
+    order.items.clear();
+    for (int i = 0; i < 200; ++i) {
+        RukItem item = i % 2 ? questionsItem() : commentItem(u"בלי בצל, חריף"_s);
+        item.id = i % 3 ? u"item_3"_s : u"unknown_%1"_s.arg(i);
+        order.items.append(item);
+    }
+    screen.overlay->setInputs({.order = order});
+    screen.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    QCOMPARE(screen.overlay->itemCards().size(), 200);
+    const QList<OverlayItemCard *> &cards = screen.overlay->itemCards();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::none_of(cards.cbegin(), cards.cend(), [](OverlayItemCard *card) { return card->isLoading(); }),
+        30000);
+    QCOMPARE(cards.at(1)->model().printerNames, (QStringList{u"Grill"_s, u"Grill"_s}));
+    QVERIFY(cards.at(0)->model().printerNames.isEmpty());
 }
 
 KORDAL_TEST_MAIN(TestFocusedOrderOverlay)
