@@ -21,6 +21,16 @@ QString listed(const QStringList &texts) {
     return u'[' + texts.join(u", "_s) + u']';
 }
 
+int running = 0;
+
+// Counts one look-up for as long as it lives.
+struct RunningLookUp {
+    RunningLookUp() { ++running; }
+    ~RunningLookUp() { --running; }
+    RunningLookUp(const RunningLookUp &) = delete;
+    RunningLookUp &operator=(const RunningLookUp &) = delete;
+};
+
 } // namespace
 
 QCoro::Task<QStringList> ItemPrinterNames::resolve(std::shared_ptr<ItemCardServices> services,
@@ -65,6 +75,7 @@ ItemPrinterNames::storedRoutingName(std::shared_ptr<ItemCardServices> services, 
 
 QCoro::Task<ItemPrinters> ItemPrinterNames::forItemCard(std::shared_ptr<ItemCardServices> services,
                                                         QString ticketKey, QString itemId) {
+    const RunningLookUp counted;
     ItemPrinters found;
     if (!ticketKey.isEmpty()) {
         try {
@@ -87,6 +98,7 @@ QCoro::Task<ItemPrinters> ItemPrinterNames::forItemCard(std::shared_ptr<ItemCard
 
 QCoro::Task<QList<RoutingOverviewEntry>>
 ItemPrinterNames::forRoutingOverview(std::shared_ptr<ItemCardServices> services, QList<RukItem> items) {
+    const RunningLookUp counted;
     QList<RoutingOverviewEntry> entries;
     for (const RukItem &item : items) {
         RoutingOverviewEntry entry{item.name, {}};
@@ -98,4 +110,8 @@ ItemPrinterNames::forRoutingOverview(std::shared_ptr<ItemCardServices> services,
         entries.append(std::move(entry));
     }
     co_return entries;
+}
+
+int ItemPrinterNames::runningLookUps() {
+    return running;
 }

@@ -54,6 +54,9 @@ public:
     static QCoro::Task<QList<RoutingOverviewEntry>>
     forRoutingOverview(std::shared_ptr<ItemCardServices> services, QList<RukItem> items);
 
+    // How many item-card and overview look-ups are running, so a test can let them end before it does.
+    static int runningLookUps();
+
     // The stored "routing_name" of the ticket's item, bound as values, one row at most. Throws the
     // database's error.
     static QCoro::Task<std::optional<QString>> storedRoutingName(std::shared_ptr<ItemCardServices> services,

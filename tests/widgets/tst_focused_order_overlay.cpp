@@ -6,6 +6,7 @@
 #include "widgets/card/card_label.h"
 #include "widgets/focused_order_overlay.h"
 #include "widgets/item_card_services.h"
+#include "widgets/item_printer_names.h"
 #include "widgets/order_primary_action_button.h"
 #include "widgets/overlay_chip.h"
 #include "widgets/overlay_item_card.h"
@@ -103,12 +104,12 @@ private slots:
     void twoHundredItemsAllLoad();
 
 private:
-    QPointingDevice *_touchScreen = nullptr;
+    std::unique_ptr<QPointingDevice> _touchScreen;
     ItemTranslationState _saved;
 };
 
 void TestFocusedOrderOverlay::initTestCase() {
-    _touchScreen = QTest::createTouchDevice();
+    _touchScreen.reset(QTest::createTouchDevice());
     runCoroutine([]() -> QCoro::Task<> {
         const std::shared_ptr<ItemCardServices> services = ItemCardServices::shared();
         const QList<Json> printers{{{"_id", "1"}, {"name", "Grill"}, {"routingList", {"G1", "K1"}}},
@@ -127,6 +128,8 @@ void TestFocusedOrderOverlay::init() {
 }
 
 void TestFocusedOrderOverlay::cleanup() {
+    // Look-ups of cards that have gone still run on; they end before the test does.
+    QTRY_COMPARE_WITH_TIMEOUT(ItemPrinterNames::runningLookUps(), 0, 10000);
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = ItemTranslationState();
 }
@@ -189,9 +192,10 @@ void TestFocusedOrderOverlay::swallowsEveryPressTouchAndWheel() {
         QTest::mouseClick(screen.window.windowHandle(), Qt::LeftButton, {}, point);
         QTest::mouseDClick(screen.window.windowHandle(), Qt::LeftButton, {}, point);
     } else if (input == u"touch"_s) {
-        QTest::touchEvent(&screen.window, _touchScreen).press(0, point, &screen.window);
-        QTest::touchEvent(&screen.window, _touchScreen).move(0, point + QPoint(1, 0), &screen.window);
-        QTest::touchEvent(&screen.window, _touchScreen).release(0, point + QPoint(1, 0), &screen.window);
+        QTest::touchEvent(&screen.window, _touchScreen.get()).press(0, point, &screen.window);
+        QTest::touchEvent(&screen.window, _touchScreen.get()).move(0, point + QPoint(1, 0), &screen.window);
+        QTest::touchEvent(&screen.window, _touchScreen.get())
+            .release(0, point + QPoint(1, 0), &screen.window);
     } else {
         QWheelEvent wheel(point, screen.window.mapToGlobal(point), {}, QPoint(0, -120), Qt::NoButton, {},
                           Qt::NoScrollPhase, false);
@@ -233,8 +237,8 @@ void TestFocusedOrderOverlay::itemTapsGiveTheFullListIndex() {
     // Each item at another place, far from the one before.
     const QPoint point = card->mapTo(&screen.window, QPoint(card->width() * (index + 1) / 4, 12));
     if (touch) {
-        QTest::touchEvent(&screen.window, _touchScreen).press(0, point, &screen.window);
-        QTest::touchEvent(&screen.window, _touchScreen).release(0, point, &screen.window);
+        QTest::touchEvent(&screen.window, _touchScreen.get()).press(0, point, &screen.window);
+        QTest::touchEvent(&screen.window, _touchScreen.get()).release(0, point, &screen.window);
     } else {
         QTest::mouseClick(screen.window.windowHandle(), Qt::LeftButton, {}, point);
     }
