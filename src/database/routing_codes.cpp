@@ -47,3 +47,20 @@ QStringList splitRoutingCodes(QStringView text) {
     }
     return codes;
 }
+
+QString printerNameFor(const QList<Json> &printers, const QString &code) {
+    for (const Json &printer : printers) {
+        const auto named = printer.find("name");
+        const auto list = printer.find("routingList");
+        if (named == printer.end() || list == printer.end())
+            continue;
+        const QString name = textForm(*named).value_or(QString());
+        if (name.isEmpty())
+            continue;
+        for (const Json &element : *list) {
+            if (trimmedText(element) == code)
+                return name;
+        }
+    }
+    return code;
+}

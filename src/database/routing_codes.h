@@ -2,6 +2,7 @@
 
 #include "utils/json_helpers.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -20,3 +21,7 @@ QStringList routingCodesOf(const Json &list);
 
 // The codes of a stored routing list ("K1, ,K2,,"): split at ",", trimmed, empty ones left out.
 QStringList splitRoutingCodes(QStringView text);
+
+// The name of the first printer, in list order, that has a name and whose routing list holds the code
+// (an element's text form, trimmed, equal to it); else the code itself.
+QString printerNameFor(const QList<Json> &printers, const QString &code);

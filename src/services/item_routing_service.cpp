@@ -24,10 +24,6 @@ namespace {
 // The catalogue is read in pages of this many rows.
 constexpr qint64 pageSize = 100;
 
-QString trimmedText(const Json &value) {
-    return trimBlanks(textForm(value).value_or(QString()));
-}
-
 // The text form of the object's value under `key`; empty when it has none.
 QString fieldText(const Json &object, const char *key) {
     const auto found = object.find(key);
@@ -50,21 +46,6 @@ QStringList codesInRoutes(const Json &routes, const QString &code) {
     }
     console(u"getItemRoutingList: Item "_s + code + u" not found in routes"_s);
     return {};
-}
-
-// The name of the first printer with a name whose routing list holds the code; else the code itself.
-QString printerNameFor(const QList<Json> &printers, const QString &code) {
-    for (const Json &printer : printers) {
-        const QString name = fieldText(printer, "name");
-        const auto list = printer.find("routingList");
-        if (name.isEmpty() || list == printer.end())
-            continue;
-        for (const Json &element : *list) {
-            if (trimmedText(element) == code)
-                return name;
-        }
-    }
-    return code;
 }
 
 Json routesItem(const Json &catalogueRow) {

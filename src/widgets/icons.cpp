@@ -41,6 +41,7 @@ const IconGlyph Icons::addCircleOutline{u"add_circle_outline"_s, 0xe148};
 const IconGlyph Icons::hourglassEmpty{u"hourglass_empty"_s, 0xe88b};
 const IconGlyph Icons::message{u"message"_s, 0xe0c9};
 const IconGlyph Icons::phoneAndroid{u"phone_android"_s, 0xe324};
+const IconGlyph Icons::screenShare{u"screen_share"_s, 0xe0e2};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,     shoppingBag, deliveryDining,
@@ -54,7 +55,8 @@ const QList<IconGlyph> &Icons::all() {
                                          cancel,          translate,   refresh,
                                          error,           warning,     comment,
                                          timer,           zoomIn,      addCircleOutline,
-                                         hourglassEmpty,  message,     phoneAndroid};
+                                         hourglassEmpty,  message,     phoneAndroid,
+                                         screenShare};
     return glyphs;
 }
 

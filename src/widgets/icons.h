@@ -22,6 +22,7 @@ public:
         closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
+    static const IconGlyph screenShare;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

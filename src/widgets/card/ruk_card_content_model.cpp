@@ -8,6 +8,7 @@
 #include "widgets/card/highlighted_spans.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/method_helper.h"
+#include "widgets/card/question_style.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/pixel_size.h"
 
@@ -23,10 +24,8 @@ const QColor black(Qt::black);
 const QColor grey(0x9E9E9E);
 const QColor red(0xF44336);
 const QColor green(0x4CAF50);
-const QColor blue(0x2196F3);
 const QColor orange(0xFF9800);
 const QColor teal(0x009688);
-const QColor purple(0x9C27B0);
 const QColor customerReadyGreen(0x388E3C);
 const QColor phoneReadyGreen(0x43A047);
 
@@ -53,40 +52,6 @@ QList<TextRun> highlighted(const QString &text, const RukCardSettings &settings,
     return runs;
 }
 
-// The chosen answers of a question; the quantity shows from 2 on, the price only when above zero.
-QList<AnswerLineModel> answerLines(const Question &question, const QString &bullet, const QColor &color,
-                                   int pixelSize, const RukCardTranslators &translators) {
-    QList<AnswerLineModel> lines;
-    for (const SubItem &answer : question.alignedItems) {
-        if (!answer.included)
-            continue;
-        QString text = bullet + translators.subItemName(answer.id, answer.name);
-        if (answer.quantity >= 2)
-            text += u" x"_s + QString::number(answer.quantity);
-        const QString price =
-            answer.price > 0 ? u"+"_s + shekels(answer.price * double(answer.quantity)) : QString();
-        lines.append({text, price, color, pixelSize});
-    }
-    return lines;
-}
-
-bool hasIncludedAnswer(const Question &question) {
-    return std::any_of(question.alignedItems.cbegin(), question.alignedItems.cend(),
-                       [](const SubItem &answer) { return answer.included; });
-}
-
-QColor questionColor(const Question &question, bool mandatoryList) {
-    if (mandatoryList)
-        return red;
-    if (question.name.contains(u"סוג"_s))
-        return purple;
-    if (question.name.contains(u"האם תרצה"_s))
-        return blue;
-    if (question.name.contains(CommentParts::preparationMarker()))
-        return teal;
-    return blue;
-}
-
 struct BuildContext {
     const RukCardContentInputs &inputs;
     const RukCardTranslators &translators;
@@ -98,15 +63,15 @@ QuestionBlockModel questionBlock(const Question &question, bool mandatoryList, c
     const QString name = c.translators.questionName(question.name);
     const QString title =
         mandatoryList ? c.labels.mandatory() + u" "_s + name + u":"_s : u" "_s + name + u":"_s;
-    return {title, questionColor(question, mandatoryList), toPixelSize(c.f - 2),
-            answerLines(question, u"  • "_s, grey, toPixelSize(c.f - 3), c.translators)};
+    return {title, QuestionStyle::titleColor(question, mandatoryList), toPixelSize(c.f - 2),
+            QuestionStyle::answerLines(question, u"  • "_s, grey, toPixelSize(c.f - 3), c.translators)};
 }
 
 QList<QuestionBlockModel> questionBlocks(const QList<Question> &questions, bool mandatoryList,
                                          const BuildContext &c) {
     QList<QuestionBlockModel> blocks;
     for (const Question &question : questions) {
-        if (hasIncludedAnswer(question))
+        if (QuestionStyle::hasIncludedAnswer(question))
             blocks.append(questionBlock(question, mandatoryList, c));
     }
     return blocks;
@@ -125,7 +90,7 @@ CommentViewModel commentView(const RukItem &item, const BuildContext &c) {
     QList<bool> fromMandatory;
     for (const bool mandatoryList : {true, false}) {
         for (const Question &question : mandatoryList ? item.mandatory : item.optional) {
-            if (hasIncludedAnswer(question)) {
+            if (QuestionStyle::hasIncludedAnswer(question)) {
                 questions.append(question);
                 fromMandatory.append(mandatoryList);
             }
@@ -137,8 +102,8 @@ CommentViewModel commentView(const RukItem &item, const BuildContext &c) {
         CommentPartModel part{highlighted(u"• "_s + parts[p], settings, base), {}};
         if (const int q = match.questionOfPart[p]; q >= 0) {
             const bool preparation = questions[q].name.contains(CommentParts::preparationMarker());
-            part.answers = answerLines(questions[q], u"  - "_s, preparation ? teal : grey,
-                                       toPixelSize(c.f - 3), c.translators);
+            part.answers = QuestionStyle::answerLines(questions[q], u"  - "_s, preparation ? teal : grey,
+                                                      toPixelSize(c.f - 3), c.translators);
         }
         view.parts.append(std::move(part));
     }
