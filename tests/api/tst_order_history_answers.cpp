@@ -1,6 +1,7 @@
 #include "api_server_fixture.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/event_loop_checker.h"
 #include "support/order_samples.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
@@ -126,6 +127,8 @@ private slots:
     void cleanupTestCase();
     void answersAsBefore_data();
     void answersAsBefore();
+    // Last: it grows the history.
+    void leavesTheLoopFreeWhileListingManyOrders();
 
 private:
     ApiServerReaders readers() const;
@@ -211,6 +214,25 @@ void TestOrderHistoryAnswers::answersAsBefore() {
     const QByteArray answer = onlyFigures ? figureCards(response.body) : response.body;
     keepWritten(golden, answer);
     QCOMPARE(answer, goldenBytes(golden));
+}
+
+// Reading, converting and writing a long list happen on the database worker, and the answer goes out as
+// the client reads it: the event loop keeps turning meanwhile.
+void TestOrderHistoryAnswers::leavesTheLoopFreeWhileListingManyOrders() {
+    Order large = richOrder();
+    for (int index = 0; index < 300; ++index) {
+        large.id = large.orderId = u"many-"_s + QString::number(index);
+        for (OrderItem &item : large.items) {
+            item.orderId = large.id;
+            item.id = OrderItem::generateId(large.id, item.itemNumber);
+        }
+        awaitOrFail(_fixture->orderRepository->saveOrder(large));
+    }
+    const EventLoopChecker checker(10, std::chrono::milliseconds(1));
+    const RawHttpResponse response = _fixture->send("GET", "/api/orders");
+    QCOMPARE(response.statusCode, 200);
+    QVERIFY(response.body.size() > 1'000'000);
+    QVERIFY2(checker, qPrintable(QString::number(checker.ticks())));
 }
 
 KORDAL_TEST_MAIN(TestOrderHistoryAnswers)
