@@ -394,11 +394,15 @@ QCoro::Task<QByteArray> OrderRepository::ordersByStatusJson(QString status) {
     return readOrdersJson(byStatusSql, {status});
 }
 
+// On the reading thread beside the worker: a long list never holds up the saves queued after it.
 QCoro::Task<QByteArray> OrderRepository::readOrdersJson(QString sql, QList<SqlValue> values) {
+    const std::shared_ptr<DatabaseService> dbService = _dbService;
     const auto work = [sql, values](SqliteConnection &sqlite) {
         return readOrderListJson(sqlite, sql, values);
     };
-    co_return co_await runQueued(_queue, _dbService, work);
+    // Opens the file and brings it to the schema at its first use.
+    const DatabaseConnection connection = co_await dbService->database();
+    co_return co_await DatabaseToolsWorker::instance().read(connection.path(), work);
 }
 
 QCoro::Task<OrderCounts> OrderRepository::countOrders() {

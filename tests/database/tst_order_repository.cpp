@@ -118,6 +118,7 @@ private slots:
     void filtersActiveOrders();
     void readsOrdersByStatus();
     void writesListsAsTheirRecordsJson();
+    void writesListsWhileTheWorkerIsBusy();
     void countsEveryStoredRow();
     void skipsUnreadableRows_data();
     void skipsUnreadableRows();
@@ -784,6 +785,24 @@ private:
 };
 
 } // namespace
+
+// The long lists are read beside the SQLite worker: a save or a long read ahead of them in the
+// queue, or on the worker, never holds them up, nor do they hold up what comes after them.
+void TestOrderRepository::writesListsWhileTheWorkerIsBusy() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        const QList<Order> stored = {sampleOrder(u"first"_s, sampleTime(0)),
+                                     sampleOrder(u"second"_s, sampleTime(1))};
+        co_await saveAll(stored);
+        OrderRepository orders = repository();
+        const QByteArray expected = co_await orders.allOrdersJson();
+        const DatabaseConnection connection = co_await _db->database();
+        WorkerGate gate;
+        gate.shut(connection);
+        const QByteArray listed = co_await orders.allOrdersJson();
+        CO_COMPARE(listed, expected);
+        gate.open();
+    });
+}
 
 void TestOrderRepository::recentOrdersTimeOutOnBusyWorker_data() {
     QTest::addColumn<int>("totalMilliseconds");
