@@ -1,13 +1,34 @@
 #include "json_text_writer.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Appending to a QByteArray of Qt 6.4 grows it by just what is appended, which made writing a long
+// list copy it over and over; the capacity is doubled instead.
+void appendGrowing(QByteArray &out, const char *bytes, qsizetype length) {
+    if (out.size() + length > out.capacity())
+        out.reserve(std::max(2 * out.capacity(), out.size() + length));
+    out.append(bytes, length);
+}
+
+void appendGrowing(QByteArray &out, char byte) {
+    appendGrowing(out, &byte, 1);
+}
+
+} // namespace
+
 // The serializer's output, appended to the byte array.
 class JsonTextWriter::Sink final : public nlohmann::detail::output_adapter_protocol<char> {
 public:
     explicit Sink(QByteArray &out)
         : _out(out) {}
 
-    void write_character(char c) override { _out.append(c); }
-    void write_characters(const char *s, std::size_t length) override { _out.append(s, qsizetype(length)); }
+    void write_character(char c) override { appendGrowing(_out, c); }
+    void write_characters(const char *s, std::size_t length) override {
+        appendGrowing(_out, s, qsizetype(length));
+    }
 
 private:
     QByteArray &_out;
@@ -22,24 +43,24 @@ JsonTextWriter::~JsonTextWriter() = default;
 
 void JsonTextWriter::beginObject() {
     separate();
-    _out.append('{');
+    appendGrowing(_out, '{');
     _filled.push_back(false);
 }
 
 void JsonTextWriter::endObject() {
     _filled.pop_back();
-    _out.append('}');
+    appendGrowing(_out, '}');
 }
 
 void JsonTextWriter::beginArray() {
     separate();
-    _out.append('[');
+    appendGrowing(_out, '[');
     _filled.push_back(false);
 }
 
 void JsonTextWriter::endArray() {
     _filled.pop_back();
-    _out.append(']');
+    appendGrowing(_out, ']');
 }
 
 void JsonTextWriter::field(const char *key, const QString &text) {
@@ -89,7 +110,9 @@ void JsonTextWriter::value(const Json &value) {
 
 void JsonTextWriter::key(const char *key) {
     separate();
-    _out.append('"').append(key).append("\":");
+    appendGrowing(_out, '"');
+    appendGrowing(_out, key, qsizetype(std::strlen(key)));
+    appendGrowing(_out, "\":", 2);
     _afterKey = true;
 }
 
@@ -98,7 +121,7 @@ void JsonTextWriter::separate() {
     if (std::exchange(_afterKey, false) || _filled.empty())
         return;
     if (_filled.back())
-        _out.append(',');
+        appendGrowing(_out, ',');
     _filled.back() = true;
 }
 
