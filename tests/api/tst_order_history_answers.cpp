@@ -3,6 +3,7 @@
 #include "support/console_capture.h"
 #include "support/event_loop_checker.h"
 #include "support/order_samples.h"
+#include "support/scoped_time_zone.h"
 #include "support/sql_fixture.h"
 #include "support/test_main.h"
 
@@ -13,7 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <ctime>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,8 +136,7 @@ private:
 
     std::unique_ptr<ConsoleCapture> _console;
     std::unique_ptr<ApiServerFixture> _fixture;
-    QByteArray _zone;
-    bool _zoneWasSet = false;
+    std::optional<ScopedTimeZone> _zone;
 };
 
 ApiServerReaders TestOrderHistoryAnswers::readers() const {
@@ -149,10 +149,7 @@ ApiServerReaders TestOrderHistoryAnswers::readers() const {
 
 void TestOrderHistoryAnswers::initTestCase() {
     // The fixture mixes UTC and local times, whose order depends on the zone.
-    _zone = qgetenv("TZ");
-    _zoneWasSet = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "UTC");
-    tzset();
+    _zone.emplace("UTC");
     // Lines about the rows that do not read are checked by the repository's tests.
     _console = std::make_unique<ConsoleCapture>();
     AppClock::fix(sampleTime(60).toQDateTime());
@@ -167,11 +164,7 @@ void TestOrderHistoryAnswers::initTestCase() {
 void TestOrderHistoryAnswers::cleanupTestCase() {
     _fixture.reset();
     AppClock::release();
-    if (_zoneWasSet)
-        qputenv("TZ", _zone);
-    else
-        qunsetenv("TZ");
-    tzset();
+    _zone.reset();
     _console.reset();
 }
 

@@ -6,11 +6,13 @@
 #include "support/coro_test.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/order_samples.h"
+#include "support/scoped_time_zone.h"
 #include "support/test_main.h"
 
 #include <QTest>
 
-#include <ctime>
+#include <optional>
+
 #include <limits>
 #include <memory>
 
@@ -70,16 +72,12 @@ private:
     std::unique_ptr<ConsoleCapture> _console;
     std::shared_ptr<DatabaseService> _db;
     std::shared_ptr<OrderRepository> _orders;
-    QByteArray _zone;
-    bool _zoneWasSet = false;
+    std::optional<ScopedTimeZone> _zone;
 };
 
 void TestStatusScreenWindow::initTestCase() {
     // Local times a zone away from UTC, so that texts and times of the two kinds sort differently.
-    _zoneWasSet = qEnvironmentVariableIsSet("TZ");
-    _zone = qgetenv("TZ");
-    qputenv("TZ", "Asia/Jerusalem");
-    tzset();
+    _zone.emplace("Asia/Jerusalem");
     _console = std::make_unique<ConsoleCapture>();
     _db = std::make_shared<DatabaseService>();
     _orders = std::make_shared<OrderRepository>(_db, std::make_shared<DatabaseQueue>(),
@@ -108,11 +106,7 @@ void TestStatusScreenWindow::cleanupTestCase() {
     _orders.reset();
     _db.reset();
     _console.reset();
-    if (_zoneWasSet)
-        qputenv("TZ", _zone);
-    else
-        qunsetenv("TZ");
-    tzset();
+    _zone.reset();
 }
 
 void TestStatusScreenWindow::givesTheSnapshotOfEveryOrder_data() {
