@@ -161,8 +161,11 @@ public:
     explicit HealthProbe(quint16 port)
         : _thread([this, port] { run(port); }) {}
 
+    // The probe may be waiting for an answer meanwhile, which only the event loop gives.
     ~HealthProbe() {
         _stop = true;
+        while (!_finished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         _thread.join();
     }
 
@@ -182,9 +185,11 @@ private:
             _peakMegabytes = std::max(_peakMegabytes.load(), residentMegabytes());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        _finished = true;
     }
 
     std::atomic<bool> _stop{false};
+    std::atomic<bool> _finished{false};
     std::atomic<double> _worstMs{0};
     std::atomic<double> _peakMegabytes{0};
     std::thread _thread;
@@ -227,23 +232,41 @@ Order historyOrder(const Order &pattern, int index, bool active) {
 }
 
 // Writes the orders of the history with indexes from..to-1 straight into the database, a thousand to a
-// transaction.
+// transaction: the row values of the template with only the keys and times changed, so that filling a
+// large history takes no longer than it must.
 QCoro::Task<> fillHistory(std::shared_ptr<DatabaseService> dbService, int from, int to) {
-    const Order pattern = OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(intakeOrderBody(0))));
+    const Order pattern =
+        historyOrder(OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(intakeOrderBody(0)))), 0, false);
+    const QList<SqlValue> orderRow = OrderRows::orderValues(pattern);
+    const QList<SqlValue> itemRow = OrderRows::itemValues(pattern.items.first(), std::nullopt);
     const DatabaseConnection connection = co_await dbService->database();
     for (int start = from; start < to; start += 1000) {
         const int end = std::min(to, start + 1000);
-        const auto work = [pattern, start, end](SqliteConnection &sqlite) {
+        const auto work = [orderRow, itemRow, start, end,
+                           items = pattern.items.size()](SqliteConnection &sqlite) {
             SqliteTransaction transaction(sqlite, SqliteTransaction::Mode::Immediate);
             SqliteStatement insertOrder = sqlite.prepare(OrderRows::insertOrderSql());
             SqliteStatement insertItem = sqlite.prepare(OrderRows::insertItemSql());
             for (int index = start; index < end; ++index) {
-                const Order order = historyOrder(pattern, index, false);
-                insertOrder.bindAll(OrderRows::orderValues(order));
+                const QString id = u"H"_s + QString::number(index);
+                const qint64 step = qint64(index) * 10'000'000;
+                const QDate date = QDate(2024, 1, 1).addDays(step / DateTime::microsecondsPerDay);
+                const QString time =
+                    DateTime::fromParts(date, step % DateTime::microsecondsPerDay, false)->toIsoString();
+                QList<SqlValue> values = orderRow;
+                values[0] = values[1] = id;
+                values[2] = u"inv-"_s + id;
+                values[14] = values[15] = values[16] = time;
+                insertOrder.bindAll(values);
                 insertOrder.run();
                 insertOrder.reset();
-                for (const OrderItem &item : order.items) {
-                    insertItem.bindAll(OrderRows::itemValues(item, std::nullopt));
+                for (qsizetype number = 1; number <= items; ++number) {
+                    QList<SqlValue> item = itemRow;
+                    item[0] = OrderItem::generateId(id, number);
+                    item[1] = id;
+                    item[2] = number;
+                    item[9] = time;
+                    insertItem.bindAll(item);
                     insertItem.run();
                     insertItem.reset();
                 }
