@@ -34,7 +34,7 @@ const auto byStatusSql = u"SELECT * FROM orders WHERE status = ? ORDER BY create
 
 // Counted from the index idx_orders_state alone.
 const auto stateCountsSql =
-    u"SELECT status, is_completed = 1 AS completed, COUNT(*) AS count FROM orders GROUP BY status, completed"_s;
+    u"SELECT status, is_completed = 1 AS completed, COUNT(*) AS count FROM orders GROUP BY status, is_completed"_s;
 
 // The orders a status screen can show, in the order of the full list (created_at, then rowid, as the
 // index idx_orders_created gives them): each half is looked up in an index, idx_orders_status and
