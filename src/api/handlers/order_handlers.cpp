@@ -156,9 +156,12 @@ DashboardFigures dashboardFigures(const OrderCounts &orders, const LogService &l
     figures.preparing = orders.preparing;
     figures.ready = orders.ready;
     figures.delivered = orders.delivered;
-    figures.errors = int(log.getLogsByLevel(u"error"_s).size());
-    figures.warnings = int(log.getLogsByLevel(u"warning"_s).size());
-    figures.info = int(log.getLogsByLevel(u"info"_s).size());
+    // The log is read (its thousand entries parsed) once for the three counts, not once for each.
+    for (const LogEntry &entry : log.getLogs()) {
+        figures.errors += entry.level == u"error" ? 1 : 0;
+        figures.warnings += entry.level == u"warning" ? 1 : 0;
+        figures.info += entry.level == u"info" ? 1 : 0;
+    }
     return figures;
 }
 
