@@ -5,6 +5,8 @@
 // answers without storing; and the longest the main thread's event loop was held up during the
 // intake. Every order has an id of its own, so every save inserts; the items are routed by the real
 // routing service over an empty catalogue.
+#include "intake_order_body.h"
+
 #include "api/api_server.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
@@ -45,33 +47,6 @@ constexpr std::chrono::seconds intakeDuration(10);
 constexpr std::chrono::seconds comparisonDuration(5);
 
 std::atomic<int> nextOrderNumber{1};
-
-// An older-format order of ten lines, each with a question, an answer and an ingredient.
-QByteArray orderBody(int number) {
-    Json lines = Json::array();
-    for (int line = 1; line <= 10; ++line) {
-        lines.push_back(
-            {{"_id", std::to_string(200 + line)},
-             {"name", "המבורגר כפול " + std::to_string(line)},
-             {"quantity", 1},
-             {"selected_price", 48.9},
-             {"comment", "בלי בצל"},
-             {"questions",
-              {{"mandatory",
-                Json::array({{{"name", "מידת עשייה"},
-                              {"aligned_items",
-                               Json::array({{{"_id", "m2"}, {"name", "מדיום"}, {"included", true}}})}}})}}},
-             {"ingredients", Json::array({{{"itemId", "t1"}, {"name", "עגבניה"}}})},
-             {"itemNumber", line}});
-    }
-    const std::string id = std::to_string(number);
-    const Json order = {
-        {"malvo_id", "chain-3"}, {"doc_type", "order"},        {"invoice_id", "inv-" + id},
-        {"order_id", "B" + id},  {"customer_name", "רון כהן"}, {"customer_phone", "0541234567"},
-        {"branch_name", "חיפה"}, {"pos_name", "POS 1"},        {"amount", "489.00"},
-        {"order", lines},        {"method", "takeaway"},       {"addedAt", "2025-03-01T12:00:00.000"}};
-    return dumpJson(order);
-}
 
 struct Figures {
     int completed = 0;
@@ -114,7 +89,7 @@ private:
             emit finished();
             return;
         }
-        const QByteArray body = orderBody(nextOrderNumber++);
+        const QByteArray body = intakeOrderBody(nextOrderNumber++);
         _sentAt = Clock::now();
         _socket.write("POST " + _path + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n" +
                       "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -225,7 +200,7 @@ protected:
 
 // Saves the same orders through the repository, as many at once as the client has connections.
 QCoro::Task<Figures> saveOrders(std::shared_ptr<OrderRepository> repository, std::chrono::seconds duration) {
-    const Order pattern = OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(orderBody(0))));
+    const Order pattern = OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(intakeOrderBody(0))));
     Figures figures;
     const Clock::time_point started = Clock::now();
     const Clock::time_point deadline = started + duration;
@@ -297,7 +272,7 @@ int main(int argc, char *argv[]) {
     QCoro::waitFor(server.stop());
 
     std::printf("%d connections, older-format orders of 10 lines (%lld bytes)\n", connections,
-                static_cast<long long>(orderBody(1).size()));
+                static_cast<long long>(intakeOrderBody(1).size()));
     print("intake: POST /api/orders into the database", intake);
     std::printf("%-44s %8.1f ms\n", "  longest main-thread stall during intake", longestStallMs);
     print("(a) storage alone: saveOrder through the queue", storage);

@@ -11,6 +11,11 @@ void ApiHttp::sendJsonResponse(HttpResponseWriter &response, int statusCode, con
     response.send(statusCode, {{"Content-Type", "application/json; charset=utf-8"}}, dumpJson(map));
 }
 
+void ApiHttp::sendJsonText(HttpResponseWriter &response, int statusCode, QList<QByteArray> pieces) {
+    response.sendInPieces(statusCode, {{"Content-Type", "application/json; charset=utf-8"}},
+                          std::move(pieces));
+}
+
 void ApiHttp::sendError(HttpResponseWriter &response, int statusCode, const QString &message) {
     sendJsonResponse(response, statusCode, ApiResponse::error(message).toJson());
 }

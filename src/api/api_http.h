@@ -3,6 +3,7 @@
 #include "utils/json_helpers.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,9 @@ class ApiHttp {
 public:
     // The map's JSON text (keys in their order, non-ASCII as UTF-8) as application/json; charset=utf-8.
     static void sendJsonResponse(HttpResponseWriter &response, int statusCode, const Json &map);
+    // JSON text written beforehand, as application/json; charset=utf-8: the pieces one after the other,
+    // each as it is, so that a piece given twice is held once.
+    static void sendJsonText(HttpResponseWriter &response, int statusCode, QList<QByteArray> pieces);
     // {"success": false, "error": message}.
     static void sendError(HttpResponseWriter &response, int statusCode, const QString &message);
     // A page as text/html; charset=utf-8.

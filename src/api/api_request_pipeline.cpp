@@ -131,10 +131,13 @@ QCoro::Task<> ApiRequestPipeline::servePublicOrderStatus(const HttpRequest &requ
 QCoro::Task<Json>
 ApiRequestPipeline::buildPublicOrderStatusPayload(std::shared_ptr<OrderRepository> orderRepository,
                                                   ApiServerReaders readers) {
-    const QList<Order> orders = co_await orderRepository->allOrders();
     const std::optional<int> minutes = co_await read(readers.readyDisplayMinutesReader);
     const std::optional<bool> showCustomerName = co_await read(readers.showCustomerNameReader);
-    co_return PublicOrderStatusService::buildPayload(orders, minutes, showCustomerName);
+    // Only the orders of the window are read: the history's length costs no snapshot anything.
+    const DateTime now = DateTime::currentLocal();
+    const QList<Order> orders = co_await orderRepository->statusScreenOrders(
+        PublicOrderStatusService::readyWindowStart(minutes, now));
+    co_return PublicOrderStatusService::buildPayload(orders, minutes, showCustomerName, now);
 }
 
 QCoro::Task<bool> ApiRequestPipeline::isAuthorized(const HttpRequest &request) const {

@@ -230,12 +230,23 @@ PublicOrderStatusSnapshot PublicOrderStatusService::buildSnapshot(const QList<Or
     };
 }
 
+int PublicOrderStatusService::readyMinutesOf(std::optional<int> readyDisplayMinutes) {
+    return readyDisplayMinutes.value_or(0) >= 1 ? *readyDisplayMinutes : defaultReadyDisplayMinutes;
+}
+
+std::optional<DateTime> PublicOrderStatusService::readyWindowStart(std::optional<int> readyDisplayMinutes,
+                                                                   const DateTime &now) {
+    const QDateTime start = now.toQDateTime().addSecs(-qint64(readyMinutesOf(readyDisplayMinutes)) * 60);
+    if (!start.isValid() || start.date().year() < 1)
+        return std::nullopt;
+    return DateTime::fromQDateTime(start);
+}
+
 Json PublicOrderStatusService::buildPayload(const QList<Order> &orders,
                                             std::optional<int> readyDisplayMinutes,
                                             std::optional<bool> showCustomerName, const DateTime &now) {
-    const int minutes =
-        readyDisplayMinutes.value_or(0) >= 1 ? *readyDisplayMinutes : defaultReadyDisplayMinutes;
-    return buildSnapshot(orders, minutes, showCustomerName.value_or(false), now).toJson();
+    return buildSnapshot(orders, readyMinutesOf(readyDisplayMinutes), showCustomerName.value_or(false), now)
+        .toJson();
 }
 
 QString PublicOrderStatusService::_displayNumber(const Order &order) {

@@ -60,8 +60,15 @@ public:
     static PublicOrderStatusSnapshot buildSnapshot(const QList<Order> &orders, int readyDisplayMinutes,
                                                    bool showCustomerName,
                                                    const DateTime &now = DateTime::currentLocal());
+    // The minutes setting as read: absent or below 1 counts as 5.
+    static int readyMinutesOf(std::optional<int> readyDisplayMinutes);
+    // The earliest completion (else last change) a ready order may have to be shown at `now`; none when
+    // the window reaches back before the first representable time. Orders read with it in mind
+    // (OrderRepository::statusScreenOrders) give the same snapshot as every stored order.
+    static std::optional<DateTime> readyWindowStart(std::optional<int> readyDisplayMinutes,
+                                                    const DateTime &now);
     // The snapshot JSON of the public paths and of every event, from the settings as read: an absent name
-    // setting counts as false, minutes absent or below 1 as 5.
+    // setting counts as false, minutes as readyMinutesOf says.
     static Json buildPayload(const QList<Order> &orders, std::optional<int> readyDisplayMinutes,
                              std::optional<bool> showCustomerName,
                              const DateTime &now = DateTime::currentLocal());

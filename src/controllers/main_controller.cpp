@@ -106,7 +106,7 @@ QCoro::Task<> MainController::loadOrders() {
     if (!self)
         co_return;
     if (loaded)
-        _orders = *loaded;
+        _orders = std::move(*loaded);
     _isLoading = false;
     _notifyListeners();
 }

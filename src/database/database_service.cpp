@@ -75,11 +75,21 @@ const QString plainIndexes[] = {
     u"CREATE INDEX idx_items_unique ON items(order_id, item_number)"_s,
 };
 
-// The active-orders read filters on these terms; SQLite takes a partial index only when its condition
-// repeats the query's filter term for term, so both must change together.
-const auto activeOrdersIndex = u"CREATE INDEX IF NOT EXISTS idx_orders_active ON orders(created_at) WHERE "
-                               u"(is_completed = 0 OR is_completed "
-                               u"IS NULL) AND (status IS NULL OR status != 'delivered')"_s;
+// Indexes that files of every version get when they are opened (an existing file at its next open,
+// once). The active-orders read filters on the terms of idx_orders_active; SQLite takes a partial index
+// only when its condition repeats the query's filter term for term, so both must change together, as
+// must the status screen's time expression and idx_orders_shown. idx_orders_state covers the
+// dashboard's counts, which then never read the long rows themselves.
+struct OpenedIndex {
+    QStringView name;
+    QStringView definition;
+};
+constexpr OpenedIndex openedIndexes[] = {
+    {u"idx_orders_active", u"orders(created_at) WHERE (is_completed = 0 OR is_completed IS NULL) AND "
+                           u"(status IS NULL OR status != 'delivered')"},
+    {u"idx_orders_shown", u"orders(status, COALESCE(completed_at, updated_at))"},
+    {u"idx_orders_state", u"orders(status, is_completed)"},
+};
 
 // Columns later versions added, each with the version that first had it.
 struct AddedColumn {
@@ -142,7 +152,7 @@ QString DatabaseService::_getDatabasePath() {
 DatabaseSchema DatabaseService::_schema() {
     return {schemaVersion, &_onCreate, &_onUpgrade, [](SqliteConnection &connection, int) {
                 _ensureSettingsTable(connection);
-                _ensureActiveOrdersIndex(connection);
+                _ensureOpenedIndexes(connection);
                 _useWriteAheadJournal(connection);
             }};
 }
@@ -178,12 +188,14 @@ void DatabaseService::_ensureSettingsTable(SqliteConnection &connection) {
     console(u"DatabaseService: Settings table created successfully"_s);
 }
 
-void DatabaseService::_ensureActiveOrdersIndex(SqliteConnection &connection) {
-    // Only a speed-up: the database works without it.
-    try {
-        connection.execute(activeOrdersIndex);
-    } catch (const KordalError &error) {
-        console(u"DatabaseService: Error creating index idx_orders_active: "_s + error.text());
+void DatabaseService::_ensureOpenedIndexes(SqliteConnection &connection) {
+    // Only speed-ups: the database works without them.
+    for (const OpenedIndex &index : openedIndexes) {
+        try {
+            connection.execute(u"CREATE INDEX IF NOT EXISTS %1 ON %2"_s.arg(index.name, index.definition));
+        } catch (const KordalError &error) {
+            console(u"DatabaseService: Error creating index %1: "_s.arg(index.name) + error.text());
+        }
     }
 }
 

@@ -57,7 +57,7 @@ private:
     static void _onCreate(SqliteConnection &connection);
     static void _onUpgrade(SqliteConnection &connection, int oldVersion);
     static void _ensureSettingsTable(SqliteConnection &connection);
-    static void _ensureActiveOrdersIndex(SqliteConnection &connection);
+    static void _ensureOpenedIndexes(SqliteConnection &connection);
     static void _useWriteAheadJournal(SqliteConnection &connection);
     static bool _columnExists(SqliteConnection &connection, const QString &table, const QString &column);
 

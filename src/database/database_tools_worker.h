@@ -13,9 +13,10 @@
 #include <memory>
 #include <type_traits>
 
-// The database tools' own thread. Their reads run here, each on a connection of its own that only
-// reads, so a long query of a technician never holds up the SQLite worker that order intake, the
-// display and the settings share: the orders database's write-ahead journal lets these reads run
+// The database tools' own thread, which also writes the long order lists of the local API. Their reads
+// run here, each on a connection of its own that only reads, so a long query of a technician or a
+// download of the whole history never holds up the SQLite worker that order intake, the display and
+// the settings share: the orders database's write-ahead journal lets these reads run
 // beside the worker's writes, each seeing the last commit made before it began. A connection is opened
 // for each read and closed after it, so none outlives a close or a reset of the database. Reads run
 // one at a time, in the order they were handed in. Created at its first use; stopped when the

@@ -2,11 +2,14 @@
 
 #include "database/database_queue.h"
 #include "database/database_service.h"
+#include "database/database_tools_worker.h"
 #include "database/item_routing_lookup.h"
 #include "database/order_rows.h"
 #include "database/queued_work.h"
 #include "database/sqlite_connection.h"
+#include "database/sqlite_statement.h"
 #include "database/sqlite_transaction.h"
+#include "models/json_text_writer.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
@@ -26,6 +29,64 @@ const auto activeCondition =
     u"(is_completed = 0 OR is_completed IS NULL) AND (status IS NULL OR status != ?)"_s;
 const auto deliveredStatus = u"delivered"_s;
 constexpr int recentOrdersLimit = 50;
+
+const auto byStatusSql = u"SELECT * FROM orders WHERE status = ? ORDER BY created_at ASC"_s;
+
+// Counted from the index idx_orders_state alone.
+const auto stateCountsSql =
+    u"SELECT status, is_completed = 1 AS completed, COUNT(*) AS count FROM orders GROUP BY status, is_completed"_s;
+
+// The orders a status screen can show, in the order of the full list (created_at, then rowid, as the
+// index idx_orders_created gives them): each half is looked up in an index, idx_orders_status and
+// idx_orders_shown, which repeats the time expression term for term.
+const auto statusScreenSql =
+    u"SELECT * FROM orders WHERE rowid IN (SELECT rowid FROM orders WHERE status = 'preparing' UNION ALL "
+    u"SELECT rowid FROM orders WHERE status IN ('ready', 'waiting_for_pickup') AND "
+    u"COALESCE(completed_at, updated_at) >= ?) ORDER BY created_at ASC, rowid ASC"_s;
+
+// A time text of any zone and of every form DateTime::parse reads (dashes left out too) sorts at or
+// after this text when its time is no earlier than `since`: the zones move a time by less than a day.
+// Without a start every text is shown.
+QString earliestShownDay(const std::optional<DateTime> &since) {
+    return since ? since->date().addDays(-2).toString(u"yyyy-MM-dd"_s) : QString();
+}
+
+// What a list read asks the database, and whether it gives the newest first.
+struct ListQuery {
+    QString sql;
+    QList<SqlValue> values;
+    bool newestFirst = false;
+};
+
+ListQuery listQuery(bool onlyActive, std::optional<int> limit) {
+    ListQuery list{u"SELECT * FROM orders"_s, {}};
+    if (onlyActive) {
+        list.sql += u" WHERE "_s + activeCondition;
+        list.values.append(deliveredStatus);
+    }
+    list.newestFirst = onlyActive && limit;
+    if (list.newestFirst) {
+        list.sql += u" ORDER BY created_at DESC LIMIT ?"_s;
+        list.values.append(*limit);
+    } else {
+        list.sql += u" ORDER BY created_at ASC"_s;
+    }
+    return list;
+}
+
+OrderCounts countsOf(const QList<SqlRow> &rows) {
+    OrderCounts counts;
+    for (const SqlRow &row : rows) {
+        const int count = int(row.value(u"count"_s).integer().value_or(0));
+        const std::optional<QString> status = row.value(u"status"_s).text();
+        counts.total += count;
+        counts.completed += row.value(u"completed"_s).integer() == 1 ? count : 0;
+        counts.preparing += status == u"preparing"_s ? count : 0;
+        counts.ready += status == u"ready"_s ? count : 0;
+        counts.delivered += status == deliveredStatus ? count : 0;
+    }
+    return counts;
+}
 
 std::optional<QString> rowId(const SqlRow &row) {
     return row.names().contains(u"id"_s) ? row.value(u"id"_s).text() : std::nullopt;
@@ -75,19 +136,36 @@ std::optional<Order> readListedOrder(const SqlRow &row, ItemsReader &items) {
     return mapToOrder(row, std::move(orderItems));
 }
 
-// Worker: the orders the query gives, each with its items, in one read transaction.
-QList<Order> readOrderList(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
+// Worker: the orders the query gives, each with its items, handed to `take` one at a time as the rows
+// are stepped through, in one read transaction; so a long list is never held as rows too.
+template<typename Take>
+void forEachListedOrder(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values,
+                        Take take) {
     SqliteTransaction transaction(sqlite);
-    const QList<SqlRow> rows = sqlite.query(sql, values);
+    SqliteStatement query = sqlite.prepare(sql);
+    query.bindAll(values);
     ItemsReader items(sqlite);
-    QList<Order> orders;
-    orders.reserve(rows.size());
-    for (const SqlRow &row : rows) {
-        if (std::optional<Order> order = readListedOrder(row, items))
-            orders.append(std::move(*order));
+    while (query.step()) {
+        if (std::optional<Order> order = readListedOrder(query.row(), items))
+            take(std::move(*order));
     }
     transaction.commit();
+}
+
+QList<Order> readOrderList(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
+    QList<Order> orders;
+    forEachListedOrder(sqlite, sql, values, [&orders](Order &&order) { orders.append(std::move(order)); });
     return orders;
+}
+
+// Worker: the JSON array of those orders, each written as soon as it is read and then dropped.
+QByteArray readOrderListJson(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
+    QByteArray text;
+    JsonTextWriter writer(text);
+    writer.beginArray();
+    forEachListedOrder(sqlite, sql, values, [&writer](const Order &order) { order.writeJson(writer); });
+    writer.endArray();
+    return text;
 }
 
 std::optional<Order> readOrderById(SqliteConnection &sqlite, const QString &id) {
@@ -244,6 +322,14 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
 
 } // namespace
 
+QDebug operator<<(QDebug debug, const OrderCounts &counts) {
+    const QDebugStateSaver saver(debug);
+    debug.nospace() << "OrderCounts(total " << counts.total << ", completed " << counts.completed
+                    << ", preparing " << counts.preparing << ", ready " << counts.ready << ", delivered "
+                    << counts.delivered << ')';
+    return debug;
+}
+
 OrderRepository::OrderRepository(std::shared_ptr<DatabaseService> dbService,
                                  std::shared_ptr<DatabaseQueue> queue,
                                  std::shared_ptr<ItemRoutingLookup> routingService,
@@ -285,24 +371,51 @@ QCoro::Task<QList<Order>> OrderRepository::activeOrders(std::optional<int> newes
 }
 
 QCoro::Task<QList<Order>> OrderRepository::readOrders(bool onlyActive, std::optional<int> limit) {
-    QString sql = u"SELECT * FROM orders"_s;
-    QList<SqlValue> values;
-    if (onlyActive) {
-        sql += u" WHERE "_s + activeCondition;
-        values.append(deliveredStatus);
-    }
-    const bool newestFirst = onlyActive && limit;
-    if (newestFirst) {
-        sql += u" ORDER BY created_at DESC LIMIT ?"_s;
-        values.append(*limit);
-    } else {
-        sql += u" ORDER BY created_at ASC"_s;
-    }
-    const auto work = [sql, values](SqliteConnection &sqlite) { return readOrderList(sqlite, sql, values); };
+    const ListQuery list = listQuery(onlyActive, limit);
+    const auto work = [list](SqliteConnection &sqlite) {
+        return readOrderList(sqlite, list.sql, list.values);
+    };
     QList<Order> orders = co_await runQueued(_queue, _dbService, work);
-    if (newestFirst)
+    if (list.newestFirst)
         std::reverse(orders.begin(), orders.end());
     co_return orders;
+}
+
+QCoro::Task<QByteArray> OrderRepository::allOrdersJson() {
+    return readOrdersJson(listQuery(false, std::nullopt).sql, {});
+}
+
+QCoro::Task<QByteArray> OrderRepository::activeOrdersJson() {
+    const ListQuery list = listQuery(true, std::nullopt);
+    return readOrdersJson(list.sql, list.values);
+}
+
+QCoro::Task<QByteArray> OrderRepository::ordersByStatusJson(QString status) {
+    return readOrdersJson(byStatusSql, {status});
+}
+
+// On the reading thread beside the worker: a long list never holds up the saves queued after it.
+QCoro::Task<QByteArray> OrderRepository::readOrdersJson(QString sql, QList<SqlValue> values) {
+    const std::shared_ptr<DatabaseService> dbService = _dbService;
+    const auto work = [sql, values](SqliteConnection &sqlite) {
+        return readOrderListJson(sqlite, sql, values);
+    };
+    // Opens the file and brings it to the schema at its first use.
+    const DatabaseConnection connection = co_await dbService->database();
+    co_return co_await DatabaseToolsWorker::instance().read(connection.path(), work);
+}
+
+QCoro::Task<OrderCounts> OrderRepository::countOrders() {
+    const auto work = [](SqliteConnection &sqlite) { return countsOf(sqlite.query(stateCountsSql)); };
+    co_return co_await runQueued(_queue, _dbService, work);
+}
+
+QCoro::Task<QList<Order>> OrderRepository::statusScreenOrders(std::optional<DateTime> readySince) {
+    const QString earliest = earliestShownDay(readySince);
+    const auto work = [earliest](SqliteConnection &sqlite) {
+        return readOrderList(sqlite, statusScreenSql, {earliest});
+    };
+    co_return co_await runQueued(_queue, _dbService, work);
 }
 
 QCoro::Task<std::optional<Order>> OrderRepository::getOrderById(QString id) {
@@ -312,8 +425,7 @@ QCoro::Task<std::optional<Order>> OrderRepository::getOrderById(QString id) {
 
 QCoro::Task<QList<Order>> OrderRepository::getOrdersByStatus(QString status) {
     const auto work = [status](SqliteConnection &sqlite) {
-        return readOrderList(sqlite, u"SELECT * FROM orders WHERE status = ? ORDER BY created_at ASC"_s,
-                             {status});
+        return readOrderList(sqlite, byStatusSql, {status});
     };
     co_return co_await runQueued(_queue, _dbService, work);
 }

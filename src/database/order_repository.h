@@ -1,9 +1,12 @@
 #pragma once
 
+#include "database/sql_value.h"
 #include "models/order.h"
 #include "utils/date_time.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QDebug>
 #include <QList>
 #include <QString>
 
@@ -28,6 +31,20 @@ struct OrderSearch {
     std::optional<DateTime> toDate{};
 };
 
+// The dashboard's figures: stored orders, completed ones (is_completed 1), and those of three statuses.
+// Every stored row counts, also one that does not read into an order.
+struct OrderCounts {
+    int total = 0;
+    int completed = 0;
+    int preparing = 0;
+    int ready = 0;
+    int delivered = 0;
+
+    friend bool operator==(const OrderCounts &, const OrderCounts &) = default;
+};
+
+QDebug operator<<(QDebug debug, const OrderCounts &counts);
+
 // How long getRecentOrders waits for the whole read, for the query and for each order's items. The
 // program keeps the defaults; tests shorten them.
 struct RecentOrdersTimeouts {
@@ -36,9 +53,9 @@ struct RecentOrdersTimeouts {
     std::chrono::milliseconds items = std::chrono::seconds(5);
 };
 
-// The one reader and writer of stored orders with their items. Every operation is one entry of the
-// given queue on the orders connection, so the operations of one queue never overlap, and each runs
-// its statements in one call of the SQLite worker (reads of a list with their items in one read
+// The one reader and writer of stored orders with their items. Every operation but the JSON lists is
+// one entry of the given queue on the orders connection, so the operations of one queue never overlap, and
+// each runs its statements in one call of the SQLite worker (reads of a list with their items in one read
 // transaction). At save time the routing look-up gives each item its printer names. An order whose row
 // does not read is left out of every list with three console lines, one with an items row that does
 // not read without a line; database failures reach the caller (KordalError). Main thread only;
@@ -61,6 +78,25 @@ public:
     // The active orders (not completed and not delivered), oldest first; with `newest`, only the newest
     // that many of them, still oldest first.
     QCoro::Task<QList<Order>> activeOrders(std::optional<int> newest = std::nullopt);
+
+    // The JSON text of allOrders(), activeOrders() and getOrdersByStatus(status): an array of each
+    // order's JSON form (Order::toJson), written inside the read, one order at a time, so that neither
+    // the orders nor their JSON trees are ever held all at once. The read runs on the reading thread
+    // of DatabaseToolsWorker, not in the queue: it sees every commit made before it began, and saves
+    // never wait for it.
+    QCoro::Task<QByteArray> allOrdersJson();
+    QCoro::Task<QByteArray> activeOrdersJson();
+    QCoro::Task<QByteArray> ordersByStatusJson(QString status);
+
+    // The figures of every stored row, counted by the database from an index.
+    QCoro::Task<OrderCounts> countOrders();
+
+    // The orders a public status snapshot can show, in allOrders() order: every order "preparing", and
+    // those "ready" or "waiting_for_pickup" whose completion, else last change, is no earlier than
+    // readySince (all of them without it), with some of up to two days before it (the texts of other
+    // zones are not compared exactly); the snapshot applies the exact window. Read from two indexes,
+    // not the whole history.
+    QCoro::Task<QList<Order>> statusScreenOrders(std::optional<DateTime> readySince);
 
     // None when no order has that id or its row does not read (console lines); a failure while its
     // items are read reaches the caller.
@@ -94,6 +130,7 @@ public:
 
 private:
     QCoro::Task<QList<Order>> readOrders(bool onlyActive, std::optional<int> limit);
+    QCoro::Task<QByteArray> readOrdersJson(QString sql, QList<SqlValue> values);
 
     std::shared_ptr<DatabaseService> _dbService;
     std::shared_ptr<DatabaseQueue> _queue;

@@ -1,8 +1,8 @@
 #include "order_rows.h"
 
 #include "database/sql_json.h"
+#include "models/customer_sms_status.h"
 #include "models/order_customer_notification_mode.h"
-#include "models/order_item_notification_metadata.h"
 #include "models/record_json.h"
 #include "models/stored_object.h"
 #include "utils/intake_values.h"
@@ -62,8 +62,9 @@ Json isoOrNull(const std::optional<DateTime> &time) {
     return time ? toJson(time->toIsoString()) : Json();
 }
 
-// The message keys of the stored JSON form, taken from the item's metadata through the one writer of
-// those keys, so that only its normalised forms count as a message state.
+// The message keys of the stored JSON form, taken from the item's metadata in the normalised forms its
+// one writer (OrderItemNotificationMetadata::withStatus) would store, so that only those count as a
+// message state.
 void addMessageState(Json &item) {
     const Json *metadata = presentValue(item, "metadata");
     if (!metadata)
@@ -71,12 +72,26 @@ void addMessageState(Json &item) {
     const Json *status = presentValue(*metadata, "customer_sms_status");
     const std::optional<DateTime> sentAt = lenientTime(*metadata, "customer_sms_sent_at");
     const std::optional<DateTime> failedAt = lenientTime(*metadata, "customer_sms_failed_at");
-    const Json normalized = OrderItemNotificationMetadata::withStatus(
-        *metadata, failedAt, sentAt, status ? textForm(*status) : std::nullopt);
-    const Json *kept = presentValue(normalized, "customer_sms_status");
-    item["customer_sms_status"] = kept ? *kept : Json();
+    item["customer_sms_status"] =
+        jsonOrNull(CustomerSmsStatus::normalize(status ? textForm(*status) : std::nullopt));
     item["customer_sms_sent_at"] = isoOrNull(sentAt);
     item["customer_sms_failed_at"] = isoOrNull(failedAt);
+}
+
+// The decoded JSON object of a column, taken out of the row's object (the key stays, as null), so that
+// it moves into the record instead of being copied there.
+std::optional<Json> takeObject(Json &object, const char *key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    return std::exchange(*found, nullptr);
+}
+
+OrderItem itemMovingMetadata(Json object) {
+    std::optional<Json> metadata = takeObject(object, "metadata");
+    OrderItem item = OrderItem::fromJson(object);
+    item.metadata = std::move(metadata);
+    return item;
 }
 
 } // namespace
@@ -146,21 +161,23 @@ Order OrderRows::toOrder(const SqlRow &row, QList<OrderItem> items) {
     integerToFlag(object, "is_completed", true);
     integerToFlag(object, "is_restored", false);
     requireNumber(object, "amount");
+    std::optional<Json> rawJson = takeObject(object, "raw_json");
     Order order = Order::fromJson(object);
     order.items = std::move(items);
+    order.rawJson = std::move(rawJson);
     return order;
 }
 
 OrderItem OrderRows::toItem(const SqlRow &row) {
     Json object = itemObject(row);
     addMessageState(object);
-    return OrderItem::fromJson(object);
+    return itemMovingMetadata(std::move(object));
 }
 
 OrderItem OrderRows::toPlainItem(const SqlRow &row) {
     Json object = itemObject(row);
     object.erase("routing_name");
-    return OrderItem::fromJson(object);
+    return itemMovingMetadata(std::move(object));
 }
 
 QString OrderRows::describe(const SqlRow &row) {

@@ -339,12 +339,11 @@ QCoro::Task<Json> SqliteApiService::getTableInfo(QString tableName) {
     co_return co_await separateRead(_dbService, _limits, work);
 }
 
-QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQuery query) {
+QCoro::Task<QByteArray> SqliteApiService::getTableData(QString tableName, TableDataQuery query) {
     const QList<SqlValue> whereValues = sqlValuesFromJson(query.whereArgs);
     const QList<OrderTerm> terms = query.orderBy ? parseOrderBy(*query.orderBy) : QList<OrderTerm>();
     co_await _validateTableName(tableName);
-    const auto work = [tableName, query, whereValues, terms,
-                       limits = _limits](SqliteConnection &sqlite) -> Json {
+    const auto work = [tableName, query, whereValues, terms, limits = _limits](SqliteConnection &sqlite) {
         QStringList named = query.columns;
         for (const OrderTerm &term : terms)
             named.append(term.column);
@@ -356,21 +355,23 @@ QCoro::Task<Json> SqliteApiService::getTableData(QString tableName, TableDataQue
                                                     pagingClause(query.limit, query.offset),
                                                 whereValues, limits);
         const QList<SqlRow> countRows = sqlite.query(u"SELECT COUNT(*) AS count"_s + from, whereValues);
-        return {{"success", true},
-                {"data", rowsJson(rows)},
-                {"totalCount", countOf(countRows)},
-                {"limit", optionalJson(query.limit)},
-                {"offset", optionalJson(query.offset)}};
+        const Json page = {{"success", true},
+                           {"data", rowsJson(rows)},
+                           {"totalCount", countOf(countRows)},
+                           {"limit", optionalJson(query.limit)},
+                           {"offset", optionalJson(query.offset)}};
+        return dumpJson(page);
     };
     co_return co_await separateRead(_dbService, _limits, work);
 }
 
-QCoro::Task<Json> SqliteApiService::executeQuery(QString sql, QList<Json> args, std::optional<qint64> limit,
-                                                 std::optional<qint64> offset) {
+QCoro::Task<QByteArray> SqliteApiService::executeQuery(QString sql, QList<Json> args,
+                                                       std::optional<qint64> limit,
+                                                       std::optional<qint64> offset) {
     const QList<SqlValue> values = sqlValuesFromJson(args);
     const QString text = limit || offset ? withoutTerminator(sql) + pagingClause(limit, offset) : sql;
     const auto work = [text, values, limits = _limits](SqliteConnection &sqlite) {
-        return rowsJson(readOnlyRows(sqlite, text, values, limits));
+        return dumpJson(rowsJson(readOnlyRows(sqlite, text, values, limits)));
     };
     co_return co_await separateRead(_dbService, _limits, work, queryContext);
 }

@@ -56,14 +56,15 @@ public:
 
     // {"success": true, "data": [row], "totalCount", "limit", "offset"}: the page of rows and the count
     // of every row that meets the condition; "limit" and "offset" echo the query (null when absent). An
-    // offset without a limit skips that many rows and gives all the others.
-    QCoro::Task<Json> getTableData(QString tableName, TableDataQuery query);
+    // offset without a limit skips that many rows and gives all the others. As JSON text, written on
+    // the tools' thread.
+    QCoro::Task<QByteArray> getTableData(QString tableName, TableDataQuery query);
 
     // The rows of one statement that only reads (for the guard and for SQLite). With a limit or an
     // offset, the trimmed text without one trailing ";" gets "\nLIMIT n" (-1 when only an offset is
-    // given) and "\nOFFSET m".
-    QCoro::Task<Json> executeQuery(QString sql, QList<Json> args = {}, std::optional<qint64> limit = {},
-                                   std::optional<qint64> offset = {});
+    // given) and "\nOFFSET m". As the JSON text of the array of rows, written on the tools' thread.
+    QCoro::Task<QByteArray> executeQuery(QString sql, QList<Json> args = {}, std::optional<qint64> limit = {},
+                                         std::optional<qint64> offset = {});
 
     // {"success": true, "insertId", "message": "Row inserted successfully"}; `data` (a JSON object of
     // column name to value) must name at least one column.

@@ -19,6 +19,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The most of a body the socket's buffer holds at a time: a larger body is never copied whole.
+constexpr qsizetype bodySliceBytes = 256 * 1024;
+
 constexpr QByteArrayView corsFields =
     "Access-Control-Allow-Origin: *\r\n"
     "Access-Control-Allow-Methods: GET, POST, PUT, DELETE, OPTIONS\r\n"
@@ -86,14 +89,29 @@ HttpResponseWriter::~HttpResponseWriter() {
 }
 
 void HttpResponseWriter::send(int statusCode, const HttpHeaders &headers, const QByteArray &body) {
+    sendInPieces(statusCode, headers, {body});
+}
+
+void HttpResponseWriter::sendInPieces(int statusCode, const HttpHeaders &headers,
+                                      QList<QByteArray> bodyPieces) {
     if (!takeAnswer(statusCode, headers))
         return;
-    QByteArray bytes =
-        head(statusCode, headers, "Content-Length: " + QByteArray::number(body.size()) + "\r\n");
-    if (!_framing.bodiless)
-        bytes += body;
+    qsizetype length = 0;
+    for (const QByteArray &piece : std::as_const(bodyPieces))
+        length += piece.size();
+    QByteArray bytes = head(statusCode, headers, "Content-Length: " + QByteArray::number(length) + "\r\n");
+    // A small body goes out with the head in one write, as before.
+    if (!_framing.bodiless && length <= bodySliceBytes) {
+        for (const QByteArray &piece : std::as_const(bodyPieces))
+            bytes += piece;
+    } else if (!_framing.bodiless) {
+        _bodyPieces = std::move(bodyPieces);
+    }
     put(bytes);
-    changeState(State::Complete);
+    if (_bodyPieces.isEmpty())
+        changeState(State::Complete);
+    else if (_mayWrite)
+        putBodySlices();
 }
 
 void HttpResponseWriter::startStream(int statusCode, const HttpHeaders &headers) {
@@ -143,6 +161,35 @@ void HttpResponseWriter::beginWriting() {
     _mayWrite = true;
     if (!_waitingBytes.isEmpty())
         put(std::exchange(_waitingBytes, {}));
+    if (!_bodyPieces.isEmpty())
+        putBodySlices();
+}
+
+// Tops the socket's buffer up to one slice and waits for it to take that before the next; the last
+// slice completes the answer.
+void HttpResponseWriter::putBodySlices() {
+    if (!_socket) {
+        _bodyPieces.clear();
+        return;
+    }
+    while (!_bodyPieces.isEmpty() && _socket->bytesToWrite() < bodySliceBytes) {
+        const QByteArray &piece = _bodyPieces.first();
+        const qsizetype length = std::min(piece.size() - _bodyOffset, bodySliceBytes);
+        _socket->write(piece.constData() + _bodyOffset, length);
+        _bytesWritten += length;
+        _bodyOffset += length;
+        if (_bodyOffset == piece.size()) {
+            _bodyPieces.removeFirst();
+            _bodyOffset = 0;
+        }
+    }
+    if (!_bodyPieces.isEmpty()) {
+        if (!_draining)
+            _draining = connect(_socket, &QTcpSocket::bytesWritten, this, &HttpResponseWriter::putBodySlices);
+        return;
+    }
+    disconnect(std::exchange(_draining, {}));
+    changeState(State::Complete);
 }
 
 void HttpResponseWriter::writeInterimContinue() {
@@ -204,6 +251,10 @@ qsizetype HttpResponseWriter::backlogBytes() const {
 
 void HttpResponseWriter::changeState(State state) {
     _state = state;
+    if (state == State::Gone) {
+        _bodyPieces.clear();
+        disconnect(std::exchange(_draining, {}));
+    }
     if (state == State::Complete && _onComplete)
         _onComplete();
     if (isDone())

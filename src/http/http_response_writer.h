@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -29,7 +30,13 @@ public:
     // length) and the body (left out for HEAD requests). Throws KordalError when this request was
     // answered already, for a status outside 200-599, and for a header name that is not a token or a
     // value holding CR, LF or NUL; nothing is written then.
+    // A large body is handed to the socket a slice at a time, as it takes the previous ones, so it is
+    // never copied whole; the answer is complete (and the next one on the connection may start) once
+    // the last slice is handed over.
     void send(int statusCode, const HttpHeaders &headers, const QByteArray &body);
+    // The same with a body given in pieces, sent one after the other as they are: a piece that stands
+    // in the body twice is held once.
+    void sendInPieces(int statusCode, const HttpHeaders &headers, QList<QByteArray> bodyPieces);
 
     // The head of an answer whose body follows in pieces while it stays open (server-sent events): chunked
     // on HTTP/1.1, ended by closing the connection on HTTP/1.0. Throws as send() does.
@@ -95,6 +102,7 @@ private:
     [[nodiscard]] bool takeAnswer(int statusCode, const HttpHeaders &headers);
     QByteArray head(int statusCode, const HttpHeaders &headers, QByteArrayView framingField) const;
     void put(const QByteArray &bytes);
+    void putBodySlices();
     qsizetype backlogBytes() const;
     void changeState(State state);
 
@@ -107,4 +115,9 @@ private:
     qint64 _bytesWritten = 0;
     bool _mayWrite = false;
     QByteArray _waitingBytes;
+    // The part of the body not yet handed to the socket: the pieces from the first, which is handed
+    // over from _bodyOffset on.
+    QList<QByteArray> _bodyPieces;
+    qsizetype _bodyOffset = 0;
+    QMetaObject::Connection _draining;
 };

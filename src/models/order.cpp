@@ -1,5 +1,7 @@
 #include "order.h"
 
+#include "json_text_writer.h"
+#include "json_tree_writer.h"
 #include "order_customer_notification_mode.h"
 #include "record_changes.h"
 #include "record_json.h"
@@ -40,34 +42,42 @@ Order Order::fromJson(const Json &map) {
     };
 }
 
-Json Order::toJson() const {
-    Json json = {
-        {"id", ::toJson(id)},
-        {"order_id", ::toJson(orderId)},
-        {"invoice_id", ::toJson(invoiceId)},
-        {"malvo_id", jsonOrNull(malvoId)},
-        {"customer_name", jsonOrNull(customerName)},
-        {"customer_phone", jsonOrNull(customerPhone)},
-        {"phone_indexed", jsonOrNull(phoneIndexed)},
-        {"branch_name", jsonOrNull(branchName)},
-        {"pos_name", jsonOrNull(posName)},
-        {"amount", amount},
-        {"currency", ::toJson(currency)},
-        {"method", ::toJson(method)},
-        {"status", ::toJson(status)},
-        {"is_completed", isCompleted},
-        {"created_at", ::toJson(createdAt.toIsoString())},
-        {"updated_at", ::toJson(updatedAt.toIsoString())},
-        {"completed_at", jsonOrNull(completedAt)},
-        {"order_ready_sms_sent_at", jsonOrNull(orderReadySmsSentAt)},
-        {"customer_notification_mode", ::toJson(customerNotificationMode)},
-        {"progress_ready_item_numbers", jsonOrNull(progressReadyItemNumbers)},
-        {"progress_sms_sent_at", jsonOrNull(progressSmsSentAt)},
-        {"items", jsonList(items)},
-    };
+template<typename Writer> void Order::writeJson(Writer &writer) const {
+    writer.beginObject();
+    writer.field("id", id);
+    writer.field("order_id", orderId);
+    writer.field("invoice_id", invoiceId);
+    writer.field("malvo_id", malvoId);
+    writer.field("customer_name", customerName);
+    writer.field("customer_phone", customerPhone);
+    writer.field("phone_indexed", phoneIndexed);
+    writer.field("branch_name", branchName);
+    writer.field("pos_name", posName);
+    writer.field("amount", amount);
+    writer.field("currency", currency);
+    writer.field("method", method);
+    writer.field("status", status);
+    writer.field("is_completed", isCompleted);
+    writer.field("created_at", createdAt);
+    writer.field("updated_at", updatedAt);
+    writer.field("completed_at", completedAt);
+    writer.field("order_ready_sms_sent_at", orderReadySmsSentAt);
+    writer.field("customer_notification_mode", customerNotificationMode);
+    writer.field("progress_ready_item_numbers", progressReadyItemNumbers);
+    writer.field("progress_sms_sent_at", progressSmsSentAt);
+    writer.field("items", items);
     if (rawJson)
-        json["raw_json"] = *rawJson;
-    return json;
+        writer.field("raw_json", *rawJson);
+    writer.endObject();
+}
+
+template void Order::writeJson(JsonTreeWriter &) const;
+template void Order::writeJson(JsonTextWriter &) const;
+
+Json Order::toJson() const {
+    JsonTreeWriter writer;
+    writeJson(writer);
+    return writer.take();
 }
 
 Order Order::copyWith(const Changes &changes) const {

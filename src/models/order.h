@@ -62,6 +62,8 @@ struct Order {
     static Order fromJson(const Json &map);
     // 22 keys, then "raw_json" only when there is raw JSON.
     Json toJson() const;
+    // The same form through a JsonTreeWriter or a JsonTextWriter.
+    template<typename Writer> void writeJson(Writer &writer) const;
 
     Order copyWith(const Changes &changes) const;
     // The indexed phone, else the customer phone, else a number found in the customer's name.

@@ -1,6 +1,8 @@
 #include "order_item.h"
 
 #include "customer_sms_status.h"
+#include "json_text_writer.h"
+#include "json_tree_writer.h"
 #include "record_changes.h"
 #include "record_json.h"
 #include "stored_object.h"
@@ -28,30 +30,38 @@ OrderItem OrderItem::fromJson(const Json &map) {
     };
 }
 
-Json OrderItem::toJson() const {
-    Json json = {
-        {"id", ::toJson(id)},
-        {"order_id", ::toJson(orderId)},
-        {"item_number", itemNumber},
-        {"item_code", ::toJson(itemCode)},
-        {"name", ::toJson(name)},
-        {"quantity", quantity},
-        {"price", price},
-        {"is_ready", isReady},
-        {"ready_at", jsonOrNull(readyAt)},
-        {"created_at", ::toJson(createdAt.toIsoString())},
-    };
+template<typename Writer> void OrderItem::writeJson(Writer &writer) const {
+    writer.beginObject();
+    writer.field("id", id);
+    writer.field("order_id", orderId);
+    writer.field("item_number", itemNumber);
+    writer.field("item_code", itemCode);
+    writer.field("name", name);
+    writer.field("quantity", quantity);
+    writer.field("price", price);
+    writer.field("is_ready", isReady);
+    writer.field("ready_at", readyAt);
+    writer.field("created_at", createdAt);
     if (metadata)
-        json["metadata"] = *metadata;
+        writer.field("metadata", *metadata);
     if (routingName)
-        json["routing_name"] = ::toJson(*routingName);
+        writer.field("routing_name", *routingName);
     if (customerSmsStatus)
-        json["customer_sms_status"] = ::toJson(*customerSmsStatus);
+        writer.field("customer_sms_status", *customerSmsStatus);
     if (customerSmsSentAt)
-        json["customer_sms_sent_at"] = ::toJson(customerSmsSentAt->toIsoString());
+        writer.field("customer_sms_sent_at", *customerSmsSentAt);
     if (customerSmsFailedAt)
-        json["customer_sms_failed_at"] = ::toJson(customerSmsFailedAt->toIsoString());
-    return json;
+        writer.field("customer_sms_failed_at", *customerSmsFailedAt);
+    writer.endObject();
+}
+
+template void OrderItem::writeJson(JsonTreeWriter &) const;
+template void OrderItem::writeJson(JsonTextWriter &) const;
+
+Json OrderItem::toJson() const {
+    JsonTreeWriter writer;
+    writeJson(writer);
+    return writer.take();
 }
 
 OrderItem OrderItem::copyWith(const Changes &changes) const {

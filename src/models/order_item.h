@@ -42,6 +42,8 @@ struct OrderItem {
     static OrderItem fromJson(const Json &map);
     // Ten fixed keys, then "metadata", "routing_name" and the three message keys when present.
     Json toJson() const;
+    // The same form through a JsonTreeWriter or a JsonTextWriter.
+    template<typename Writer> void writeJson(Writer &writer) const;
 
     OrderItem copyWith(const Changes &changes) const;
     bool hasCustomerSmsSent() const;

@@ -16,6 +16,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The "/large" answer: pieces of distinct bytes, one of them twice, many times the socket's slice.
+const QByteArray largeA(3 * 1024 * 1024 + 7, 'a');
+const QByteArray largeB(24 * 1024 * 1024, 'b');
+const QList<QByteArray> largePieces = {largeA, largeB, largeA, "end"};
+const QByteArray largeBody = largeA + largeB + largeA + "end";
+
+} // namespace
+
 // Holds the "/wait" handler until the test opens it.
 class Gate : public QObject {
     Q_OBJECT
@@ -51,6 +61,8 @@ private slots:
     void answersContinueBeforeBody();
     void servesOthersWhenClientLeavesMidRequest();
     void dropsAnswerForClientThatLeft();
+    void writesLargeBodyAsThePeerReads();
+    void dropsLargeBodyOfPeerThatLeft();
     void answersClientThatFinishedSending();
     void streamsUntilPeerLeaves();
     void dropsStreamPeerThatFallsBehind();
@@ -87,6 +99,9 @@ QCoro::Task<> TestHttpTransport::handle(HttpRequest request, std::shared_ptr<Htt
         _waiting = writer;
         co_await qCoro(&_gate, &Gate::opened);
         writer->send(200, {}, "waited");
+    } else if (path == u"/large") {
+        _waiting = writer;
+        writer->sendInPieces(200, {{"Content-Type", "text/plain"}}, largePieces);
     } else if (path == u"/silent") {
         co_return;
     } else if (path == u"/throw") {
@@ -475,6 +490,53 @@ void TestHttpTransport::dropsAnswerForClientThatLeft() {
     QTRY_VERIFY_WITH_TIMEOUT(_waiting->isAnswered(), 5000);
     QCOMPARE(_waiting->statusCode(), 200);
     QTRY_VERIFY_WITH_TIMEOUT(_waiting->isDone(), 5000);
+
+    auto staying = connectClient();
+    staying->write("GET /after HTTP/1.1\r\n\r\n");
+    QVERIFY(staying->waitForResponses(1));
+}
+
+// A body many times the socket's slice is handed over as the peer takes it: while the peer does not
+// read, most of it is still the writer's, and the answer is not complete; the next answer on the
+// connection waits for it, and every byte arrives in order.
+void TestHttpTransport::writesLargeBodyAsThePeerReads() {
+    QTcpSocket slow;
+    // Qt stops taking bytes from the system once this much is unread, so the server's side backs up.
+    slow.setReadBufferSize(64 * 1024);
+    slow.connectToHost(QHostAddress::LocalHost, _server->port());
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET /large HTTP/1.1\r\n\r\nGET /after HTTP/1.1\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(int(_requests.size()), 2, 5000);
+    // A whole exchange on another connection: the server's loop turned while the slow peer read nothing.
+    auto probe = connectClient();
+    probe->write("GET /probe HTTP/1.1\r\n\r\n");
+    QVERIFY(probe->waitForResponses(1));
+    QVERIFY(!_waiting->isDone());
+    QVERIFY(_waiting->bytesWritten() < largeBody.size());
+
+    slow.setReadBufferSize(0);
+    QByteArray received;
+    const QByteArray end = "GET /after ";
+    QTRY_VERIFY_WITH_TIMEOUT((received += slow.readAll()).endsWith(end), 20000);
+    QVERIFY(_waiting->isDone());
+    const qsizetype bodyAt = received.indexOf("\r\n\r\n") + 4;
+    QVERIFY(received.left(bodyAt).contains("Content-Length: " + QByteArray::number(largeBody.size())));
+    QVERIFY(received.mid(bodyAt, largeBody.size()) == largeBody);
+    QVERIFY(received.mid(bodyAt + largeBody.size()).startsWith("HTTP/1.1 200"));
+}
+
+// A peer that leaves in the middle of a large body makes the answer done, and the rest is dropped.
+void TestHttpTransport::dropsLargeBodyOfPeerThatLeft() {
+    QTcpSocket leaving;
+    leaving.setReadBufferSize(64 * 1024);
+    leaving.connectToHost(QHostAddress::LocalHost, _server->port());
+    QVERIFY(leaving.waitForConnected(5000));
+    leaving.write("GET /large HTTP/1.1\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
+    QVERIFY(!_waiting->isDone());
+    leaving.abort();
+    QTRY_VERIFY_WITH_TIMEOUT(_waiting->isDone(), 5000);
+    QVERIFY(_waiting->bytesWritten() < largeBody.size());
 
     auto staying = connectClient();
     staying->write("GET /after HTTP/1.1\r\n\r\n");

@@ -85,6 +85,12 @@ const QStringList plainIndexes = {
 const auto activeIndex = u"CREATE INDEX idx_orders_active ON orders(created_at) WHERE (is_completed = 0 OR "
                          u"is_completed IS NULL) AND (status IS NULL OR status != 'delivered')"_s;
 
+// Created on every open, next to the active-orders index.
+const QStringList historyIndexes = {
+    u"CREATE INDEX idx_orders_shown ON orders(status, COALESCE(completed_at, updated_at))"_s,
+    u"CREATE INDEX idx_orders_state ON orders(status, is_completed)"_s,
+};
+
 const QString activeOrdersQuery =
     u"SELECT * FROM orders WHERE (is_completed = 0 OR is_completed IS NULL) AND "
     u"(status IS NULL OR status != ?) ORDER BY created_at DESC LIMIT ?"_s;
@@ -225,6 +231,8 @@ private slots:
     void failedUpgradeKeepsOldVersion();
     void recreatesDroppedSettingsTable();
     void activeOrdersReadUsesPartialIndex();
+    void historyReadsUseTheirIndexes_data();
+    void historyReadsUseTheirIndexes();
     void reportsActiveIndexFailureAndOpens();
     void healthCheckNeverOpens();
     void servicesShareOneConnection();
@@ -311,7 +319,7 @@ void TestDatabaseService::createsIndexesAndNeverEnforcesForeignKey() {
         for (const SqlRow &row : co_await query(
                  service, u"SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s))
             indexes << *row.values().at(0).text();
-        QStringList expected = plainIndexes + QStringList{activeIndex};
+        QStringList expected = plainIndexes + QStringList{activeIndex} + historyIndexes;
         indexes.sort();
         expected.sort();
         CO_COMPARE(indexes, expected);
@@ -398,6 +406,10 @@ void TestDatabaseService::upgradesEveryOlderVersion() {
         co_await checkRowsKept(service, u"orders"_s, columnsOfFile, fixtureRows);
         co_await checkRowsKept(service, u"items"_s, columnsOfFile, fixtureRows);
         co_await checkRowsKept(service, u"settings"_s, columnsOfFile, settings ? fixtureRows : 0);
+        // Files of every version get the indexes of the history's reads at their next open.
+        const QString named = u"SELECT count(*) FROM sqlite_master WHERE name IN "_s
+                              u"('idx_orders_active', 'idx_orders_shown', 'idx_orders_state')"_s;
+        CO_COMPARE(co_await single(service, named), SqlValue(3));
         co_await service.close();
     });
     QCOMPARE(console.contains(u"DatabaseService: Settings table not found, creating it..."_s), !settings);
@@ -466,6 +478,42 @@ void TestDatabaseService::activeOrdersReadUsesPartialIndex() {
         for (const SqlRow &step : plan)
             details << *step.value(u"detail"_s).text();
         CO_COMPARE(details, QStringList({u"SCAN orders USING INDEX idx_orders_active"_s}));
+        co_await service.close();
+    });
+}
+
+// The status screen's and the dashboard's reads never scan the long rows of the history.
+void TestDatabaseService::historyReadsUseTheirIndexes_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("plan");
+    QTest::newRow("the status screen's window")
+        << u"SELECT * FROM orders WHERE rowid IN (SELECT rowid FROM orders WHERE status = 'preparing' UNION "
+           u"ALL "
+           u"SELECT rowid FROM orders WHERE status IN ('ready', 'waiting_for_pickup') AND "
+           u"COALESCE(completed_at, updated_at) >= ?) ORDER BY created_at ASC, rowid ASC"_s
+        << QStringList({u"SEARCH orders USING INTEGER PRIMARY KEY (rowid=?)"_s, u"LIST SUBQUERY 2"_s,
+                        u"COMPOUND QUERY"_s, u"LEFT-MOST SUBQUERY"_s,
+                        u"SEARCH orders USING COVERING INDEX idx_orders_status (status=?)"_s, u"UNION ALL"_s,
+                        u"SEARCH orders USING INDEX idx_orders_shown (status=? AND <expr>>?)"_s,
+                        u"USE TEMP B-TREE FOR ORDER BY"_s});
+    QTest::newRow("the dashboard's counts")
+        << u"SELECT status, is_completed = 1 AS completed, COUNT(*) AS count FROM orders "
+           u"GROUP BY status, is_completed"_s
+        << QStringList({u"SCAN orders USING COVERING INDEX idx_orders_state"_s});
+}
+
+void TestDatabaseService::historyReadsUseTheirIndexes() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, plan);
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseService service;
+        const QList<SqlValue> values =
+            sql.contains(u'?') ? QList<SqlValue>{u"2025-03-01"_s} : QList<SqlValue>();
+        const QList<SqlRow> steps = co_await query(service, u"EXPLAIN QUERY PLAN "_s + sql, values);
+        QStringList details;
+        for (const SqlRow &step : steps)
+            details << *step.value(u"detail"_s).text();
+        CO_COMPARE(details, plan);
         co_await service.close();
     });
 }
@@ -563,7 +611,7 @@ void TestDatabaseService::resetDeletesEveryRow() {
         for (const QString &table : tables)
             CO_COMPARE(co_await single(service, u"SELECT count(*) FROM "_s + table), SqlValue(0));
         CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
-        CO_COMPARE(co_await single(service, u"SELECT count(*) FROM sqlite_master"_s), SqlValue(14));
+        CO_COMPARE(co_await single(service, u"SELECT count(*) FROM sqlite_master"_s), SqlValue(16));
         co_await query(service, u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
         co_await service.close();
     });

@@ -117,6 +117,9 @@ private slots:
     void filtersActiveOrders_data();
     void filtersActiveOrders();
     void readsOrdersByStatus();
+    void writesListsAsTheirRecordsJson();
+    void writesListsWhileTheWorkerIsBusy();
+    void countsEveryStoredRow();
     void skipsUnreadableRows_data();
     void skipsUnreadableRows();
     void readsMessageStateFromMetadata_data();
@@ -393,6 +396,69 @@ void TestOrderRepository::readsOrdersByStatus() {
         CO_COMPARE(readyIds, QStringList({u"R1"_s, u"R2"_s}));
         const QStringList capitalised = idsOf(co_await orders.getOrdersByStatus(u"Ready"_s));
         CO_COMPARE(capitalised, QStringList());
+    });
+}
+
+// The lists written as JSON text on the worker say what the records' own JSON forms say, rows that do
+// not read left out alike.
+void TestOrderRepository::writesListsAsTheirRecordsJson() {
+    ConsoleCapture console;
+    runCoroutine([&]() -> QCoro::Task<> {
+        Order done = sampleOrder(u"done"_s, sampleTime(2));
+        done.status = u"delivered"_s;
+        done.isCompleted = true;
+        const QList<Order> stored = {sampleOrder(u"first"_s, sampleTime(0)), fullOrder(), done,
+                                     sampleOrder(u"bad"_s, sampleTime(3))};
+        co_await saveAll(stored);
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'bad'"_s);
+        OrderRepository orders = repository();
+        const auto asJson = [](const QList<Order> &list) {
+            Json array = Json::array();
+            for (const Order &order : list)
+                array.push_back(order.toJson());
+            return dumpJson(array);
+        };
+        const QByteArray all = co_await orders.allOrdersJson();
+        CO_COMPARE(all, asJson(co_await orders.allOrders()));
+        const QByteArray active = co_await orders.activeOrdersJson();
+        CO_COMPARE(active, asJson(co_await orders.activeOrders()));
+        const QByteArray ready = co_await orders.ordersByStatusJson(u"ready"_s);
+        CO_COMPARE(ready, asJson(co_await orders.getOrdersByStatus(u"ready"_s)));
+        const QByteArray none = co_await orders.ordersByStatusJson(u"none"_s);
+        CO_COMPARE(none, QByteArray("[]"));
+    });
+}
+
+// The dashboard's counts come from the database and so take in rows that do not read as orders: such
+// a row still is a stored order, counted by its columns. Over readable rows they equal a count of the
+// orders read.
+void TestOrderRepository::countsEveryStoredRow() {
+    ConsoleCapture console;
+    runCoroutine([&]() -> QCoro::Task<> {
+        QList<Order> stored;
+        const QStringList statuses = {u"preparing"_s, u"ready"_s, u"delivered"_s, u"waiting_for_pickup"_s};
+        for (int index = 0; index < 9; ++index) {
+            Order order = sampleOrder(u"o"_s + QString::number(index), sampleTime(index));
+            order.status = statuses.at(index % statuses.size());
+            order.isCompleted = index % 3 == 0;
+            stored.append(order);
+        }
+        co_await saveAll(stored);
+        OrderRepository orders = repository();
+        OrderCounts read;
+        for (const Order &order : co_await orders.allOrders()) {
+            ++read.total;
+            read.completed += order.isCompleted ? 1 : 0;
+            read.preparing += order.status == u"preparing" ? 1 : 0;
+            read.ready += order.status == u"ready" ? 1 : 0;
+            read.delivered += order.status == u"delivered" ? 1 : 0;
+        }
+        CO_COMPARE(co_await orders.countOrders(), read);
+
+        // o1 is "ready" and not completed; its broken creation time hides it from every list.
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET created_at = 'yesterday' WHERE id = 'o1'"_s);
+        CO_COMPARE(int((co_await orders.allOrders()).size()), read.total - 1);
+        CO_COMPARE(co_await orders.countOrders(), read);
     });
 }
 
@@ -719,6 +785,24 @@ private:
 };
 
 } // namespace
+
+// The long lists are read beside the SQLite worker: a save or a long read ahead of them in the
+// queue, or on the worker, never holds them up, nor do they hold up what comes after them.
+void TestOrderRepository::writesListsWhileTheWorkerIsBusy() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        const QList<Order> stored = {sampleOrder(u"first"_s, sampleTime(0)),
+                                     sampleOrder(u"second"_s, sampleTime(1))};
+        co_await saveAll(stored);
+        OrderRepository orders = repository();
+        const QByteArray expected = co_await orders.allOrdersJson();
+        const DatabaseConnection connection = co_await _db->database();
+        WorkerGate gate;
+        gate.shut(connection);
+        const QByteArray listed = co_await orders.allOrdersJson();
+        CO_COMPARE(listed, expected);
+        gate.open();
+    });
+}
 
 void TestOrderRepository::recentOrdersTimeOutOnBusyWorker_data() {
     QTest::addColumn<int>("totalMilliseconds");

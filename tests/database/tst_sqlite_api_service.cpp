@@ -75,12 +75,12 @@ QCoro::Task<Json> perform(SqliteApiService &service, Json request) {
         co_return co_await service.getTableInfo(table);
     if (op == "data") {
         const TableDataQuery query = tableDataQuery(request);
-        co_return co_await service.getTableData(table, query);
+        co_return parseJson(co_await service.getTableData(table, query));
     }
     if (op == "query") {
-        co_return co_await service.executeQuery(toQString(request.at("sql")), listOf(request, "args"),
-                                                optionalInteger(request, "limit"),
-                                                optionalInteger(request, "offset"));
+        co_return parseJson(co_await service.executeQuery(
+            toQString(request.at("sql")), listOf(request, "args"), optionalInteger(request, "limit"),
+            optionalInteger(request, "offset")));
     }
     if (op == "insert")
         co_return co_await service.executeInsert(table, data);
@@ -361,8 +361,8 @@ void TestSqliteApiService::writesWaitForTheSharedQueueReadsDoNot() {
         };
         auto added = _dbQueue->run(addRow);
         auto updated = _service->executeUpdate(u"pairs"_s, {{"note", "z"}});
-        const Json rows = co_await _service->executeQuery(u"SELECT a FROM pairs"_s);
-        CO_COMPARE(dumpJsonText(rows), uR"([{"a":"x"}])"_s);
+        const QByteArray rows = co_await _service->executeQuery(u"SELECT a FROM pairs"_s);
+        CO_COMPARE(rows, QByteArray(R"([{"a":"x"}])"));
         gate->resolve();
         co_await std::move(added);
         CO_COMPARE((co_await std::move(updated)).at("rowsAffected").get<qint64>(), qint64(2));

@@ -45,13 +45,6 @@ Json jsonObjectBody(const HttpRequest &request, const ApiContext &context) {
     return body;
 }
 
-Json ordersJson(const QList<Order> &orders) {
-    Json list = Json::array();
-    for (const Order &order : orders)
-        list.push_back(order.toJson());
-    return list;
-}
-
 // A text of the body: the value's text form (numbers as their decimal text); absent or null gives none.
 std::optional<QString> textOf(const Json &body, const char *key) {
     const auto value = body.find(key);
@@ -155,18 +148,20 @@ markLegacyItemReady(const HttpRequest &request, HttpResponseWriter &response, co
     co_return std::nullopt;
 }
 
-DashboardFigures dashboardFigures(const QList<Order> &orders, const LogService &log) {
+DashboardFigures dashboardFigures(const OrderCounts &orders, const LogService &log) {
     DashboardFigures figures;
-    figures.totalOrders = int(orders.size());
-    for (const Order &order : orders) {
-        ++(order.isCompleted ? figures.completed : figures.activeOrders);
-        figures.preparing += order.status == u"preparing" ? 1 : 0;
-        figures.ready += order.status == u"ready" ? 1 : 0;
-        figures.delivered += order.status == u"delivered" ? 1 : 0;
+    figures.totalOrders = orders.total;
+    figures.activeOrders = orders.total - orders.completed;
+    figures.completed = orders.completed;
+    figures.preparing = orders.preparing;
+    figures.ready = orders.ready;
+    figures.delivered = orders.delivered;
+    // The log is read (its thousand entries parsed) once for the three counts, not once for each.
+    for (const LogEntry &entry : log.getLogs()) {
+        figures.errors += entry.level == u"error" ? 1 : 0;
+        figures.warnings += entry.level == u"warning" ? 1 : 0;
+        figures.info += entry.level == u"info" ? 1 : 0;
     }
-    figures.errors = int(log.getLogsByLevel(u"error"_s).size());
-    figures.warnings = int(log.getLogsByLevel(u"warning"_s).size());
-    figures.info = int(log.getLogsByLevel(u"info"_s).size());
     return figures;
 }
 
@@ -192,11 +187,12 @@ std::optional<QMap<QString, QString>> requiredParams(const HttpRequest &request,
 QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
                                                 const ApiContext &context) {
     const bool onlyActive = parseQueryParameters(request.query).value(u"only_active"_s) == u"true";
-    QCoro::Task<QList<Order>> reading =
-        onlyActive ? context.orderRepository->activeOrders() : context.orderRepository->allOrders();
-    const Json orders = ordersJson(co_await std::move(reading));
-    const Json answer = {{"success", true}, {"orders", orders}, {"data", orders}};
-    ApiHttp::sendJsonResponse(response, 200, answer);
+    QCoro::Task<QByteArray> reading =
+        onlyActive ? context.orderRepository->activeOrdersJson() : context.orderRepository->allOrdersJson();
+    // Written on the database worker; the list stands in the answer twice but is held once.
+    const QByteArray orders = co_await std::move(reading);
+    ApiHttp::sendJsonText(response, 200,
+                          {R"({"success":true,"orders":)", orders, R"(,"data":)", orders, "}"});
 }
 
 QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &request, HttpResponseWriter &response,
@@ -217,9 +213,9 @@ QCoro::Task<> OrderHandlers::handleGetOrdersByStatus(const HttpRequest &request,
     const auto params = requiredParams(request, response, {u"status"_s}, u"Missing status parameter"_s);
     if (!params)
         co_return;
-    const QList<Order> orders =
-        co_await context.orderRepository->getOrdersByStatus(params->value(u"status"_s));
-    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(ordersJson(orders)).toJson());
+    const QByteArray orders =
+        co_await context.orderRepository->ordersByStatusJson(params->value(u"status"_s));
+    ApiHttp::sendJsonText(response, 200, {R"({"success":true,"data":)", orders, "}"});
 }
 
 QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpResponseWriter &response,
@@ -315,7 +311,7 @@ QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &request, HttpR
 QCoro::Task<> OrderHandlers::handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
                                              const ApiContext &context) {
     try {
-        const QList<Order> orders = co_await context.orderRepository->allOrders();
+        const OrderCounts orders = co_await context.orderRepository->countOrders();
         const QMap<QString, QString> query = parseQueryParameters(request.query);
         const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
         const QString level = query.value(u"log_level"_s, u"all"_s);

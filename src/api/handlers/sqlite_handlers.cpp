@@ -19,6 +19,11 @@ void sendData(HttpResponseWriter &response, int statusCode, const Json &data) {
     ApiHttp::sendJsonResponse(response, statusCode, ApiResponse::success(data).toJson());
 }
 
+// The same envelope around data written as JSON text beforehand (never null).
+void sendData(HttpResponseWriter &response, int statusCode, const QByteArray &dataText) {
+    ApiHttp::sendJsonText(response, statusCode, {R"({"success":true,"data":)", dataText, "}"});
+}
+
 void sendFailure(HttpResponseWriter &response, const QString &prefix, const std::exception &error) {
     ApiHttp::sendError(response, 500, prefix + errorText(error));
 }
@@ -114,7 +119,7 @@ QCoro::Task<> answerForTable(const HttpRequest &request, HttpResponseWriter &res
     if (!tableName)
         co_return;
     try {
-        const std::optional<Json> data = co_await act(*tableName);
+        const auto data = co_await act(*tableName);
         if (data)
             sendData(response, status, *data);
     } catch (const std::exception &error) {
@@ -152,7 +157,7 @@ QCoro::Task<> SqliteHandlers::handleGetTableInfo(const HttpRequest &request, Htt
 
 QCoro::Task<> SqliteHandlers::handleGetTableData(const HttpRequest &request, HttpResponseWriter &response,
                                                  const ApiContext &context) {
-    const auto act = [&request, &context](QString tableName) -> QCoro::Task<std::optional<Json>> {
+    const auto act = [&request, &context](QString tableName) -> QCoro::Task<std::optional<QByteArray>> {
         const TableDataQuery query = tableDataQueryOf(request.query);
         co_return co_await context.sqliteApiService->getTableData(tableName, query);
     };
@@ -174,9 +179,9 @@ QCoro::Task<> SqliteHandlers::handleExecuteQuery(const HttpRequest &request, Htt
             co_return;
         }
         const QList<Json> args = RequestJson::list(body, "args").value_or(QList<Json>());
-        const Json rows = co_await context.sqliteApiService->executeQuery(
+        const QByteArray rows = co_await context.sqliteApiService->executeQuery(
             *sql, args, RequestJson::integer(body, "limit"), RequestJson::integer(body, "offset"));
-        sendData(response, 200, {{"data", rows}});
+        ApiHttp::sendJsonText(response, 200, {R"({"success":true,"data":{"data":)", rows, "}}"});
     } catch (const std::exception &error) {
         sendFailure(response, u"Error executing query: "_s, error);
     }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "utils/date_time.h"
+#include "utils/json_helpers.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Writes records as compact JSON text straight into a byte array, field by field: the same bytes
+// dumpJson gives for the record's JSON form, without building that form first, so a long list of
+// records costs its text and nothing more. Records write themselves through writeJson(writer), which
+// JsonTreeWriter serves too, so that the two forms cannot drift apart. Keys are plain ASCII names.
+class JsonTextWriter {
+public:
+    // Appends to `out`, which must outlive the writer.
+    explicit JsonTextWriter(QByteArray &out);
+    ~JsonTextWriter();
+
+    JsonTextWriter(const JsonTextWriter &) = delete;
+    JsonTextWriter &operator=(const JsonTextWriter &) = delete;
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+
+    void field(const char *key, const QString &text);
+    // None is written as null.
+    void field(const char *key, const std::optional<QString> &text);
+    void field(const char *key, const DateTime &time);
+    void field(const char *key, const std::optional<DateTime> &time);
+    void field(const char *key, double number);
+    void field(const char *key, qint64 number);
+    void field(const char *key, bool flag);
+    void field(const char *key, const Json &value);
+    // An array of the records' objects.
+    template<typename Record> void field(const char *key, const QList<Record> &records);
+
+    // A value in an array, or the whole text.
+    void value(const Json &value);
+
+private:
+    class Sink;
+
+    void key(const char *key);
+    void separate();
+    void text(const QString &text);
+
+    QByteArray &_out;
+    std::unique_ptr<nlohmann::detail::serializer<Json>> _serializer;
+    // Per open object or array: whether it holds something yet.
+    std::vector<bool> _filled;
+    bool _afterKey = false;
+};
+
+template<typename Record> void JsonTextWriter::field(const char *key, const QList<Record> &records) {
+    this->key(key);
+    beginArray();
+    for (const Record &record : records)
+        record.writeJson(*this);
+    endArray();
+}
