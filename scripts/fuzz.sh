@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target kordal_fuzzers
 
 seconds=${KORDAL_FUZZ_SECONDS:-30}
 shopt -s nullglob

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs every test under
-# AddressSanitizer, LeakSanitizer and UBSan (Debug, warnings as errors), builds the Release program
-# that scripts/run.sh starts (the optimiser reports warnings a Debug build does not), and runs the fuzz
-# targets for a bounded, seeded run. Exits non-zero on any failure.
+# AddressSanitizer, with UBSan on the program's libraries (Debug, warnings as errors), builds the
+# Release program that scripts/run.sh starts (the optimiser reports warnings a Debug build does not),
+# and runs the fuzz targets for a bounded, seeded run. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
