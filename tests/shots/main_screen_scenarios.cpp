@@ -16,9 +16,12 @@
 #include "utils/detach.h"
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
+#include "utils/paths.h"
 #include "widgets/orders_grid.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
@@ -138,13 +141,38 @@ QCoro::Task<std::unique_ptr<QWidget>> loading() {
         MainScreenOptions{.apiServerBinding = {QHostAddress(QHostAddress::LocalHost), 0}});
 }
 
+// While it lives the orders database cannot be opened: its folder is moved aside and a plain file takes
+// its name. A closed database would not do, since any later use (the translation sync's first pass
+// among them) opens it again. Made while no connection is open.
+class UnopenableOrdersDatabase : public QObject {
+public:
+    UnopenableOrdersDatabase() {
+        if (!QDir().rename(_folder, _aside))
+            throw KordalError(u"cannot move the orders folder aside"_s);
+        QFile blocker(_folder);
+        if (!blocker.open(QIODevice::WriteOnly))
+            throw KordalError(u"cannot block the orders folder"_s);
+    }
+
+    ~UnopenableOrdersDatabase() override {
+        QFile::remove(_folder);
+        QDir().rename(_aside, _folder);
+    }
+
+private:
+    const QString _folder = Paths::join(Paths::documents(), {u"ruk_orders_central"_s});
+    const QString _aside = _folder + u"_aside"_s;
+};
+
+// The window keeps the database unopenable until it goes, so no health check can see it healthy while
+// the picture is taken.
 QCoro::Task<std::unique_ptr<QWidget>> emptyUnhealthy() {
-    std::unique_ptr<KordalMainApp> shell = co_await shellWithOrders(Settings(), QList<QByteArray>());
-    MainScreen *const screen = shell->mainScreen();
-    QSignalSpy health(screen, &MainScreen::dbHealthyChanged);
-    co_await screen->closeDatabase();
-    if (!health.wait(15'000) || screen->isDbHealthy())
-        throw KordalError(u"the health check never saw the closed database"_s);
+    co_await resetWorld(Settings());
+    auto unopenable = std::make_unique<UnopenableOrdersDatabase>();
+    std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
+    if (shell->mainScreen()->isDbHealthy())
+        throw KordalError(u"the health check saw a database that cannot be opened"_s);
+    unopenable.release()->setParent(shell.get());
     co_return std::move(shell);
 }
 
