@@ -30,6 +30,7 @@ class ArbAutoSyncService;
 class DatabaseQueue;
 class DatabaseService;
 class DisplaySettingsService;
+class FocusedOrderOverlay;
 class HeaderWidget;
 class ItemRepository;
 class MainController;
@@ -42,6 +43,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class RssFeed;
 struct RukCardCallbacks;
 class ScreenSettingsService;
 class UpdateService;
@@ -200,6 +202,8 @@ private:
     void _refreshBody(const QList<RukOrder> &shown);
     void _refreshEmptyStatus();
     void _refreshGrid(const QList<RukOrder> &shown);
+    void _refreshTicker(bool shown);
+    void _refreshOverlay(bool shown);
     void _onControllerChanged();
     QCoro::Task<> _chooseLocale(QLocale locale);
 
@@ -284,5 +288,8 @@ private:
     // Where the news ticker and the enlarged ticket are placed; shown only in the grid state.
     QWidget *const _tickerSlot;
     QWidget *const _overlaySlot;
+    // Made when its slot shows and destroyed when it hides, so a ticker shown again loads at once.
+    QPointer<RssFeed> _rssFeed;
+    QPointer<FocusedOrderOverlay> _focusedOrderOverlay;
     QStackedWidget *const _body;
 };

@@ -9,9 +9,11 @@
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
 #include "widgets/card/ruk_card.h"
+#include "widgets/focused_order_overlay.h"
 #include "widgets/header_widget.h"
 #include "widgets/icons.h"
 #include "widgets/orders_grid.h"
+#include "widgets/rss_feed.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -236,8 +238,48 @@ void MainScreen::_refreshBody(const QList<RukOrder> &shown) {
     if (grid)
         _refreshGrid(shown);
     _gridLoadingBar->setVisible(grid && loading);
-    showSlot(_tickerSlot, grid && _showRssFeed && !_rssFeedUrl.isEmpty());
-    showSlot(_overlaySlot, grid && _focusedOrder.has_value());
+    _refreshTicker(grid && _showRssFeed && !_rssFeedUrl.isEmpty());
+    _refreshOverlay(grid && _focusedOrder.has_value());
+}
+
+// A rebuild hands the ticker its settings; only a change of them reloads the feed.
+void MainScreen::_refreshTicker(bool shown) {
+    if (!shown) {
+        delete _rssFeed;
+    } else if (_rssFeed) {
+        _rssFeed->setFeed(_rssFeedUrl, _showRssFeed);
+    } else {
+        _rssFeed = new RssFeed(_rssFeedUrl, _showRssFeed, _tickerSlot);
+        _rssFeed->setObjectName(u"rss_feed"_s);
+        _tickerSlot->layout()->addWidget(_rssFeed);
+    }
+    showSlot(_tickerSlot, shown);
+}
+
+void MainScreen::_refreshOverlay(bool shown) {
+    if (!shown) {
+        // The close and Delivered buttons clear the focus from inside the overlay's own handlers.
+        if (_focusedOrderOverlay) {
+            _focusedOrderOverlay->hide();
+            _focusedOrderOverlay->deleteLater();
+            _focusedOrderOverlay.clear();
+        }
+        showSlot(_overlaySlot, false);
+        return;
+    }
+    if (!_focusedOrderOverlay) {
+        _focusedOrderOverlay = new FocusedOrderOverlay(_overlaySlot);
+        _focusedOrderOverlay->setObjectName(u"focused_order_overlay"_s);
+        _overlaySlot->layout()->addWidget(_focusedOrderOverlay);
+    }
+    _focusedOrderOverlay->setInputs(
+        {.order = *_focusedOrder,
+         .showIngredients = _displaySettings.showIngredients,
+         .onClose = [this] { _closeFocusedOrder(); },
+         .onToggleItem = [this](int index) { _toggleFocusedItem(index); },
+         .onDelivered = [this] { return _deliverFocusedOrder(); },
+         .resolvePrimaryAction = [this](const RukOrder &order) { return _resolvePrimaryAction(order); }});
+    showSlot(_overlaySlot, true);
 }
 
 void MainScreen::_refreshEmptyStatus() {

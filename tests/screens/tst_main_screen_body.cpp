@@ -15,8 +15,12 @@
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 #include "utils/paths.h"
+#include "widgets/focused_order_overlay.h"
 #include "widgets/header_widget.h"
+#include "widgets/item_printer_names.h"
 #include "widgets/orders_grid.h"
+#include "widgets/overlay_item_card.h"
+#include "widgets/rss_feed.h"
 
 #include <QAction>
 #include <QDir>
@@ -35,7 +39,6 @@ using namespace std::chrono_literals;
 // The enlarged ticket's callbacks, which only the overlay calls.
 struct MainScreenTestAccess {
     static void toggle(MainScreen &screen, int index) { screen._toggleFocusedItem(index); }
-    static void close(MainScreen &screen) { screen._closeFocusedOrder(); }
     static QCoro::Task<> deliver(MainScreen &screen) { return screen._deliverFocusedOrder(); }
 };
 
@@ -232,9 +235,23 @@ private slots:
         QVERIFY(MainScreenFixture::waitForStartUp(screen));
         auto *ticker = screen.findChild<QWidget *>(u"ticker_slot"_s);
         QVERIFY(!ticker->isVisibleTo(&screen));
+        QVERIFY(!ticker->findChild<RssFeed *>());
         post(screen, MainScreenFixture::orderBody(u"T1"_s));
         QVERIFY(waitForOrders(screen, 1));
         QVERIFY(ticker->isVisibleTo(&screen));
+        const QPointer<RssFeed> feed = ticker->findChild<RssFeed *>();
+        QVERIFY(feed);
+        QCOMPARE(feed->feedUrl(), u"http://127.0.0.1:1/feed"_s);
+        QVERIFY(feed->enabled());
+        rebuild(screen);
+        QCOMPARE(ticker->findChild<RssFeed *>(), feed.data());
+
+        // The last ticket delivered leaves the grid state, and the ticker goes with it.
+        const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
+        QVERIFY(awaitOrFail(inputs.callbacks.onDelivered(inputs.order)));
+        QTRY_VERIFY(screen.bodyState() != State::grid);
+        QVERIFY(!feed);
+        QVERIFY(!ticker->isVisibleTo(&screen));
     }
 
     void cardsGetThePrintCallbacks_data() {
@@ -361,18 +378,27 @@ private slots:
         inputs.callbacks.onShowEnlarged(inputs.order);
         QVERIFY(screen.focusedOrder());
         QVERIFY(overlay->isVisibleTo(&screen));
+        const QPointer<FocusedOrderOverlay> enlarged = overlay->findChild<FocusedOrderOverlay *>();
+        QVERIFY(enlarged);
+        QVERIFY(enlarged->model().title.contains(inputs.order.invoiceId));
+        QCOMPARE(enlarged->itemCards().size(), inputs.order.items.size());
 
         for (const int stale : {-1, 1, 7})
             MainScreenTestAccess::toggle(screen, stale);
         QVERIFY(!screen.focusedOrder()->items.first().isReady);
         MainScreenTestAccess::toggle(screen, 0);
         QVERIFY(screen.focusedOrder()->items.first().isReady);
+        // The same overlay shows the toggled copy.
+        QCOMPARE(overlay->findChild<FocusedOrderOverlay *>(), enlarged.data());
+        QVERIFY(enlarged->itemCards().first()->inputs().item.isReady);
         QTRY_VERIFY_WITH_TIMEOUT(screen.mainController()->orders().first().items.first().isReady, 2000);
 
         QVERIFY(awaitOrFail(MainScreenTestAccess::deliver(screen)));
         QVERIFY(!screen.focusedOrder());
         QVERIFY(screen.mainController()->orders().isEmpty());
         QVERIFY(!overlay->isVisibleTo(&screen));
+        QTRY_VERIFY(!enlarged);
+        QTRY_COMPARE(ItemPrinterNames::runningLookUps(), 0);
     }
 
     void closingTheEnlargedTicketClearsIt() {
@@ -382,9 +408,16 @@ private slots:
         QVERIFY(waitForOrders(screen, 1));
         const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
         inputs.callbacks.onShowEnlarged(inputs.order);
-        MainScreenTestAccess::close(screen);
-        QVERIFY(!screen.focusedOrder());
+        // The overlay's own close button.
+        auto *close = screen.findChild<QWidget *>(u"overlay_close"_s);
+        QVERIFY(close);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!screen.focusedOrder());
         QVERIFY(!screen.findChild<QWidget *>(u"overlay_slot"_s)->isVisibleTo(&screen));
+        QTRY_VERIFY(!screen.findChild<FocusedOrderOverlay *>());
+        QTRY_COMPARE(ItemPrinterNames::runningLookUps(), 0);
     }
 
     // Back gives no result: the settings reload, the orders do not.

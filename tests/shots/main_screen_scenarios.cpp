@@ -17,6 +17,7 @@
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
+#include "widgets/item_printer_names.h"
 #include "widgets/orders_grid.h"
 
 #include <QDir>
@@ -242,6 +243,17 @@ QCoro::Task<std::unique_ptr<QWidget>> languageMenuOpen() {
     co_return std::move(shell);
 }
 
+// The first ticket enlarged over the grid, once its item cards know their printers.
+QCoro::Task<std::unique_ptr<QWidget>> enlargedTicket() {
+    const QList<QByteArray> orders = MainWindowSetup::fixtureOrders();
+    std::unique_ptr<KordalMainApp> shell = co_await shellWithOrders(Settings(), orders);
+    const RukCardInputs first = gridOf(*shell)->cardInputsAt(0);
+    first.callbacks.onShowEnlarged(first.order);
+    if (!QTest::qWaitFor([] { return ItemPrinterNames::runningLookUps() == 0; }, 5000))
+        throw KordalError(u"the item cards never had their printers"_s);
+    co_return std::move(shell);
+}
+
 QCoro::Task<std::unique_ptr<QWidget>> settingsStub() {
     const QList<QByteArray> orders = MainWindowSetup::fixtureOrders();
     std::unique_ptr<KordalMainApp> shell = co_await shellWithOrders(Settings(), orders);
@@ -276,6 +288,7 @@ QList<ShotScenario> mainScreenScenarios() {
         {u"main_screen_language_menu"_s, languageMenuOpen},
         withOrders(u"main_screen_english"_s, {{u"app_locale"_s, u"en_US"_s}}),
         withOrders(u"main_screen_arabic"_s, {{u"app_locale"_s, u"ar_SA"_s}}),
+        {u"main_screen_enlarged_ticket"_s, enlargedTicket},
         {u"main_screen_settings_stub"_s, settingsStub},
     };
 }
