@@ -7,6 +7,7 @@
 #include "settings/screen_settings_service.h"
 #include "theme/themed_host.h"
 #include "utils/detach.h"
+#include "widgets/toast_host.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,15 +37,22 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
                              .onLocaleChanged = [this](const QLocale &locale) { onLocaleChanged(locale); },
                              .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
                              .applyFullScreen = [this] { applyFullScreen(); },
+                             .navigator = {.push = [this](QWidget *page) { _pushPage(page); },
+                                           .pop = [this](QWidget *page) { _popPage(page); }},
                          },
                          std::move(options), _pages))
-    , _themedHost(new ThemedHost(_pages, this)) {
+    , _themedHost(new ThemedHost(_pages, this))
+    , _toastHost(new ToastHost(this)) {
     _pages->setObjectName(u"page_stack"_s);
     _mainScreen->setObjectName(u"main_screen"_s);
     _pages->addWidget(_mainScreen);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_themedHost);
+    connect(_mainScreen, &MainScreen::transientMessageRequested, _toastHost,
+            [this](const QString &text, std::chrono::milliseconds duration) {
+                _toastHost->showMessage(text, ToastHost::Variant::plain, duration);
+            });
     _rebuild();
     _loadLocale();
     detach(_loadTheme(), u"KordalMainApp: Error loading theme: "_s);
@@ -96,6 +104,19 @@ void KordalMainApp::_rebuild() {
     setWindowTitle(applicationTitle);
     setLocale(shown);
     _themedHost->applyTheme(_themeKey);
+}
+
+void KordalMainApp::_pushPage(QWidget *page) {
+    _pages->addWidget(page);
+    _pages->setCurrentWidget(page);
+}
+
+// The page may be inside its own signal, so it goes later.
+void KordalMainApp::_popPage(QWidget *page) {
+    _pages->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    _pages->setCurrentWidget(_mainScreen);
 }
 
 // Qt's catalogue of the language (it brings the catalogues of the modules with it), where the system

@@ -14,6 +14,7 @@ class QStackedWidget;
 class QTranslator;
 class ScreenSettingsService;
 class ThemedHost;
+class ToastHost;
 
 // The application shell and main window: holds the UI language and the theme of the whole application,
 // lays every page out right to left for Hebrew and Arabic, installs the UI text catalogue and Qt's own
@@ -22,7 +23,8 @@ class ThemedHost;
 // It starts in Hebrew (Israel) with the hiTech theme and loads the stored language and theme at once
 // after, each applied when it is read. A change of language or theme re-applies texts, direction and
 // theme to every page; the main screen is built once, so its services and timers are never recreated.
-// Main thread only.
+// Full pages (the settings page) go on the stack over the main screen through the navigator it is
+// given; the main screen's transient messages show in the window's toast host. Main thread only.
 class KordalMainApp : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,7 @@ public:
     ~KordalMainApp() override;
 
     MainScreen *mainScreen() const { return _mainScreen; }
+    ToastHost *toastHost() const { return _toastHost; }
     const QLocale &currentLocale() const { return _locale; }
     AppThemeKey themeKey() const { return _themeKey; }
 
@@ -53,6 +56,8 @@ private:
     QCoro::Task<> _loadTheme();
     void _rebuild();
     void _installQtTranslations(const QLocale &locale);
+    void _pushPage(QWidget *page);
+    void _popPage(QWidget *page);
 
     // Never attached to the orders database: it reads what the settings page saved last.
     const std::shared_ptr<ScreenSettingsService> _settingsService;
@@ -64,4 +69,5 @@ private:
     MainScreen *const _mainScreen;
     // The page stack inside the theme's background.
     ThemedHost *const _themedHost;
+    ToastHost *const _toastHost;
 };

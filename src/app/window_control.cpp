@@ -9,6 +9,10 @@ namespace {
 // Full screen is only a request to a window manager; a kitchen PC often runs an X server with no
 // window manager at all. While the window is full screen this keeps it on its screen's whole
 // geometry itself, and follows the window to another screen or a changed screen size.
+//
+// Only a shown native window is covered: showing a widget first puts its native window back on the
+// widget's own geometry (its size hint when it was never resized), so a cover applied while hidden, or
+// at the widget's show event, would be undone. The native window reports its showing after that.
 class ScreenCover : public QObject {
 public:
     explicit ScreenCover(QWidget *window)
@@ -21,28 +25,36 @@ public:
     void cover() {
         if (!_window->windowState().testFlag(Qt::WindowFullScreen))
             return;
+        QWindow *handle = _window->windowHandle();
         QScreen *screen = _window->screen();
-        if (!screen)
+        if (!handle || !handle->isVisible() || !screen)
             return;
         _followScreen(screen);
         // Through the native window: QWidget::setGeometry would clear the full-screen state.
-        QWindow *handle = _window->windowHandle();
-        if (handle && handle->geometry() != screen->geometry())
+        if (handle->geometry() != screen->geometry())
             handle->setGeometry(screen->geometry());
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)
+        // The native window is shown after the widget's show event; it may be a new one since the last.
+        if (event->type() == QEvent::Show)
+            _watchNativeWindow();
+        if (event->type() == QEvent::WindowStateChange)
             cover();
-        if (event->type() == QEvent::Show && _window->windowHandle() && !_watchingWindow) {
-            _watchingWindow = true;
-            connect(_window->windowHandle(), &QWindow::screenChanged, this, &ScreenCover::cover);
-        }
         return false;
     }
 
 private:
+    void _watchNativeWindow() {
+        QWindow *handle = _window->windowHandle();
+        if (!handle || handle == _nativeWindow)
+            return;
+        _nativeWindow = handle;
+        connect(handle, &QWindow::visibleChanged, this, &ScreenCover::cover);
+        connect(handle, &QWindow::screenChanged, this, &ScreenCover::cover);
+    }
+
     void _followScreen(QScreen *screen) {
         if (screen == _screen)
             return;
@@ -53,8 +65,8 @@ private:
     }
 
     QWidget *const _window;
+    QPointer<QWindow> _nativeWindow;
     QPointer<QScreen> _screen;
-    bool _watchingWindow = false;
 };
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "database/item_database_service.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
-#include "l10n/app_localizations.h"
 #include "services/api_log_service.h"
 #include "services/item_routing_service.h"
 #include "services/locale_service.h"
@@ -19,8 +18,16 @@
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
 
+#include "widgets/header_widget.h"
+#include "widgets/orders_grid.h"
+
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -36,29 +43,6 @@ constexpr auto statusScreenInterval = 5s;
 constexpr auto clockInterval = 1s;
 constexpr std::chrono::seconds updateCheckInterval = 24h;
 constexpr qint64 statusScreenActiveMinutes = 2;
-constexpr int bodyFontPixels = 32;
-
-// The body's texts until the ticket grid replaces it; the catalogue has none for them.
-struct BodyTexts {
-    QString loading;
-    QString orderCount; // %1: the number of orders held
-};
-
-const BodyTexts &bodyTexts() {
-    static const BodyTexts hebrew{u"טוען הזמנות..."_s, u"הזמנות פעילות: %1"_s};
-    static const BodyTexts english{u"Loading orders..."_s, u"Active orders: %1"_s};
-    static const BodyTexts arabic{u"جارٍ تحميل الطلبات..."_s, u"الطلبات النشطة: %1"_s};
-    const AppLocalizations *catalogue = AppLocalizations::current();
-    switch (catalogue ? catalogue->language() : QLocale::Hebrew) {
-    case QLocale::English:
-        return english;
-    case QLocale::Arabic:
-        return arabic;
-    default:
-        return hebrew;
-    }
-}
-
 template<typename T>
 QCoro::Task<std::optional<T>> readSetting(std::shared_ptr<const ScreenSettingsService> settings,
                                           QCoro::Task<T> (ScreenSettingsService::*getter)() const) {
@@ -97,15 +81,24 @@ MainScreen::MainScreen(MainScreenCallbacks callbacks, MainScreenOptions options,
     , _options(std::move(options))
     , _displaySettingsService(std::make_shared<DisplaySettingsService>())
     , _screenSettingsService(std::make_shared<ScreenSettingsService>())
-    , _body(new QLabel(this)) {
-    _body->setObjectName(u"main_screen_body"_s);
-    _body->setTextFormat(Qt::PlainText);
-    _body->setAlignment(Qt::AlignCenter);
-    QFont font = _body->font();
-    font.setPixelSize(bodyFontPixels);
-    _body->setFont(font);
+    , _header(new HeaderWidget)
+    , _settingsButton(new QToolButton)
+    , _languageButton(new QToolButton)
+    , _languageMenu(new QMenu(this))
+    , _appBar(new QWidget(this))
+    , _emptyStatus(new QLabel)
+    , _refreshButton(new QPushButton)
+    , _gridScrollController(new OrdersGrid)
+    , _gridLoadingBar(new QProgressBar)
+    , _tickerSlot(new QWidget)
+    , _overlaySlot(new QWidget)
+    , _body(new QStackedWidget(this)) {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildAppBar());
+    layout->addWidget(_buildBody(), 1);
+    connect(this, &MainScreen::currentTimeChanged, _header, &HeaderWidget::setCurrentTime);
     _rebuild();
 
     connect(&_dbHealthTimer, &QTimer::timeout, this,
@@ -224,7 +217,7 @@ QCoro::Task<> MainScreen::_createStorage() {
     _itemRepository = std::make_shared<ItemRepository>(_dbService, _dbQueue);
 }
 
-// Kept before its first load, so the body shows the loading text meanwhile.
+// Kept before its first load, so the body shows its progress indicator meanwhile.
 QCoro::Task<> MainScreen::_startController() {
     _mainController = std::make_unique<MainController>(
         _dbService,
@@ -233,7 +226,7 @@ QCoro::Task<> MainScreen::_startController() {
                 self->_notifyOrdersChanged();
         },
         _orderRepository);
-    connect(_mainController.get(), &MainController::changed, this, &MainScreen::_rebuild);
+    connect(_mainController.get(), &MainController::changed, this, &MainScreen::_onControllerChanged);
     _rebuild();
     try {
         co_await _mainController->init();
@@ -292,17 +285,9 @@ void MainScreen::_startCheckTimers() {
 QCoro::Task<> MainScreen::_loadHeaderSettings() {
     const QPointer<MainScreen> self(this);
     try {
-        const std::shared_ptr<const ScreenSettingsService> settings = _screenSettingsService;
-        const QString title = co_await settings->getScreenTitle();
-        const bool showTitle = co_await settings->getShowScreenTitle();
-        const QString feedUrl = co_await settings->getRssFeedUrl();
-        const bool showFeed = co_await settings->getShowRssFeed();
-        if (!self)
-            co_return;
-        _screenTitle = title;
-        _showScreenTitle = showTitle;
-        _rssFeedUrl = feedUrl;
-        _showRssFeed = showFeed;
+        const MainScreenTitleSettings loaded = co_await MainScreenTitleSettings::load(_screenSettingsService);
+        if (self)
+            _applyTitleSettings(loaded);
     } catch (const std::exception &error) {
         consoleFailure(writer, u"ERROR loading screen title and news feed settings: "_s, error);
     }
@@ -473,11 +458,4 @@ void MainScreen::_setDbHealthy(bool healthy) {
 void MainScreen::_setStatusScreenActive(bool active) {
     _isStatusScreenActive = active;
     emit statusScreenActiveChanged(active);
-}
-
-void MainScreen::_rebuild() {
-    const BodyTexts &texts = bodyTexts();
-    const bool loading =
-        !_mainController || (_mainController->isLoading() && _mainController->orders().isEmpty());
-    _body->setText(loading ? texts.loading : texts.orderCount.arg(_mainController->orders().size()));
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "api/api_server.h"
+#include "models/order_primary_action_state.h"
+#include "models/ruk_order.h"
 #include "printer/printer_config.h"
+#include "screens/main_screen_body.h"
 #include "screens/main_screen_display_settings.h"
+#include "screens/main_screen_title_settings.h"
 #include "theme/app_theme.h"
 #include "utils/app_clock.h"
 
@@ -16,29 +20,50 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class ArbAutoSyncService;
 class DatabaseQueue;
 class DatabaseService;
 class DisplaySettingsService;
+class FocusedOrderOverlay;
+class HeaderWidget;
 class ItemRepository;
 class MainController;
 class OrderRepository;
+class OrdersGrid;
+class QAction;
 class QLabel;
-struct RukItem;
-struct RukOrder;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class RssFeed;
+struct RukCardCallbacks;
 class ScreenSettingsService;
 class UpdateService;
 
+// Puts full pages over the main screen on the shell's page stack: `push` takes the page and shows it on
+// top; `pop` takes it off again and deletes it later.
+struct PageNavigator {
+    std::function<void(QWidget *page)> push{};
+    std::function<void(QWidget *page)> pop{};
+};
+
 // What the application shell hands the main screen: run after the user picks a language in the app
-// bar, handed on to the settings page for a chosen theme, and run when the stored full-screen setting is
-// on at start-up (it may throw; the screen reports the failure).
+// bar, handed on to the settings page for a chosen theme, run when the stored full-screen setting is on
+// at start-up (it may throw; the screen reports the failure), and the navigator the settings page is
+// opened through (without one the settings button does nothing).
 struct MainScreenCallbacks {
     std::function<void(const QLocale &)> onLocaleChanged{};
     std::function<void(AppThemeKey)> onThemeChanged{};
     std::function<void()> applyFullScreen{};
+    PageNavigator navigator{};
 };
 
 // The label-printing actions the ticket grid hands to its cards; each is empty while its condition
@@ -65,8 +90,12 @@ struct MainScreenOptions {
 // Every start-up step that can fail is guarded: its failure writes console lines and start-up goes on
 // with the next step, so the clock, the sync and the update check run whatever happened before them.
 //
-// Until the ticket grid exists the body is a plain text: a loading text before the controller exists
-// and while it loads with no orders, then how many orders it holds.
+// It shows an app bar (the header while the title is shown, the settings button and the language menu)
+// over a body in one of five states (MainScreenBody). Two kinds of refresh: a rebuild redraws the app
+// bar, with freshly counted tickets, and the body; it runs at start, on the health tick, on a status
+// change, on a locale change, after a settings load, after an item update and when the enlarged ticket
+// is set or cleared. A notification of the main controller refreshes the body only, so the header's
+// counters follow the rebuilds.
 //
 // When it goes, it stops its timers and the translation-file sync, starts the server's stop and the
 // database's close without waiting, and keeps both objects alive until they have finished. Main
@@ -104,6 +133,9 @@ public:
     const MainScreenDisplaySettings &displaySettings() const { return _displaySettings; }
     // None until the display settings were first loaded.
     const std::optional<PrinterConfig> &printerConfig() const { return _printerConfig; }
+    MainScreenBody::State bodyState() const { return _bodyState; }
+    // The copy of the ticket shown enlarged; reloads of the controller do not change it.
+    const std::optional<RukOrder> &focusedOrder() const { return _focusedOrder; }
     const QString &screenTitle() const { return _screenTitle; }
     bool showScreenTitle() const { return _showScreenTitle; }
     const QString &rssFeedUrl() const { return _rssFeedUrl; }
@@ -159,6 +191,53 @@ private:
     // False once the screen is gone or the program is on its way out.
     static bool _goesOn(const QPointer<MainScreen> &self);
 
+    // The layout (main_screen_layout.cpp).
+    QWidget *_buildAppBar();
+    QWidget *_buildBody();
+    QWidget *_buildEmptyPage();
+    QWidget *_buildGridLayers();
+    QList<RukOrder> _displayOrders() const;
+    void _refreshAppBar(const QList<RukOrder> &shown);
+    void _refreshLanguageMenu();
+    void _refreshBody(const QList<RukOrder> &shown);
+    void _refreshEmptyStatus();
+    void _refreshGrid(const QList<RukOrder> &shown);
+    void _refreshTicker(bool shown);
+    void _refreshOverlay(bool shown);
+    void _onControllerChanged();
+    QCoro::Task<> _chooseLocale(QLocale locale);
+
+    // What the cards and the enlarged ticket hand back (main_screen_callbacks.cpp).
+    RukCardCallbacks _cardCallbacks();
+    bool _preserveExistingCreatedAt() const;
+    QCoro::Task<> _handleRukOrderUpdated(RukOrder order);
+    QCoro::Task<> _handleReadyForPickup(RukOrder order);
+    QCoro::Task<> _handleDelivered(RukOrder order);
+    QCoro::Task<> _handleReadyItemCustomerNotification(RukOrder order, qint64 itemNumber);
+    OrderPrimaryActionState _resolvePrimaryAction(const RukOrder &order) const;
+    void _showEnlarged(const RukOrder &order);
+    void _closeFocusedOrder();
+    // An index outside the focused copy's items is ignored: the copy may have changed since.
+    void _toggleFocusedItem(int index);
+    QCoro::Task<> _deliverFocusedOrder();
+
+    // The settings page (main_screen_settings_page.cpp).
+    void _openSettings();
+    QCoro::Task<> _onSettingsChanged();
+    QCoro::Task<> _afterSettingsClosed(std::optional<bool> result);
+    // The display settings and the title and ticker settings read afresh, then applied together.
+    QCoro::Task<> _reloadSettings();
+    void _applyTitleSettings(const MainScreenTitleSettings &settings);
+
+    friend struct MainScreenTestAccess;
+
+    // What the primary-action rule reads of a ticket.
+    struct PrimaryActionKey {
+        bool allowCloseWithoutReadyItems = false;
+        std::vector<std::pair<bool, quint64>> lines{};
+        auto operator<=>(const PrimaryActionKey &) const = default;
+    };
+
     const MainScreenCallbacks _callbacks;
     const MainScreenOptions _options;
 
@@ -186,11 +265,31 @@ private:
 
     std::optional<PrinterConfig> _printerConfig;
     MainScreenDisplaySettings _displaySettings;
-    QString _screenTitle = QStringLiteral("מסך ראשי");
+    QString _screenTitle = MainScreenTitleSettings().screenTitle;
     bool _showScreenTitle = true;
     QString _rssFeedUrl;
     bool _showRssFeed = false;
+    std::optional<RukOrder> _focusedOrder;
+    mutable std::map<PrimaryActionKey, OrderPrimaryActionState> _primaryActions;
+    MainScreenBody::State _bodyState = MainScreenBody::State::noController;
 
     bool _exiting = false;
-    QLabel *const _body;
+
+    HeaderWidget *const _header;
+    QToolButton *const _settingsButton;
+    QToolButton *const _languageButton;
+    QMenu *const _languageMenu;
+    QWidget *const _appBar;
+    QLabel *const _emptyStatus;
+    QPushButton *const _refreshButton;
+    // The grid's one scroll area, made with the screen, so its offset survives every rebuild.
+    OrdersGrid *const _gridScrollController;
+    QProgressBar *const _gridLoadingBar;
+    // Where the news ticker and the enlarged ticket are placed; shown only in the grid state.
+    QWidget *const _tickerSlot;
+    QWidget *const _overlaySlot;
+    // Made when its slot shows and destroyed when it hides, so a ticker shown again loads at once.
+    QPointer<RssFeed> _rssFeed;
+    QPointer<FocusedOrderOverlay> _focusedOrderOverlay;
+    QStackedWidget *const _body;
 };

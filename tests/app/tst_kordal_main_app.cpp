@@ -9,12 +9,13 @@
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoroTask>
 #include <QFile>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -22,8 +23,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QLabel *bodyOf(const KordalMainApp &shell) {
-    return shell.findChild<QLabel *>(u"main_screen_body"_s);
+QString languageFace(const KordalMainApp &shell) {
+    return shell.findChild<QToolButton *>(u"language_button"_s)->text();
 }
 
 bool hasQtCatalogue(const QString &language) {
@@ -66,7 +67,7 @@ private slots:
         KordalMainApp shell(MainScreenFixture::loopbackOptions());
         QCOMPARE(shell.currentLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
-        QCOMPARE(bodyOf(shell)->text(), u"Loading orders..."_s);
+        QCOMPARE(languageFace(shell), u"English"_s);
         QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));
     }
 
@@ -92,24 +93,22 @@ private slots:
     void localeSwitchKeepsTheMainScreen_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<Qt::LayoutDirection>("direction");
-        QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("qtLanguage");
         QTest::addColumn<QString>("qtCancel");
         QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::SaudiArabia) << Qt::RightToLeft
-                                << u"الطلبات النشطة: 0"_s << u"ar"_s << u"ألغِ"_s;
+                                << u"ar"_s << u"ألغِ"_s;
         QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << Qt::LeftToRight
-                                 << u"Active orders: 0"_s << QString() << u"Cancel"_s;
-        QTest::newRow("Hebrew") << QLocale(QLocale::Hebrew, QLocale::Israel) << Qt::RightToLeft
-                                << u"הזמנות פעילות: 0"_s << u"he"_s << u"ביטול"_s;
+                                 << QString() << u"Cancel"_s;
+        QTest::newRow("Hebrew") << QLocale(QLocale::Hebrew, QLocale::Israel) << Qt::RightToLeft << u"he"_s
+                                << u"ביטול"_s;
         // Texts fall back to Hebrew; the direction follows the chosen language.
-        QTest::newRow("French, unsupported") << QLocale(QLocale::French, QLocale::France) << Qt::LeftToRight
-                                             << u"הזמנות פעילות: 0"_s << u"he"_s << u"ביטול"_s;
+        QTest::newRow("French, unsupported")
+            << QLocale(QLocale::French, QLocale::France) << Qt::LeftToRight << u"he"_s << u"ביטול"_s;
     }
 
     void localeSwitchKeepsTheMainScreen() {
         QFETCH(QLocale, locale);
         QFETCH(Qt::LayoutDirection, direction);
-        QFETCH(QString, body);
         QFETCH(QString, qtLanguage);
         QFETCH(QString, qtCancel);
         KordalMainApp shell(MainScreenFixture::loopbackOptions());
@@ -124,7 +123,7 @@ private slots:
         QCOMPARE(shell.currentLocale(), locale);
         QCOMPARE(QApplication::layoutDirection(), direction);
         QCOMPARE(screen->layoutDirection(), direction);
-        QCOMPARE(bodyOf(shell)->text(), body);
+        QCOMPARE(screen->bodyState(), MainScreenBody::State::empty);
         QCOMPARE(shell.mainScreen(), screen);
         QCOMPARE(screen->mainController(), controller);
         QCOMPARE(screen->apiServer(), server);
@@ -133,6 +132,36 @@ private slots:
         if (!qtLanguage.isEmpty() && !hasQtCatalogue(qtLanguage))
             QSKIP("Qt's translations of that language are not installed (qt6-translations-l10n)");
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtCancel);
+    }
+
+    // The menu stores the language, then the shell lays everything out for it.
+    void languageMenuSwitchesTheLanguage_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("English") << u"language_en_US"_s << u"en_US"_s << Qt::LeftToRight << u"English"_s;
+        QTest::newRow("Arabic") << u"language_ar_SA"_s << u"ar_SA"_s << Qt::RightToLeft << u"العربية"_s;
+        QTest::newRow("Hebrew again") << u"language_he_IL"_s << u"he_IL"_s << Qt::RightToLeft << u"עברית"_s;
+    }
+
+    void languageMenuSwitchesTheLanguage() {
+        QFETCH(QString, entry);
+        QFETCH(QString, stored);
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, face);
+        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        MainScreen *const screen = shell.mainScreen();
+        QVERIFY(MainScreenFixture::waitForStartUp(*screen));
+        screen->findChild<QAction *>(entry)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(PreferenceStore::instance().getString(u"app_locale"_s),
+                                  std::optional(stored), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.currentLocale().name(), stored, 2000);
+        QCOMPARE(screen->currentLocale().name(), stored);
+        QCOMPARE(screen->layoutDirection(), direction);
+        QCOMPARE(languageFace(shell), face);
+        for (const QString &name : {u"language_he_IL"_s, u"language_en_US"_s, u"language_ar_SA"_s})
+            QCOMPARE(screen->findChild<QAction *>(name)->isChecked(), name == entry);
     }
 
     void themeChangeKeepsTheMainScreen() {

@@ -4,8 +4,8 @@
 #include "controllers/main_controller.h"
 #include "screens/main_screen_fixture.h"
 #include "support/test_main.h"
+#include "widgets/orders_grid.h"
 
-#include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,11 +42,12 @@ void TestRealShell::showsAPostedOrderAndExitsInOrder() {
     QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"X1"_s))
                  .statusCode,
              201);
-    const auto *body = shell.findChild<QLabel *>(u"main_screen_body"_s);
-    QVERIFY(body);
     QTRY_COMPARE_WITH_TIMEOUT(shell.mainScreen()->mainController()->orders().size(), 1, 10'000);
-    QTRY_VERIFY_WITH_TIMEOUT(body->text().contains(u'1'), 5000);
-    QVERIFY(body->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(shell.mainScreen()->bodyState(), MainScreenBody::State::grid, 5000);
+    const auto *grid = shell.findChild<OrdersGrid *>(u"orders_grid"_s);
+    QVERIFY(grid);
+    QCOMPARE(grid->cardCount(), 1);
+    QVERIFY(grid->cardAt(0)->isVisible());
 
     programExit.request();
     QTRY_VERIFY_WITH_TIMEOUT(exited, 10'000);

@@ -1,7 +1,10 @@
 #include "app/window_control.h"
 #include "support/test_main.h"
 
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,6 +15,8 @@ private slots:
     void appliesOptionsBeforeShowing_data();
     void appliesOptionsBeforeShowing();
     void togglesWhileShown();
+    void coversItsScreenWhenFullScreen_data();
+    void coversItsScreenWhenFullScreen();
     void outlivesTheWindow();
 };
 
@@ -51,6 +56,45 @@ void TestWindowControl::togglesWhileShown() {
     QVERIFY(window.isVisible());
     QVERIFY(!control.isFullScreen());
     QVERIFY(!control.isTitleBarHidden());
+}
+
+enum class FullScreenPath { beforeShowing, whileShown, titleBarHiddenAfter };
+
+void TestWindowControl::coversItsScreenWhenFullScreen_data() {
+    QTest::addColumn<FullScreenPath>("path");
+    QTest::newRow("set before showing") << FullScreenPath::beforeShowing;
+    QTest::newRow("set while shown") << FullScreenPath::whileShown;
+    QTest::newRow("title bar hidden after") << FullScreenPath::titleBarHiddenAfter;
+}
+
+// CTest runs this on a private X display without a window manager too, where nothing but the window
+// control makes the window cover its screen. The window is never resized, so it starts at its small
+// size hint.
+void TestWindowControl::coversItsScreenWhenFullScreen() {
+    QFETCH(FullScreenPath, path);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(u"small"_s));
+    WindowControl control(&window);
+    switch (path) {
+    case FullScreenPath::beforeShowing:
+        control.waitUntilReadyToShow({.fullScreen = true, .titleBarHidden = true},
+                                     [&control] { control.show(); });
+        break;
+    case FullScreenPath::whileShown:
+        control.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        control.setFullScreen(true);
+        break;
+    case FullScreenPath::titleBarHiddenAfter:
+        control.waitUntilReadyToShow({.fullScreen = true}, [&control] { control.show(); });
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        control.setTitleBarHidden(true);
+        break;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), window.screen()->geometry(), 5000);
+    QVERIFY(control.isFullScreen());
 }
 
 void TestWindowControl::outlivesTheWindow() {

@@ -15,11 +15,11 @@
 #include "support/test_main.h"
 #include "utils/date_time.h"
 #include "utils/paths.h"
+#include "widgets/orders_grid.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -237,18 +237,19 @@ private slots:
 
     void bodyFollowsTheController() {
         MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        auto *body = screen.findChild<QLabel *>(u"main_screen_body"_s);
-        QVERIFY(body);
-        QCOMPARE(body->text(), u"טוען הזמנות..."_s);
+        QCOMPARE(screen.bodyState(), MainScreenBody::State::noController);
         QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        QCOMPARE(body->text(), u"הזמנות פעילות: 0"_s);
+        QCOMPARE(screen.bodyState(), MainScreenBody::State::empty);
 
         const quint16 port = screen.apiServer()->listeningPort();
         QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"B1"_s))
                      .statusCode,
                  201);
-        QTRY_COMPARE_WITH_TIMEOUT(body->text(), u"הזמנות פעילות: 1"_s, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.bodyState(), MainScreenBody::State::grid, 2000);
         QCOMPARE(screen.mainController()->orders().size(), 1);
+        const auto *grid = screen.findChild<OrdersGrid *>(u"orders_grid"_s);
+        QCOMPARE(grid->cardCount(), 1);
+        QCOMPARE(grid->cardInputsAt(0).order.orderId, u"B1"_s);
     }
 
     void itemUpdateReloadsTheOrders() {

@@ -1,0 +1,161 @@
+// What the ticket cards and the enlarged ticket hand back to the main screen: saves, the delivered
+// close, the per-item customer message, the primary-action resolver and the enlarged ticket's copy.
+
+#include "main_screen.h"
+
+#include "controllers/main_controller.h"
+#include "models/order_adapter.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/kordal_error.h"
+#include "widgets/card/ruk_card.h"
+
+#include <bit>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds customerMessageDuration = 2s;
+constexpr size_t maxKeptPrimaryActions = 256;
+
+QCoro::Task<> nothing() {
+    co_return;
+}
+
+} // namespace
+
+// Plain lambdas over a guard: a card may call after the screen has gone, and then nothing happens.
+RukCardCallbacks MainScreen::_cardCallbacks() {
+    const QPointer<MainScreen> self(this);
+    const LabelPrintCallbacks printing = labelPrintCallbacks();
+    return {
+        .onOrderUpdated =
+            [self](RukOrder order) {
+                return self ? self->_handleRukOrderUpdated(std::move(order)) : nothing();
+            },
+        .onReadyItemCustomerNotification =
+            [self](RukOrder order, qint64 itemNumber) {
+                return self ? self->_handleReadyItemCustomerNotification(std::move(order), itemNumber)
+                            : nothing();
+            },
+        .onDelivered =
+            [self](RukOrder order) { return self ? self->_handleDelivered(std::move(order)) : nothing(); },
+        .onShowEnlarged =
+            [self](const RukOrder &order) {
+                if (self)
+                    self->_showEnlarged(order);
+            },
+        .onReadyForPickup =
+            [self](RukOrder order) {
+                return self ? self->_handleReadyForPickup(std::move(order)) : nothing();
+            },
+        .resolvePrimaryAction =
+            [self](const RukOrder &order) {
+                return self ? self->_resolvePrimaryAction(order) : OrderPrimaryActionState{};
+            },
+        .onPrintOrderLabels = printing.onPrintOrderLabels,
+        .onPrintItem = printing.onPrintItem,
+    };
+}
+
+bool MainScreen::_preserveExistingCreatedAt() const {
+    return !_displaySettings.promoteUpdatedOrdersToTop;
+}
+
+// The controller's failures reach the awaiting card, which reports them.
+QCoro::Task<> MainScreen::_handleRukOrderUpdated(RukOrder order) {
+    if (MainController *const controller = _mainController.get())
+        co_await controller->saveRukOrderAndHandleReadyNotification(std::move(order),
+                                                                    _preserveExistingCreatedAt());
+}
+
+QCoro::Task<> MainScreen::_handleReadyForPickup(RukOrder order) {
+    if (MainController *const controller = _mainController.get())
+        co_await controller->saveRukOrder(std::move(order), _preserveExistingCreatedAt());
+}
+
+QCoro::Task<> MainScreen::_handleDelivered(RukOrder order) {
+    if (MainController *const controller = _mainController.get())
+        co_await controller->markRukOrderAsDelivered(std::move(order));
+}
+
+// A request that fails counts as a message not sent.
+QCoro::Task<> MainScreen::_handleReadyItemCustomerNotification(RukOrder order, qint64 itemNumber) {
+    const QPointer<MainScreen> self(this);
+    bool sent = false;
+    if (MainController *const controller = _mainController.get()) {
+        try {
+            sent = co_await controller->sendReadyItemCustomerNotification(OrderAdapter::orderKey(order),
+                                                                          itemNumber);
+        } catch (const std::exception &error) {
+            console(u"MainScreen: ERROR sending the ready item message: "_s + errorText(error));
+        }
+    }
+    if (self)
+        emit self->transientMessageRequested(sent ? u"Customer SMS sent"_s : u"Customer SMS failed to send"_s,
+                                             customerMessageDuration);
+}
+
+// Asked at every redraw of every card, and the conversion to the stored form is by far the dearest part
+// of a rebuild, so answers are kept by what the rule reads: the setting and each line's ready flag and
+// total (by its bits, so a NaN total is a key like any other). A failure gives the default state (no button)
+// instead of leaving the view.
+OrderPrimaryActionState MainScreen::_resolvePrimaryAction(const RukOrder &order) const {
+    if (!_mainController)
+        return {};
+    PrimaryActionKey key{.allowCloseWithoutReadyItems = _displaySettings.allowCloseOrderWithoutReadyItems};
+    key.lines.reserve(order.items.size());
+    for (const RukItem &item : order.items)
+        key.lines.emplace_back(item.isReady, std::bit_cast<quint64>(item.totalPrice()));
+    if (const auto known = _primaryActions.find(key); known != _primaryActions.end())
+        return known->second;
+    try {
+        const OrderPrimaryActionState state = _mainController->getPrimaryActionState(
+            OrderAdapter::fromRukOrder(order), key.allowCloseWithoutReadyItems);
+        if (_primaryActions.size() >= maxKeptPrimaryActions)
+            _primaryActions.clear();
+        _primaryActions.emplace(std::move(key), state);
+        return state;
+    } catch (const std::exception &error) {
+        console(u"MainScreen: ERROR resolving the primary action: "_s + errorText(error));
+        return {};
+    }
+}
+
+void MainScreen::_showEnlarged(const RukOrder &order) {
+    _focusedOrder = order;
+    _rebuild();
+}
+
+void MainScreen::_closeFocusedOrder() {
+    _focusedOrder.reset();
+    _rebuild();
+}
+
+// The enlarged copy changes at once; its save follows without waiting.
+void MainScreen::_toggleFocusedItem(int index) {
+    if (!_focusedOrder || index < 0 || index >= _focusedOrder->items.size())
+        return;
+    QList<RukItem> items = _focusedOrder->items;
+    RukItem::Changes toggled;
+    toggled.isReady = !items.at(index).isReady;
+    items[index] = items.at(index).copyWith(toggled);
+    RukOrder::Changes changes;
+    changes.items = items;
+    _focusedOrder = _focusedOrder->copyWith(changes);
+    _rebuild();
+    detach(_handleRukOrderUpdated(*_focusedOrder), u"MainScreen: ERROR saving the enlarged ticket: "_s);
+}
+
+// The enlarged view closes only after the save; a failed save keeps it open and reaches the caller.
+QCoro::Task<> MainScreen::_deliverFocusedOrder() {
+    if (!_focusedOrder)
+        co_return;
+    const QPointer<MainScreen> self(this);
+    RukOrder order = *_focusedOrder;
+    co_await _handleDelivered(std::move(order));
+    if (self)
+        _closeFocusedOrder();
+}

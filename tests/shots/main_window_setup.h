@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/kordal_main_app.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+
+#include <memory>
+
+// What the main window's scenarios share: the fixture orders, posting them to the shell's own loopback
+// server through the real intake readers, and a started shell.
+namespace MainWindowSetup {
+
+// The orders of tests/shots/data/orders, in file-name order.
+QList<QByteArray> fixtureOrders();
+// Throws KordalError when the server refuses it.
+void postOrder(quint16 port, const QByteArray &body);
+// A shell on a loopback port, once start-up has run its last step.
+QCoro::Task<std::unique_ptr<KordalMainApp>> startedShell();
+// Until the controller holds that many orders after a finished reload.
+QCoro::Task<> waitForOrders(const KordalMainApp &shell, qsizetype count);
+
+} // namespace MainWindowSetup
