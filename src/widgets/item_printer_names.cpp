@@ -5,6 +5,7 @@
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/scoped_count.h"
 #include "widgets/item_card_services.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,14 +23,6 @@ QString listed(const QStringList &texts) {
 }
 
 int running = 0;
-
-// Counts one look-up for as long as it lives.
-struct RunningLookUp {
-    RunningLookUp() { ++running; }
-    ~RunningLookUp() { --running; }
-    RunningLookUp(const RunningLookUp &) = delete;
-    RunningLookUp &operator=(const RunningLookUp &) = delete;
-};
 
 } // namespace
 
@@ -75,7 +68,7 @@ ItemPrinterNames::storedRoutingName(std::shared_ptr<ItemCardServices> services, 
 
 QCoro::Task<ItemPrinters> ItemPrinterNames::forItemCard(std::shared_ptr<ItemCardServices> services,
                                                         QString ticketKey, QString itemId) {
-    const RunningLookUp counted;
+    const ScopedCount counted(running);
     ItemPrinters found;
     if (!ticketKey.isEmpty()) {
         try {
@@ -98,7 +91,7 @@ QCoro::Task<ItemPrinters> ItemPrinterNames::forItemCard(std::shared_ptr<ItemCard
 
 QCoro::Task<QList<RoutingOverviewEntry>>
 ItemPrinterNames::forRoutingOverview(std::shared_ptr<ItemCardServices> services, QList<RukItem> items) {
-    const RunningLookUp counted;
+    const ScopedCount counted(running);
     QList<RoutingOverviewEntry> entries;
     for (const RukItem &item : items) {
         RoutingOverviewEntry entry{item.name, {}};

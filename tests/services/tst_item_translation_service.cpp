@@ -4,6 +4,7 @@
 #include "support/coro_test.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
+#include "support/translation_work.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,14 +57,6 @@ void waitForStore() {
     runCoroutine([]() -> QCoro::Task<> { co_await TranslationFileStore::instance().run([] {}); });
 }
 
-// Waits for the additions to the Hebrew file that misses started, so that none ends in the next test:
-// each is a store job, then a reload job, then, for an addition that shares another's reload, a later
-// turn.
-void waitForAdditions() {
-    for (int round = 0; round < 3; ++round)
-        waitForStore();
-}
-
 } // namespace
 
 class TestItemTranslationService : public QObject {
@@ -112,7 +105,8 @@ void TestItemTranslationService::init() {
 }
 
 void TestItemTranslationService::cleanup() {
-    waitForAdditions();
+    // The additions that misses started end here, not in the next test.
+    QVERIFY(waitForTranslationWork());
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = {};
     _folder.reset();

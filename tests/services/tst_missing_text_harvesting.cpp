@@ -12,6 +12,7 @@
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "support/translation_work.h"
 
 #include <QDir>
 #include <QTest>
@@ -122,10 +123,8 @@ void TestMissingTextHarvesting::init() {
 }
 
 void TestMissingTextHarvesting::cleanup() {
-    // Each test waited for the additions it looks at; the others end within three rounds of the store
-    // (the addition's job, the reload's, the later turn of one that shared a reload).
-    for (int round = 0; round < 3; ++round)
-        waitForStore();
+    // Each test waited for the additions it looks at; the others end here, not in the next test.
+    QVERIFY(waitForTranslationWork());
     _console.reset();
     std::swap(state(), _saved);
     _saved = {};

@@ -3,6 +3,7 @@
 #include "support/card_samples.h"
 #include "support/coro_test.h"
 #include "support/test_main.h"
+#include "support/translation_work.h"
 #include "widgets/card/card_label.h"
 #include "widgets/focused_order_overlay.h"
 #include "widgets/item_card_services.h"
@@ -128,8 +129,10 @@ void TestFocusedOrderOverlay::init() {
 }
 
 void TestFocusedOrderOverlay::cleanup() {
-    // Look-ups of cards that have gone still run on; they end before the test does.
+    // Look-ups of cards that have gone still run on, and the cards they reach start additions to the
+    // Hebrew item file for their Hebrew misses; all of it ends before the test does.
     QTRY_COMPARE_WITH_TIMEOUT(ItemPrinterNames::runningLookUps(), 0, 10000);
+    QVERIFY(waitForTranslationWork());
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = ItemTranslationState();
 }

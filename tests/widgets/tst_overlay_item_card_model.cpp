@@ -2,6 +2,7 @@
 #include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
 #include "support/test_main.h"
+#include "support/translation_work.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/overlay_item_card_model.h"
 
@@ -90,6 +91,8 @@ void TestOverlayItemCardModel::init() {
 }
 
 void TestOverlayItemCardModel::cleanup() {
+    // The Hebrew misses of the builds start additions to the Hebrew item file; they end first.
+    QVERIFY(waitForTranslationWork());
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = ItemTranslationState();
     AppLocalizations::uninstall();

@@ -2,6 +2,7 @@
 #include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
 #include "support/test_main.h"
+#include "support/translation_work.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content_model.h"
 #include "widgets/card/ruk_card_translators.h"
@@ -92,6 +93,8 @@ void TestRukCardContentModel::init() {
 }
 
 void TestRukCardContentModel::cleanup() {
+    // The Hebrew misses of the builds start additions to the Hebrew item file; they end first.
+    QVERIFY(waitForTranslationWork());
     std::swap(ItemTranslationService::sharedState(), _saved);
     _saved = ItemTranslationState();
     AppLocalizations::uninstall();

@@ -12,6 +12,7 @@
 #include "utils/detach.h"
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
+#include "utils/scoped_count.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -109,9 +110,15 @@ void logMiss(const QString &message, const Json &details) {
     LogService().addLog(u"warning"_s, message, dumpJsonText(details), u"translation"_s);
 }
 
+// The additions under way, from the miss until the text is queued for translation or the addition has
+// failed. Not a member of the shared state: the pending marks stay after their additions end, and the
+// state can be exchanged while an addition runs.
+int additionsUnderWay = 0;
+
 // Runs the addition; when it fails, writes the line and takes the text out of the pending additions,
 // so that a later miss retries.
 QCoro::Task<> additionUnmarkedOnFailure(QCoro::Task<> addition, QString pending, QString failurePrefix) {
+    const ScopedCount counted(additionsUnderWay);
     try {
         co_await std::move(addition);
     } catch (const std::exception &error) {
@@ -156,6 +163,10 @@ QCoro::Task<> ItemTranslationService::_loadArbFilesFlagged() {
     sharedState().loading = true;
     co_await _loadArbFiles();
     sharedState().loading = false;
+}
+
+int ItemTranslationService::runningAdditions() {
+    return additionsUnderWay;
 }
 
 void ItemTranslationService::clearCache() {

@@ -83,6 +83,10 @@ public:
 
     static ItemTranslationState &sharedState();
 
+    // How many additions to the Hebrew item file run, each until it has queued its text for translation
+    // or failed, so a test can let them end before it does.
+    static int runningAdditions();
+
 private:
     static QString _normalizeKey(const QString &itemId);
     static QString _normalizeNameForKey(const QString &name);

@@ -1,0 +1,18 @@
+#include "translation_work.h"
+
+#include "services/translation/item_translation_service.h"
+
+#include <QTest>
+
+namespace {
+
+bool translationIdle() {
+    const ItemTranslationState &state = ItemTranslationService::sharedState();
+    return ItemTranslationService::runningAdditions() == 0 && !state.loading && !state.queueRunning;
+}
+
+} // namespace
+
+bool waitForTranslationWork(std::chrono::milliseconds deadline) {
+    return QTest::qWaitFor(translationIdle, int(deadline.count()));
+}
