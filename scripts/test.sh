@@ -13,10 +13,9 @@ bash scripts/check_format.sh
 
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
-# Leak reports stay off until the views and services that landed together have had a leak-checked run;
-# use-after-free, overflows and undefined behaviour still fail the run. With leaks on, the test preset
-# points LeakSanitizer at scripts/lsan_suppressions.txt (leaks inside system libraries only).
-ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen ctest --preset ci -j "$jobs"
+# A leak fails the run too: the test preset points LeakSanitizer at scripts/lsan_suppressions.txt
+# (leaks inside system libraries only).
+QT_QPA_PLATFORM=offscreen ctest --preset ci -j "$jobs"
 
 cmake --preset release
 cmake --build --preset release --target kordal -j "$jobs"

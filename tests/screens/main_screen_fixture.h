@@ -7,6 +7,7 @@
 #include "support/await_or_fail.h"
 #include "support/raw_http_client.h"
 #include "support/sql_fixture.h"
+#include "support/translation_work.h"
 #include "utils/date_time.h"
 #include "utils/json_helpers.h"
 
@@ -46,9 +47,12 @@ inline DatabaseConnection ordersConnection() {
     return waitForConnection(service);
 }
 
-// One round trip through the SQLite worker and back, so that database work handed over before it (the
+// Waits for the translation work a screen started (its first auto-sync pass above all), then makes one
+// round trip through the SQLite worker and back, so that database work handed over before it (the
 // close a destroyed screen started) has completed when this returns.
 inline void settleDatabaseWork() {
+    if (!waitForTranslationWork())
+        QFAIL("translation work still runs");
     awaitOrFail([]() -> QCoro::Task<> {
         DatabaseService service;
         co_await service.database();

@@ -6,6 +6,7 @@
 #include "database/database_service.h"
 #include "shot_scenario.h"
 #include "support/temporary_home.h"
+#include "support/translation_work.h"
 #include "theme/app_theme.h"
 #include "theme/theme_look.h"
 #include "utils/app_clock.h"
@@ -102,6 +103,8 @@ QString shoot(const ShotScenario &scenario, const QDir &folder) {
     QCoreApplication::processEvents();
     const QImage image = photograph(*window);
     window.reset();
+    if (!waitForTranslationWork())
+        return u"the translation work of the closed window did not end"_s;
     if (const QString failure = runWithDeadline(databaseRoundTrip(), std::chrono::seconds(10));
         !failure.isEmpty())
         return u"the database work of the closed window did not end: "_s + failure;

@@ -1,5 +1,6 @@
 #include "translation_work.h"
 
+#include "services/translation/arb_auto_sync_service.h"
 #include "services/translation/item_translation_service.h"
 
 #include <QTest>
@@ -8,7 +9,8 @@ namespace {
 
 bool translationIdle() {
     const ItemTranslationState &state = ItemTranslationService::sharedState();
-    return ItemTranslationService::runningAdditions() == 0 && !state.loading && !state.queueRunning;
+    return ItemTranslationService::runningAdditions() == 0 && ArbAutoSyncService::runningPasses() == 0 &&
+           !state.loading && !state.queueRunning;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
+#include "utils/scoped_count.h"
 #include "utils/thread_checks.h"
 
 #include <QTimer>
@@ -13,7 +14,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 const QString writer = u"ArbAutoSyncService: "_s;
-}
+int passesUnderWay = 0;
+} // namespace
 
 struct ArbAutoSyncService::Shared {
     std::shared_ptr<AiTranslationService> service;
@@ -56,7 +58,12 @@ QCoro::Task<SyncResult> ArbAutoSyncService::syncMissingItems() {
     return runPass(_shared);
 }
 
+int ArbAutoSyncService::runningPasses() {
+    return passesUnderWay;
+}
+
 QCoro::Task<SyncResult> ArbAutoSyncService::runPass(std::shared_ptr<Shared> shared) {
+    const ScopedCount counted(passesUnderWay);
     if (shared->busy) {
         console(writer + u"Sync already running, skipping"_s);
         co_return SyncResult{.error = u"Sync already running"_s};

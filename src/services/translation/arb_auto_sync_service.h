@@ -34,6 +34,8 @@ public:
     // One pass, unless one of this service is running: then the "Sync already running" result at once.
     // Never fails; a failed pass gives a result that says so.
     QCoro::Task<SyncResult> syncMissingItems();
+    // The passes of every service under way, those of destroyed services included (tests wait for none).
+    static int runningPasses();
 
 private:
     struct Shared;
