@@ -5,12 +5,16 @@
 #include "preferences/preference_store.h"
 #include "screens/main_screen.h"
 #include "support/await_or_fail.h"
+#include "support/loopback_only_network.h"
 #include "support/raw_http_client.h"
 #include "support/sql_fixture.h"
+#include "support/temporary_preference_store.h"
 #include "support/translation_work.h"
 #include "utils/date_time.h"
 #include "utils/json_helpers.h"
+#include "utils/paths.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +22,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // What the main screen and shell tests share: the HTTP server on a free loopback port, one request per
@@ -87,5 +92,27 @@ inline QByteArray orderBody(const QString &orderId, int minutes = 0) {
                         {"addedAt", toJson(addedAt)}};
     return dumpJson(order);
 }
+
+// What each test of a whole screen starts from: preferences of its own, no network beyond 127.0.0.1,
+// today's update check recorded and no orders folder. `end` lets the screen's work end first.
+class World {
+public:
+    [[nodiscard]] bool start() {
+        _preferences = std::make_unique<TemporaryPreferenceStore>();
+        _network = std::make_unique<LoopbackOnlyNetwork>();
+        QDir(Paths::join(Paths::documents(), {QStringLiteral("ruk_orders_central")})).removeRecursively();
+        return recordRecentUpdateCheck();
+    }
+
+    void end() {
+        settleDatabaseWork();
+        verifyNothingDiverted(std::move(_network));
+        _preferences.reset();
+    }
+
+private:
+    std::unique_ptr<TemporaryPreferenceStore> _preferences;
+    std::unique_ptr<LoopbackOnlyNetwork> _network;
+};
 
 } // namespace MainScreenFixture

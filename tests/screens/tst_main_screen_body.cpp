@@ -10,11 +10,8 @@
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_label_printer.h"
-#include "support/loopback_only_network.h"
 #include "support/order_samples.h"
-#include "support/temporary_preference_store.h"
 #include "support/test_main.h"
-#include "utils/paths.h"
 #include "widgets/focused_order_overlay.h"
 #include "widgets/header_widget.h"
 #include "widgets/item_printer_names.h"
@@ -23,7 +20,6 @@
 #include "widgets/rss_feed.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -45,10 +41,6 @@ struct MainScreenTestAccess {
 namespace {
 
 using State = MainScreenBody::State;
-
-QString ordersFolder() {
-    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s});
-}
 
 // An item whose metadata holds a text where a list of questions belongs: it cannot be converted.
 Order unconvertibleOrder() {
@@ -114,18 +106,9 @@ class TestMainScreenBody : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _preferences = std::make_unique<TemporaryPreferenceStore>();
-        _network = std::make_unique<LoopbackOnlyNetwork>();
-        QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
-        QDir(ordersFolder()).removeRecursively();
-    }
+    void init() { QVERIFY(_world.start()); }
 
-    void cleanup() {
-        MainScreenFixture::settleDatabaseWork();
-        verifyNothingDiverted(std::move(_network));
-        _preferences.reset();
-    }
+    void cleanup() { _world.end(); }
 
     void decidesTheBodyState_data() {
         QTest::addColumn<bool>("hasController");
@@ -482,8 +465,7 @@ private:
         co_await settings.setColumns(columns);
     }
 
-    std::unique_ptr<TemporaryPreferenceStore> _preferences;
-    std::unique_ptr<LoopbackOnlyNetwork> _network;
+    MainScreenFixture::World _world;
 };
 
 KORDAL_TEST_MAIN(TestMainScreenBody)

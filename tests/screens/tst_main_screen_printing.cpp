@@ -6,12 +6,8 @@
 #include "screens/main_screen_fixture.h"
 #include "support/await_or_fail.h"
 #include "support/fake_label_printer.h"
-#include "support/loopback_only_network.h"
-#include "support/temporary_preference_store.h"
 #include "support/test_main.h"
-#include "utils/paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,10 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString ordersFolder() {
-    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s});
-}
 
 RukOrder sampleOrder() {
     RukOrder order;
@@ -70,18 +62,11 @@ class TestMainScreenPrinting : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _preferences = std::make_unique<TemporaryPreferenceStore>();
-        _network = std::make_unique<LoopbackOnlyNetwork>();
-        QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
-        QDir(ordersFolder()).removeRecursively();
-    }
+    void init() { QVERIFY(_world.start()); }
 
     void cleanup() {
         TextRasterRenderer::setReadBackFailsForTesting(false);
-        MainScreenFixture::settleDatabaseWork();
-        verifyNothingDiverted(std::move(_network));
-        _preferences.reset();
+        _world.end();
     }
 
     void callbacksFollowTheSettings_data();
@@ -92,8 +77,7 @@ private slots:
     void screenGoneMeanwhileShowsNothing();
 
 private:
-    std::unique_ptr<TemporaryPreferenceStore> _preferences;
-    std::unique_ptr<LoopbackOnlyNetwork> _network;
+    MainScreenFixture::World _world;
 };
 
 void TestMainScreenPrinting::callbacksFollowTheSettings_data() {

@@ -26,6 +26,8 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -232,7 +234,14 @@ QCoro::Task<std::unique_ptr<QWidget>> languageMenuOpen() {
     menu->adjustSize();
     auto *drawn = new QLabel(shell.get());
     drawn->setObjectName(u"language_menu_drawn"_s);
-    drawn->setPixmap(menu->grab());
+    // A grab of a popup that was never shown leaves out its translucent panel, which the window
+    // system composes on a real screen: it is laid on white here.
+    QPixmap picture(menu->size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, menu->grab());
+    painter.end();
+    drawn->setPixmap(picture);
     drawn->adjustSize();
     const QPoint below = button->mapTo(shell.get(), QPoint(0, button->height()));
     const int x = shell->layoutDirection() == Qt::RightToLeft ? below.x()
