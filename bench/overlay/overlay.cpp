@@ -92,7 +92,8 @@ double runUntil(const std::function<bool()> &done, int limitMs = 10'000) {
 
 bool allLoaded(const FocusedOrderOverlay &overlay) {
     const QList<OverlayItemCard *> &cards = overlay.itemCards();
-    return std::none_of(cards.cbegin(), cards.cend(),
+    return cards.size() == ticketItems &&
+           std::none_of(cards.cbegin(), cards.cend(),
                         [](OverlayItemCard *card) { return card->isLoading(); });
 }
 

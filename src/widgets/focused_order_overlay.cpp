@@ -12,6 +12,7 @@
 #include "widgets/overlay_header.h"
 #include "widgets/overlay_item_card.h"
 #include "widgets/routing_overview_dialog.h"
+#include "widgets/widget_column.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,6 +35,10 @@ const QColor panelText(0x212121);
 constexpr int panelRadius = 16;
 constexpr int panelMargin = 20;
 constexpr int shadowSpread = 14;
+// A long ticket opens with the cards of about one panel and makes the rest a few per turn of the event
+// loop, so it paints at once and no turn holds the loop for the whole list.
+constexpr int cardsAtOnce = 6;
+constexpr int cardsPerTurn = 3;
 
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
@@ -78,8 +84,7 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     , _infoRows(new QWidget(_body))
     , _methodRow(new QWidget(_body))
     , _itemsHeading(new CardLabel(_body))
-    , _items(new QWidget(_body))
-    , _itemsColumn(new QVBoxLayout(_items))
+    , _items(new WidgetColumn(12, _body))
     , _primaryRow(new QWidget(_body))
     , _primary(new OrderPrimaryActionButton(_primaryRow)) {
     setObjectName(u"focused_order_overlay"_s);
@@ -108,8 +113,6 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     auto *methodLayout = new QHBoxLayout(_methodRow);
     methodLayout->setContentsMargins(0, 12, 0, 0);
     methodLayout->addStretch(1);
-    _itemsColumn->setContentsMargins(0, 0, 0, 0);
-    _itemsColumn->setSpacing(12);
     auto *primaryColumn = new QVBoxLayout(_primaryRow);
     primaryColumn->setContentsMargins(0, 24, 0, 0);
     primaryColumn->setSpacing(12);
@@ -222,22 +225,34 @@ void FocusedOrderOverlay::_applyMethod() {
 }
 
 void FocusedOrderOverlay::_applyItems() {
-    const QList<RukItem> &items = _inputs.order.items;
-    while (_cards.size() > items.size())
+    while (_cards.size() > _inputs.order.items.size())
         delete _cards.takeLast();
-    for (int i = 0; i < items.size(); ++i) {
-        OverlayItemCardInputs card{items[i], i, _inputs.showIngredients, _model.ticketKey};
-        if (i < _cards.size()) {
-            _cards[i]->setInputs(std::move(card));
-            continue;
-        }
-        auto *added = new OverlayItemCard(std::move(card), _items);
+    for (int i = 0; i < _cards.size(); ++i)
+        _cards[i]->setInputs(_cardInputs(i));
+    _addCards(cardsAtOnce);
+}
+
+OverlayItemCardInputs FocusedOrderOverlay::_cardInputs(int index) const {
+    return {_inputs.order.items[index], index, _inputs.showIngredients, _model.ticketKey};
+}
+
+void FocusedOrderOverlay::_addCards(int count) {
+    const int wanted = qMin(int(_inputs.order.items.size()), int(_cards.size()) + count);
+    while (_cards.size() < wanted) {
+        auto *added = new OverlayItemCard(_cardInputs(int(_cards.size())), _items);
         connect(added, &OverlayItemCard::tapped, this, [this](int index) {
             if (const auto toggle = _inputs.onToggleItem)
                 toggle(index);
         });
-        _itemsColumn->addWidget(added);
+        _items->append(added);
         _cards.append(added);
+    }
+    if (_cards.size() < _inputs.order.items.size() && !_moreCardsQueued) {
+        _moreCardsQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _moreCardsQueued = false;
+            _addCards(cardsPerTurn);
+        });
     }
 }
 

@@ -15,9 +15,11 @@ class OrderPrimaryActionButton;
 class OverlayChip;
 class OverlayHeader;
 class OverlayItemCard;
+struct OverlayItemCardInputs;
 class QFrame;
 class QScrollArea;
 class QVBoxLayout;
+class WidgetColumn;
 
 // What the main screen gives the enlarged ticket.
 struct FocusedOrderOverlayInputs {
@@ -33,8 +35,9 @@ struct FocusedOrderOverlayInputs {
 // press, touch and wheel turn, so nothing reaches the grid or the ticker below, and a tap on it does
 // nothing; on it, centred, the white panel with the header (title, routing overview, close) and the
 // scrolling body: information rows, the method chip, the items heading, one card per item of the
-// ticket (none filtered out) and, when visible, the Delivered button. It keeps no state of its own:
-// setInputs redraws it from the main screen's copy of the ticket. Item cards are kept by position.
+// ticket (none filtered out; a long ticket gets them over a few turns) and, when visible, the Delivered
+// button. It keeps no state of its own: setInputs redraws it from the main screen's copy of the ticket. Item
+// cards are kept by position.
 class FocusedOrderOverlay : public QWidget {
     Q_OBJECT
 
@@ -49,6 +52,7 @@ public:
     QCoro::Task<> showRoutingCodesDialog();
 
     const FocusedOrderOverlayModel &model() const { return _model; }
+    // The cards made so far: a long ticket gets the rest a few per turn of the event loop.
     const QList<OverlayItemCard *> &itemCards() const { return _cards; }
     // The white panel's place within the overlay.
     QRect panelGeometry() const;
@@ -70,6 +74,9 @@ private:
     void _applyInfoRows();
     void _applyMethod();
     void _applyItems();
+    OverlayItemCardInputs _cardInputs(int index) const;
+    // Makes up to `count` more cards, then queues the next few for a later turn until every item has one.
+    void _addCards(int count);
     void _applyPrimary();
     void _placePanel();
 
@@ -78,6 +85,7 @@ private:
     bool _applied = false;
     // A second press while the look-ups run opens no second overview.
     bool _routingLookupRunning = false;
+    bool _moreCardsQueued = false;
 
     QWidget *const _panel;
     OverlayHeader *const _header;
@@ -87,8 +95,7 @@ private:
     QWidget *const _infoRows;
     QWidget *const _methodRow;
     CardLabel *const _itemsHeading;
-    QWidget *const _items;
-    QVBoxLayout *const _itemsColumn;
+    WidgetColumn *const _items;
     QWidget *const _primaryRow;
     OrderPrimaryActionButton *const _primary;
     OverlayChip *_methodChip = nullptr;

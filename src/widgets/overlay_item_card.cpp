@@ -5,13 +5,11 @@
 #include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/ruk_card_translators.h"
-#include "widgets/flow_layout.h"
 #include "widgets/item_card_services.h"
-#include "widgets/overlay_chip.h"
+#include "widgets/overlay_chip_row.h"
 #include "widgets/overlay_comment_display.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -35,13 +33,15 @@ QVBoxLayout *bareColumn(QWidget *owner) {
     return column;
 }
 
-QWidget *chipRow(const QStringList &texts, const OverlayChipLook &look, QWidget *parent) {
-    auto *row = new QWidget(parent);
-    auto *flow = new FlowLayout(row, 4);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const QString &text : texts)
-        flow->addWidget(new OverlayChip(text, look, row));
-    return row;
+OverlayChipRow *printerChips(QWidget *parent) {
+    const OverlayChipRowLead lead{.glyph = Icons::print.text(),
+                                  .glyphFont = Icons::font(16),
+                                  .label = u"מדפסות: "_s,
+                                  .labelPixelSize = 13,
+                                  .labelWeight = 600,
+                                  .color = orange};
+    const OverlayChipLook look{.color = orange, .fill = lightOrange, .radius = 10, .pixelSize = 12};
+    return new OverlayChipRow(look, lead, 4, parent);
 }
 
 } // namespace
@@ -51,34 +51,16 @@ OverlayItemCard::OverlayItemCard(OverlayItemCardInputs inputs, QWidget *parent)
     , _inputs(std::move(inputs))
     , _column(new QVBoxLayout(this))
     , _name(new CardLabel(this))
-    , _printerLine(new QWidget(this))
-    , _printerChips(new FlowLayout(nullptr, 4))
+    , _printerChips(printerChips(this))
     , _readyBadge(new CardBox(this))
     , _readyText(new CardLabel(_readyBadge))
     , _price(new CardLabel(this)) {
     setObjectName(u"overlay_item_%1"_s.arg(_inputs.index));
     setCursor(Qt::PointingHandCursor);
     _name->setObjectName(u"overlay_item_name"_s);
-    _printerLine->setObjectName(u"overlay_item_printers"_s);
+    _printerChips->setObjectName(u"overlay_item_printers"_s);
     _readyBadge->setObjectName(u"overlay_item_ready"_s);
     _price->setObjectName(u"overlay_item_price"_s);
-
-    auto *printIcon = new QLabel(Icons::print.text(), _printerLine);
-    printIcon->setFont(Icons::font(16));
-    printIcon->setStyleSheet(u"color: %1;"_s.arg(orange.name()));
-    auto *printLabel = new CardLabel(_printerLine);
-    printLabel->setWordWrap(false);
-    printLabel->apply({u"מדפסות: "_s, orange, 13, 600});
-    auto *chips = new QWidget(_printerLine);
-    chips->setLayout(_printerChips);
-    _printerChips->setContentsMargins(0, 0, 0, 0);
-    auto *printerRow = new QHBoxLayout(_printerLine);
-    printerRow->setContentsMargins(0, 4, 0, 0);
-    printerRow->setSpacing(4);
-    printerRow->addWidget(printIcon, 0, Qt::AlignTop);
-    printerRow->addWidget(printLabel, 0, Qt::AlignTop);
-    printerRow->addWidget(chips, 1);
-    _printerLine->hide();
 
     _readyBadge->row()->setContentsMargins(12, 4, 12, 4);
     _readyBadge->row()->addWidget(_readyText);
@@ -87,7 +69,7 @@ OverlayItemCard::OverlayItemCard(OverlayItemCardInputs inputs, QWidget *parent)
     auto *start = new QVBoxLayout;
     start->setSpacing(0);
     start->addWidget(_name);
-    start->addWidget(_printerLine);
+    start->addWidget(_printerChips);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     top->addLayout(start, 1);
@@ -146,7 +128,7 @@ void OverlayItemCard::_refresh() {
     if (first || model.name != _model.name)
         _name->apply(model.name);
     if (first || model.printerNames != _model.printerNames)
-        _showPrinters(model.printerNames);
+        _printerChips->setTexts(model.printerNames);
     if (first || model.readyBadge != _model.readyBadge || model.readyColor != _model.readyColor) {
         _readyBadge->setLook(model.readyBadge.fill, model.readyBadge.radius);
         _readyText->apply({model.readyBadge.text, model.readyColor, model.readyBadge.pixelSize, 700});
@@ -168,21 +150,6 @@ void OverlayItemCard::_refresh() {
         update();
 }
 
-void OverlayItemCard::_showPrinters(const QStringList &names) {
-    while (QLayoutItem *item = _printerChips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const OverlayChipLook look{.color = orange, .fill = lightOrange, .radius = 10, .pixelSize = 12};
-    QWidget *chips = _printerChips->parentWidget();
-    for (const QString &name : names) {
-        auto *chip = new OverlayChip(name, look, chips);
-        chip->setObjectName(u"overlay_printer_chip"_s);
-        _printerChips->addWidget(chip);
-    }
-    _printerLine->setVisible(!names.isEmpty());
-}
-
 void OverlayItemCard::_rebuildBody() {
     delete _body;
     _body = new QWidget(this);
@@ -197,7 +164,8 @@ void OverlayItemCard::_rebuildBody() {
     if (!_model.ingredients.isEmpty()) {
         column->addSpacing(8);
         const OverlayChipLook look{.color = QColor(0x424242), .fill = chipGrey, .radius = 8, .pixelSize = 11};
-        QWidget *ingredients = chipRow(_model.ingredients, look, _body);
+        auto *ingredients = new OverlayChipRow(look, std::nullopt, 0, _body);
+        ingredients->setTexts(_model.ingredients);
         ingredients->setObjectName(u"overlay_item_ingredients"_s);
         column->addWidget(ingredients);
     }

@@ -12,7 +12,7 @@
 
 class CardBox;
 class CardLabel;
-class FlowLayout;
+class OverlayChipRow;
 class QVBoxLayout;
 
 // What the enlarged ticket gives one item card.
@@ -57,7 +57,6 @@ protected:
 private:
     QCoro::Task<> _loadPrinterNames();
     void _refresh();
-    void _showPrinters(const QStringList &names);
     void _rebuildBody();
 
     OverlayItemCardInputs _inputs;
@@ -70,8 +69,7 @@ private:
 
     QVBoxLayout *const _column;
     CardLabel *const _name;
-    QWidget *const _printerLine;
-    FlowLayout *const _printerChips;
+    OverlayChipRow *const _printerChips;
     CardBox *const _readyBadge;
     CardLabel *const _readyText;
     QWidget *_body = nullptr;

@@ -434,7 +434,9 @@ void TestFocusedOrderOverlay::twoHundredItemsAllLoad() {
     screen.overlay->setInputs({.order = order});
     screen.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
-    QCOMPARE(screen.overlay->itemCards().size(), 200);
+    // The first cards at once, the rest over later turns.
+    QVERIFY(screen.overlay->itemCards().size() < 200);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.overlay->itemCards().size(), 200, 30000);
     const QList<OverlayItemCard *> &cards = screen.overlay->itemCards();
     QTRY_VERIFY_WITH_TIMEOUT(
         std::none_of(cards.cbegin(), cards.cend(), [](OverlayItemCard *card) { return card->isLoading(); }),
