@@ -111,7 +111,7 @@ struct Fixture {
     QString extraSql = {};
 };
 
-// Fills rows 1 to fixtureRows of every table with the fixture's values.
+// Fills rows 1 to fixtureRows of every table with the fixture's values; gives each table's columns.
 FileTables fillTables(SqliteConnection &file) {
     FileTables found;
     for (const SqlRow &table : file.query(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s)) {
@@ -135,6 +135,7 @@ FileTables fillTables(SqliteConnection &file) {
     return found;
 }
 
+// Writes the fixture file where the service looks for it; gives each of its tables' columns.
 FileTables writeFixture(const Fixture &fixture) {
     QFile tablesOfVersion6(schemaFolder + u"version_6.sql"_s);
     if (!tablesOfVersion6.open(QIODevice::ReadOnly))
