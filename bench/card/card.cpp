@@ -3,15 +3,13 @@
 // p99 under 5 ms; a tap until that card has repainted, p99 under 16 ms; 20 cards blinking for 10 s
 // with no event-loop stall over 16 ms and under 20 % of one core; under 40 MB resident for the 20
 // cards, and under 2 MB growth over 1000 refreshes.
+#include "card_widgets_start.h"
 #include "resident_memory.h"
-#include "services/translation/item_translation_service.h"
 #include "utils/app_clock.h"
-#include "widgets/app_fonts.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/ruk_card.h"
 #include "widgets/card/ruk_card_content.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -193,12 +191,7 @@ void measureBlinking() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppFonts::install();
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    const CardWidgetsBenchApplication app(argc, argv);
 
     const double rssBefore = residentMegabytes();
     {

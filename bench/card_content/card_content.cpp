@@ -2,15 +2,14 @@
 // ingredients) at 628 px. Targets: the first build and layout of one content under 3 ms, re-applying an
 // equal model under 50 µs, applying a model with one line toggled under 1 ms, and under 30 MB resident
 // for the 20 contents.
+#include "card_widgets_start.h"
 #include "resident_memory.h"
 #include "services/translation/item_translation_service.h"
-#include "widgets/app_fonts.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/card/shown_items.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLayout>
@@ -83,13 +82,7 @@ void layOut(RukCardContent &content) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppFonts::install();
-    // A filled cache: the look-ups read memory, as they do once the translation files are loaded.
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    const CardWidgetsBenchApplication app(argc, argv);
     ItemTranslationService service;
 
     std::vector<RukOrder> orders;

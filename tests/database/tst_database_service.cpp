@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 #include <algorithm>
@@ -19,176 +20,138 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The schema as a file of each version holds it: every column with the version that first had it.
-struct Column {
-    QStringView table;
-    QStringView name;
-    QStringView type;
-    bool notNull;
-    QStringView defaultValue; // as PRAGMA table_info gives it
-    bool primaryKey;
-    int since;
+// The golden schema files: the tables a new installation of version 6 created (the start of every
+// fixture), and what a file holds once this version has opened it (see schemaOf).
+const QString schemaFolder = QStringLiteral(KORDAL_TEST_DATA_DIR "/schema/");
+
+// The columns each version after the first added: a file of an earlier version lacks them.
+struct LaterColumn {
+    int version;
+    QString table;
+    QString column;
 };
-
-constexpr Column columns[] = {
-    {u"orders", u"id", u"TEXT", false, {}, true, 1},
-    {u"orders", u"order_id", u"TEXT", true, {}, false, 1},
-    {u"orders", u"invoice_id", u"TEXT", true, {}, false, 1},
-    {u"orders", u"malvo_id", u"TEXT", false, {}, false, 1},
-    {u"orders", u"customer_name", u"TEXT", false, {}, false, 1},
-    {u"orders", u"customer_phone", u"TEXT", false, {}, false, 1},
-    {u"orders", u"phone_indexed", u"TEXT", false, {}, false, 1},
-    {u"orders", u"branch_name", u"TEXT", false, {}, false, 1},
-    {u"orders", u"pos_name", u"TEXT", false, {}, false, 1},
-    {u"orders", u"amount", u"REAL", true, {}, false, 1},
-    {u"orders", u"currency", u"TEXT", true, u"'ILS'", false, 1},
-    {u"orders", u"method", u"TEXT", true, {}, false, 1},
-    {u"orders", u"status", u"TEXT", true, u"'preparing'", false, 1},
-    {u"orders", u"is_completed", u"INTEGER", true, u"0", false, 1},
-    {u"orders", u"created_at", u"TEXT", true, {}, false, 1},
-    {u"orders", u"updated_at", u"TEXT", true, {}, false, 1},
-    {u"orders", u"completed_at", u"TEXT", false, {}, false, 1},
-    {u"orders", u"order_ready_sms_sent_at", u"TEXT", false, {}, false, 3},
-    {u"orders", u"customer_notification_mode", u"TEXT", true, u"'final_only'", false, 6},
-    {u"orders", u"progress_ready_item_numbers", u"TEXT", false, {}, false, 6},
-    {u"orders", u"progress_sms_sent_at", u"TEXT", false, {}, false, 6},
-    {u"orders", u"is_restored", u"INTEGER", true, u"0", false, 4},
-    {u"orders", u"raw_json", u"TEXT", false, {}, false, 1},
-    {u"items", u"id", u"TEXT", false, {}, true, 1},
-    {u"items", u"order_id", u"TEXT", true, {}, false, 1},
-    {u"items", u"item_number", u"INTEGER", true, {}, false, 1},
-    {u"items", u"item_code", u"TEXT", true, {}, false, 1},
-    {u"items", u"name", u"TEXT", true, {}, false, 1},
-    {u"items", u"quantity", u"INTEGER", true, {}, false, 1},
-    {u"items", u"price", u"REAL", true, {}, false, 1},
-    {u"items", u"is_ready", u"INTEGER", true, u"0", false, 1},
-    {u"items", u"ready_at", u"TEXT", false, {}, false, 1},
-    {u"items", u"created_at", u"TEXT", true, {}, false, 1},
-    {u"items", u"metadata", u"TEXT", false, {}, false, 1},
-    {u"items", u"routing_name", u"TEXT", false, {}, false, 5},
-    {u"settings", u"key", u"TEXT", false, {}, true, 1},
-    {u"settings", u"value", u"TEXT", false, {}, false, 1},
-    {u"settings", u"value_type", u"TEXT", true, u"'string'", false, 1},
-    {u"settings", u"updated_at", u"TEXT", true, {}, false, 1},
-};
-
-const QStringList plainIndexes = {
-    u"CREATE INDEX idx_items_order ON items(order_id)"_s,
-    u"CREATE INDEX idx_items_unique ON items(order_id, item_number)"_s,
-    u"CREATE INDEX idx_orders_created ON orders(created_at)"_s,
-    u"CREATE INDEX idx_orders_invoice_id ON orders(invoice_id)"_s,
-    u"CREATE INDEX idx_orders_order_id ON orders(order_id)"_s,
-    u"CREATE INDEX idx_orders_status ON orders(status)"_s,
-    u"CREATE INDEX idx_settings_key ON settings(key)"_s,
-};
-
-const auto activeIndex = u"CREATE INDEX idx_orders_active ON orders(created_at) WHERE (is_completed = 0 OR "
-                         u"is_completed IS NULL) AND (status IS NULL OR status != 'delivered')"_s;
-
-// Created on every open, next to the active-orders index.
-const QStringList historyIndexes = {
-    u"CREATE INDEX idx_orders_shown ON orders(status, COALESCE(completed_at, updated_at))"_s,
-    u"CREATE INDEX idx_orders_state ON orders(status, is_completed)"_s,
+const LaterColumn laterColumns[] = {
+    {3, u"orders"_s, u"order_ready_sms_sent_at"_s},
+    {4, u"orders"_s, u"is_restored"_s},
+    {5, u"items"_s, u"routing_name"_s},
+    {6, u"orders"_s, u"customer_notification_mode"_s},
+    {6, u"orders"_s, u"progress_ready_item_numbers"_s},
+    {6, u"orders"_s, u"progress_sms_sent_at"_s},
 };
 
 const QString activeOrdersQuery =
     u"SELECT * FROM orders WHERE (is_completed = 0 OR is_completed IS NULL) AND "
     u"(status IS NULL OR status != ?) ORDER BY created_at DESC LIMIT ?"_s;
 
+const QString tableInfoQuery = u"SELECT * FROM pragma_table_info(?)"_s;
+
 const QStringList tables = {u"orders"_s, u"items"_s, u"settings"_s};
 
 constexpr int fixtureRows = 3;
 
-QList<Column> columnsIn(QStringView table, int version) {
-    QList<Column> found;
-    for (const Column &column : columns) {
-        if (column.table == table && column.since <= version)
-            found.append(column);
+QString ordersDatabasePath() {
+    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s, u"orders.db"_s});
+}
+
+QStringList goldenLines(const QString &name) {
+    QFile file(schemaFolder + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {u"cannot read "_s + file.fileName()};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What the fixture writes into a column of a row; the upgrade must keep it.
+SqlValue fixtureValue(const SqlRow &column, int row) {
+    const QString type = *column.value(u"type"_s).text();
+    if (type == u"INTEGER")
+        return row;
+    if (type == u"REAL")
+        return row * 1.5;
+    return *column.value(u"name"_s).text() + u'-' + QString::number(row);
+}
+
+// A column's default as PRAGMA table_info writes it ("'ILS'", "0"), as the value it gives.
+SqlValue defaultOf(const SqlRow &column) {
+    const std::optional<QString> written = column.value(u"dflt_value"_s).text();
+    if (!written)
+        return {};
+    if (written->startsWith(u'\''))
+        return written->mid(1, written->size() - 2);
+    return written->toLongLong();
+}
+
+bool holdsColumn(const QList<SqlRow> &columns, const QString &name) {
+    return std::any_of(columns.begin(), columns.end(),
+                       [&name](const SqlRow &column) { return column.value(u"name"_s).text() == name; });
+}
+
+// PRAGMA table_info's rows as "cid|name|type|notnull|dflt_value|pk".
+QStringList tableInfoLines(const QList<SqlRow> &columns) {
+    QStringList lines;
+    for (const SqlRow &column : columns) {
+        QStringList fields;
+        for (const SqlValue &value : column.values())
+            fields << (value.isNull() ? u"NULL"_s
+                                      : value.text().value_or(QString::number(value.integer().value_or(-1))));
+        lines << fields.join(u'|');
+    }
+    return lines;
+}
+
+// Each table's columns (PRAGMA table_info's rows) as the fixture file holds them.
+using FileTables = QHash<QString, QList<SqlRow>>;
+
+// An orders database as an earlier installation left it: the tables and indexes of version 6 without
+// the columns of the versions after `columnsOf` and without the tables in `missing`, three rows in each
+// table, and `version` as its user version.
+struct Fixture {
+    int columnsOf = 6;
+    int version = 6;
+    QStringList missing = {};
+    QString extraSql = {};
+};
+
+// Fills rows 1 to fixtureRows of every table with the fixture's values; gives each table's columns.
+FileTables fillTables(SqliteConnection &file) {
+    FileTables found;
+    for (const SqlRow &table : file.query(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s)) {
+        const QString name = *table.values().at(0).text();
+        const QList<SqlRow> columns = file.query(tableInfoQuery, {name});
+        QStringList names, placeholders;
+        for (const SqlRow &column : columns) {
+            names << *column.value(u"name"_s).text();
+            placeholders << u"?"_s;
+        }
+        const QString insert =
+            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(name, names.join(u", "_s), placeholders.join(u", "_s));
+        for (int row = 1; row <= fixtureRows; ++row) {
+            QList<SqlValue> values;
+            for (const SqlRow &column : columns)
+                values << fixtureValue(column, row);
+            file.execute(insert, values);
+        }
+        found.insert(name, columns);
     }
     return found;
 }
 
-// What the fixture writes into a column of a row; the upgrade must keep it.
-SqlValue fixtureValue(const Column &column, int row) {
-    if (column.type == u"INTEGER")
-        return row;
-    if (column.type == u"REAL")
-        return row * 1.5;
-    return column.name.toString() + u'-' + QString::number(row);
-}
-
-QString literal(const SqlValue &value) {
-    if (const auto text = value.text())
-        return u'\'' + *text + u'\'';
-    return value.integer() ? QString::number(*value.integer()) : QString::number(*value.real());
-}
-
-QString definition(const Column &column) {
-    QString text = column.name.toString() + u' ' + column.type.toString();
-    if (column.primaryKey)
-        text += u" PRIMARY KEY"_s;
-    if (column.notNull)
-        text += u" NOT NULL"_s;
-    if (!column.defaultValue.isEmpty())
-        text += u" DEFAULT "_s + column.defaultValue.toString();
-    return text;
-}
-
-QString tableInfoLine(int cid, const Column &column) {
-    return u"%1|%2|%3|%4|%5|%6"_s.arg(cid)
-        .arg(column.name, column.type)
-        .arg(int(column.notNull))
-        .arg(column.defaultValue.isEmpty() ? u"NULL"_s : column.defaultValue.toString())
-        .arg(int(column.primaryKey));
-}
-
-// An orders database as an earlier installation left it: the tables with the columns of `columnsOf`,
-// their indexes, three rows each, and `version` as its user version.
-struct Fixture {
-    int columnsOf = 6;
-    int version = 6;
-    bool settings = true;
-    bool items = true;
-    QString extraSql = {};
-
-    QString sql() const {
-        QString script;
-        for (const QString &table : tables) {
-            if ((table == u"settings" && !settings) || (table == u"items" && !items))
-                continue;
-            QStringList definitions;
-            for (const Column &column : columnsIn(table, columnsOf))
-                definitions << definition(column);
-            if (table == u"items")
-                definitions << u"FOREIGN KEY (order_id) REFERENCES orders(id) ON DELETE CASCADE"_s;
-            script += u"CREATE TABLE %1 (%2);\n"_s.arg(table, definitions.join(u", "_s));
-            for (const QString &index : plainIndexes) {
-                if (index.contains(u" ON "_s + table + u'('))
-                    script += index + u";\n"_s;
-            }
-            script += insertRows(table);
-        }
-        return script + extraSql + u"PRAGMA user_version = %1;\n"_s.arg(version);
+// Writes the fixture file where the service looks for it; gives each of its tables' columns.
+FileTables writeFixture(const Fixture &fixture) {
+    QFile tablesOfVersion6(schemaFolder + u"version_6.sql"_s);
+    if (!tablesOfVersion6.open(QIODevice::ReadOnly))
+        qFatal("the schema fixture cannot be read");
+    QString script = QString::fromUtf8(tablesOfVersion6.readAll());
+    for (const QString &table : fixture.missing)
+        script += u"DROP TABLE %1;\n"_s.arg(table);
+    for (const LaterColumn &later : laterColumns) {
+        if (later.version > fixture.columnsOf && !fixture.missing.contains(later.table))
+            script += u"ALTER TABLE %1 DROP COLUMN %2;\n"_s.arg(later.table, later.column);
     }
-
-    QString insertRows(const QString &table) const {
-        QString script;
-        const QList<Column> present = columnsIn(table, columnsOf);
-        for (int row = 1; row <= fixtureRows; ++row) {
-            QStringList names, values;
-            for (const Column &column : present) {
-                names << column.name.toString();
-                values << literal(fixtureValue(column, row));
-            }
-            script +=
-                u"INSERT INTO %1 (%2) VALUES (%3);\n"_s.arg(table, names.join(u", "_s), values.join(u", "_s));
-        }
-        return script;
-    }
-};
-
-QString ordersDatabasePath() {
-    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s, u"orders.db"_s});
+    writeSqlFixture(ordersDatabasePath(), script + fixture.extraSql);
+    SqliteConnection file = SqliteConnection::open(ordersDatabasePath());
+    const FileTables tablesFound = fillTables(file);
+    file.setUserVersion(fixture.version);
+    return tablesFound;
 }
 
 QCoro::Task<QList<SqlRow>> query(DatabaseService &service, QString sql, QList<SqlValue> values = {}) {
@@ -197,21 +160,49 @@ QCoro::Task<QList<SqlRow>> query(DatabaseService &service, QString sql, QList<Sq
     co_return co_await db.run(work);
 }
 
-QCoro::Task<QStringList> tableInfo(DatabaseService &service, QString table) {
-    QStringList lines;
-    for (const SqlRow &row : co_await query(service, u"PRAGMA table_info("_s + table + u')')) {
-        QStringList fields;
-        for (const SqlValue &value : row.values())
-            fields << (value.isNull() ? u"NULL"_s
-                                      : value.text().value_or(QString::number(value.integer().value_or(-1))));
-        lines << fields.join(u'|');
-    }
-    co_return lines;
+QCoro::Task<QList<SqlRow>> columnsOf(DatabaseService &service, QString table) {
+    const QList<SqlValue> name = {table};
+    co_return co_await query(service, tableInfoQuery, name);
 }
 
 QCoro::Task<SqlValue> single(DatabaseService &service, QString sql, QList<SqlValue> values = {}) {
     const QList<SqlRow> rows = co_await query(service, std::move(sql), std::move(values));
     co_return rows.isEmpty() ? SqlValue() : rows.first().values().value(0);
+}
+
+// The schema as the golden files hold it: the user version, each table's columns as PRAGMA table_info
+// gives them, and the SQL of every index made by a statement (not those of the key constraints), the
+// tables and the indexes each by name.
+QCoro::Task<QStringList> schemaOf(DatabaseService &service) {
+    const SqlValue version = co_await single(service, u"PRAGMA user_version"_s);
+    QStringList lines = {u"PRAGMA user_version: "_s + QString::number(version.integer().value_or(-1))};
+    const QString tablesByName = u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s;
+    for (const SqlRow &table : co_await query(service, tablesByName)) {
+        const QString name = *table.values().at(0).text();
+        const QList<SqlRow> columns = co_await columnsOf(service, name);
+        lines << u"PRAGMA table_info(%1):"_s.arg(name) << tableInfoLines(columns);
+    }
+    const QString indexesByName =
+        u"SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"_s;
+    for (const SqlRow &index : co_await query(service, indexesByName))
+        lines << *index.values().at(0).text();
+    co_return lines;
+}
+
+// Every row the fixture wrote is still there with its values; columns the upgrade added hold their
+// defaults.
+QCoro::Task<> checkRowsKept(DatabaseService &service, QString table, FileTables file) {
+    const QList<SqlRow> rows = co_await query(service, u"SELECT * FROM "_s + table + u" ORDER BY rowid"_s);
+    CO_COMPARE(rows.size(), file.contains(table) ? fixtureRows : 0);
+    const QList<SqlRow> columns = co_await columnsOf(service, table);
+    for (int row = 1; row <= rows.size(); ++row) {
+        for (const SqlRow &column : columns) {
+            const QString name = *column.value(u"name"_s).text();
+            const SqlValue expected =
+                holdsColumn(file.value(table), name) ? fixtureValue(column, row) : defaultOf(column);
+            CO_COMPARE(rows.at(row - 1).value(name), expected);
+        }
+    }
 }
 
 } // namespace
@@ -223,7 +214,7 @@ private slots:
     void init();
     void cleanup();
     void createsSchemaFromScratch();
-    void createsIndexesAndNeverEnforcesForeignKey();
+    void indexesAndForeignKeyRefuseNoRow();
     void commitsDurablyThroughWriteAheadJournal();
     void upgradesEveryOlderVersion_data();
     void upgradesEveryOlderVersion();
@@ -255,74 +246,23 @@ void TestDatabaseService::cleanup() {
     _home.reset();
 }
 
-QStringList tableInfoLines(const QList<Column> &ordered) {
-    QStringList lines;
-    for (int cid = 0; cid < ordered.size(); ++cid)
-        lines << tableInfoLine(cid, ordered.at(cid));
-    return lines;
-}
-
-// The columns of a table after an upgrade: the file's own, then those the upgrade added, in step order.
-QStringList expectedTableInfo(QStringView table, int columnsOfFile) {
-    QList<Column> ordered = columnsIn(table, columnsOfFile);
-    QList<Column> added;
-    for (const Column &column : columnsIn(table, DatabaseService::schemaVersion)) {
-        if (column.since > columnsOfFile)
-            added.append(column);
-    }
-    std::stable_sort(added.begin(), added.end(),
-                     [](const Column &a, const Column &b) { return a.since < b.since; });
-    return tableInfoLines(ordered + added);
-}
-
-SqlValue defaultOf(const Column &column) {
-    if (column.defaultValue.isEmpty())
-        return {};
-    if (column.defaultValue.startsWith(u'\''))
-        return column.defaultValue.mid(1, column.defaultValue.size() - 2).toString();
-    return column.defaultValue.toLongLong();
-}
-
-// Every fixture row is still there with its values; columns the upgrade added hold their defaults.
-QCoro::Task<> checkRowsKept(DatabaseService &service, QString table, int columnsOfFile, int rowCount) {
-    const QList<SqlRow> rows = co_await query(service, u"SELECT * FROM "_s + table + u" ORDER BY rowid"_s);
-    CO_COMPARE(rows.size(), rowCount);
-    for (int row = 1; row <= rows.size(); ++row) {
-        for (const Column &column : columnsIn(table, DatabaseService::schemaVersion)) {
-            const SqlValue expected =
-                column.since <= columnsOfFile ? fixtureValue(column, row) : defaultOf(column);
-            CO_COMPARE(rows.at(row - 1).value(column.name.toString()), expected);
-        }
-    }
-}
-
 void TestDatabaseService::createsSchemaFromScratch() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         co_await service.initialize();
         CO_VERIFY(!QFile::exists(ordersDatabasePath()));
-        for (const QString &table : tables)
-            CO_COMPARE(co_await tableInfo(service, table),
-                       expectedTableInfo(table, DatabaseService::schemaVersion));
-        CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
+        CO_COMPARE(co_await schemaOf(service), goldenLines(u"created.txt"_s));
         co_await service.close();
     });
     QVERIFY(QFile::exists(ordersDatabasePath()));
     QVERIFY(!console.contains(u"Settings table"_s));
 }
 
-void TestDatabaseService::createsIndexesAndNeverEnforcesForeignKey() {
+void TestDatabaseService::indexesAndForeignKeyRefuseNoRow() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        QStringList indexes;
-        for (const SqlRow &row : co_await query(
-                 service, u"SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s))
-            indexes << *row.values().at(0).text();
-        QStringList expected = plainIndexes + QStringList{activeIndex} + historyIndexes;
-        indexes.sort();
-        expected.sort();
-        CO_COMPARE(indexes, expected);
+        // idx_items_unique, despite its name, refuses no row.
         // GCC 12 cannot take a concatenated literal into a co_await expression.
         const QString uniqueIndexes = u"SELECT count(*) FROM sqlite_master m, pragma_index_list(m.name) i "
                                       u"WHERE m.type = 'table' AND i.origin = 'c' AND i.\"unique\" = 1"_s;
@@ -352,7 +292,7 @@ void TestDatabaseService::createsIndexesAndNeverEnforcesForeignKey() {
 
 void TestDatabaseService::commitsDurablyThroughWriteAheadJournal() {
     // A file of an earlier installation, made with the rollback journal.
-    writeSqlFixture(ordersDatabasePath(), Fixture{}.sql());
+    writeFixture({});
     const QString journal = ordersDatabasePath() + u"-wal"_s;
     const QString sharedMemory = ordersDatabasePath() + u"-shm"_s;
     runCoroutine([&]() -> QCoro::Task<> {
@@ -382,54 +322,56 @@ void TestDatabaseService::upgradesEveryOlderVersion_data() {
     QTest::addColumn<int>("columnsOfFile");
     QTest::addColumn<int>("version");
     QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("schema");
 
-    QTest::newRow("version 1 without the settings table") << 1 << 1 << false;
-    QTest::newRow("version 2") << 2 << 2 << true;
-    QTest::newRow("version 3") << 3 << 3 << true;
-    QTest::newRow("version 4") << 4 << 4 << true;
-    QTest::newRow("version 5") << 5 << 5 << true;
-    QTest::newRow("version 5 with the version 6 columns added by hand") << 6 << 5 << true;
+    // Version 2 added no column: its files upgrade as those of version 1 do.
+    QTest::newRow("version 1 without the settings table")
+        << 1 << 1 << false << u"upgraded_from_versions_1_and_2.txt"_s;
+    QTest::newRow("version 2") << 2 << 2 << true << u"upgraded_from_versions_1_and_2.txt"_s;
+    QTest::newRow("version 3") << 3 << 3 << true << u"upgraded_from_version_3.txt"_s;
+    QTest::newRow("version 4") << 4 << 4 << true << u"upgraded_from_version_4.txt"_s;
+    QTest::newRow("version 5") << 5 << 5 << true << u"upgraded_from_version_5.txt"_s;
+    QTest::newRow("version 5 with the version 6 columns added by hand") << 6 << 5 << true << u"created.txt"_s;
 }
 
 void TestDatabaseService::upgradesEveryOlderVersion() {
     QFETCH(int, columnsOfFile);
     QFETCH(int, version);
     QFETCH(bool, settings);
+    QFETCH(QString, schema);
 
-    writeSqlFixture(ordersDatabasePath(), Fixture{columnsOfFile, version, settings}.sql());
+    const FileTables file = writeFixture({.columnsOf = columnsOfFile,
+                                          .version = version,
+                                          .missing = settings ? QStringList() : QStringList{u"settings"_s}});
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
+        // The added columns follow the file's own in the order of the steps; files of every version get
+        // the indexes of the history's reads at their next open.
+        CO_COMPARE(co_await schemaOf(service), goldenLines(schema));
         for (const QString &table : tables)
-            CO_COMPARE(co_await tableInfo(service, table), expectedTableInfo(table, columnsOfFile));
-        co_await checkRowsKept(service, u"orders"_s, columnsOfFile, fixtureRows);
-        co_await checkRowsKept(service, u"items"_s, columnsOfFile, fixtureRows);
-        co_await checkRowsKept(service, u"settings"_s, columnsOfFile, settings ? fixtureRows : 0);
-        // Files of every version get the indexes of the history's reads at their next open.
-        const QString named = u"SELECT count(*) FROM sqlite_master WHERE name IN "_s
-                              u"('idx_orders_active', 'idx_orders_shown', 'idx_orders_state')"_s;
-        CO_COMPARE(co_await single(service, named), SqlValue(3));
+            co_await checkRowsKept(service, table, file);
         co_await service.close();
     });
     QCOMPARE(console.contains(u"DatabaseService: Settings table not found, creating it..."_s), !settings);
 }
 
 void TestDatabaseService::stampsHigherVersionWithoutSteps() {
-    writeSqlFixture(ordersDatabasePath(), Fixture{5, 7}.sql());
+    const FileTables file = writeFixture({.columnsOf = 5, .version = 7});
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
         // No upgrade step ran: the version 6 columns are still missing.
-        CO_COMPARE(co_await tableInfo(service, u"orders"_s), tableInfoLines(columnsIn(u"orders", 5)));
-        co_await checkRowsKept(service, u"items"_s, 5, fixtureRows);
+        CO_COMPARE(tableInfoLines(co_await columnsOf(service, u"orders"_s)),
+                   tableInfoLines(file.value(u"orders"_s)));
+        co_await checkRowsKept(service, u"items"_s, file);
         co_await service.close();
     });
 }
 
 void TestDatabaseService::failedUpgradeKeepsOldVersion() {
     // The upgrade adds two orders columns, then fails on the missing items table.
-    writeSqlFixture(ordersDatabasePath(), Fixture{.columnsOf = 3, .version = 3, .items = false}.sql());
+    const FileTables file = writeFixture({.columnsOf = 3, .version = 3, .missing = {u"items"_s}});
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         QString failure;
@@ -440,27 +382,24 @@ void TestDatabaseService::failedUpgradeKeepsOldVersion() {
         }
         CO_COMPARE(failure, u"Exception: no such table: items"_s);
         CO_VERIFY(!co_await service.checkHealth());
-        SqliteConnection file = SqliteConnection::open(ordersDatabasePath());
-        CO_COMPARE(file.userVersion(), 3);
-        CO_COMPARE(file.query(u"SELECT count(*) FROM pragma_table_info('orders')"_s).at(0).values().at(0),
-                   SqlValue(columnsIn(u"orders", 3).size()));
+        SqliteConnection sqlite = SqliteConnection::open(ordersDatabasePath());
+        CO_COMPARE(sqlite.userVersion(), 3);
+        CO_COMPARE(tableInfoLines(sqlite.query(tableInfoQuery, {u"orders"_s})),
+                   tableInfoLines(file.value(u"orders"_s)));
         // Repaired by hand, the next open retries and succeeds.
-        file.execute(u"CREATE TABLE items (id TEXT PRIMARY KEY, order_id TEXT NOT NULL)"_s);
+        sqlite.execute(u"CREATE TABLE items (id TEXT PRIMARY KEY, order_id TEXT NOT NULL)"_s);
         CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
-        co_await checkRowsKept(service, u"orders"_s, 3, fixtureRows);
+        co_await checkRowsKept(service, u"orders"_s, file);
         co_await service.close();
     });
 }
 
 void TestDatabaseService::recreatesDroppedSettingsTable() {
-    writeSqlFixture(ordersDatabasePath(), Fixture{.settings = false}.sql());
+    writeFixture({.missing = {u"settings"_s}});
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_COMPARE(co_await tableInfo(service, u"settings"_s), expectedTableInfo(u"settings", 6));
-        CO_COMPARE(
-            co_await single(service, u"SELECT sql FROM sqlite_master WHERE name = 'idx_settings_key'"_s),
-            SqlValue(u"CREATE INDEX idx_settings_key ON settings(key)"_s));
+        CO_COMPARE(co_await schemaOf(service), goldenLines(u"created.txt"_s));
         co_await service.close();
     });
     QCOMPARE(console.lines(), QStringList({u"DatabaseService: Settings table not found, creating it..."_s,
@@ -519,8 +458,7 @@ void TestDatabaseService::historyReadsUseTheirIndexes() {
 }
 
 void TestDatabaseService::reportsActiveIndexFailureAndOpens() {
-    writeSqlFixture(ordersDatabasePath(),
-                    Fixture{.extraSql = u"CREATE TABLE idx_orders_active (x);\n"_s}.sql());
+    writeFixture({.extraSql = u"CREATE TABLE idx_orders_active (x);\n"_s});
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
@@ -598,7 +536,7 @@ void TestDatabaseService::failedOpenReachesCallerAndRetries() {
 }
 
 void TestDatabaseService::resetDeletesEveryRow() {
-    writeSqlFixture(ordersDatabasePath(), Fixture{}.sql());
+    writeFixture({});
     int hookRuns = 0;
     DatabaseService::setResetHook([&hookRuns]() -> QCoro::Task<> {
         ++hookRuns;
@@ -635,7 +573,7 @@ void TestDatabaseService::failedResetIsReported() {
     QFETCH(QString, error);
     QFETCH(int, ordersLeft);
 
-    writeSqlFixture(ordersDatabasePath(), Fixture{}.sql());
+    writeFixture({});
     bool hookRan = false;
     DatabaseService::setResetHook([&hookRan, hookFails]() -> QCoro::Task<> {
         hookRan = true;

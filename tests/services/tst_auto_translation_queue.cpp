@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<ScopedTranslationEnvironment> _environment;
     std::unique_ptr<FakeLanguageModel> _model;
     std::unique_ptr<ConsoleCapture> _console;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
 };
 
 void TestAutoTranslationQueue::initTestCase() {
@@ -108,7 +109,7 @@ void TestAutoTranslationQueue::init() {
     _model->setEchoMode(true);
     _environment->useLanguageModel(_model->baseUrl());
     _environment->trust(_certificates.authorityA());
-    std::swap(ItemTranslationService::sharedState(), _saved);
+    _translations.emplace();
     _console = std::make_unique<ConsoleCapture>();
     useKey(secret);
 }
@@ -116,8 +117,7 @@ void TestAutoTranslationQueue::init() {
 void TestAutoTranslationQueue::cleanup() {
     QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
     _console.reset();
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = {};
+    _translations.reset();
     _model.reset();
     _environment.reset();
     _preferences.reset();

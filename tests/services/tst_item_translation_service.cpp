@@ -2,6 +2,7 @@
 #include "services/translation/translation_file_store.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/scoped_translation_environment.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
@@ -9,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,21 +97,20 @@ private:
     void initialize();
 
     std::unique_ptr<TemporaryWorkingDirectory> _folder;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
     ItemTranslationService _service;
 };
 
 void TestItemTranslationService::init() {
     _folder = std::make_unique<TemporaryWorkingDirectory>();
     QVERIFY(_folder->isValid());
-    std::swap(ItemTranslationService::sharedState(), _saved);
+    _translations.emplace();
 }
 
 void TestItemTranslationService::cleanup() {
     // The additions that misses started end here, not in the next test.
     QVERIFY(waitForTranslationWork());
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = {};
+    _translations.reset();
     _folder.reset();
 }
 

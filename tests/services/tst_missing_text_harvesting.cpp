@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<FakeSmsGateway> _reference;
     std::unique_ptr<ConsoleCapture> _console;
     std::shared_ptr<QDateTime> _now;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
     ItemTranslationService _service;
 };
 
@@ -115,10 +116,8 @@ void TestMissingTextHarvesting::init() {
     _environment->environment().queueDelay = 1h; // the queue runs only where a test lets it
     _now = std::make_shared<QDateTime>(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
     _environment->environment().now = [now = _now] { return *now; };
-    std::swap(state(), _saved);
     // The caches as a finished load leaves them, so each test starts from its own files.
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        state().arbCache.insert(code, ArbEntries());
+    _translations.emplace(ScopedItemTranslationState::Caches::LoadedEmpty);
     _console = std::make_unique<ConsoleCapture>();
 }
 
@@ -126,8 +125,7 @@ void TestMissingTextHarvesting::cleanup() {
     // Each test waited for the additions it looks at; the others end here, not in the next test.
     QVERIFY(waitForTranslationWork());
     _console.reset();
-    std::swap(state(), _saved);
-    _saved = {};
+    _translations.reset();
     _reference.reset();
     _environment.reset();
     _preferences.reset();

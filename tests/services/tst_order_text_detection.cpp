@@ -2,6 +2,7 @@
 #include "services/translation/item_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/scoped_translation_environment.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
@@ -226,13 +227,11 @@ void TestOrderTextDetection::commentIsFoundByTheLookUpsAfterwards() {
     const QString key = commentKey(comment);
     _folder->writeFile(u"lib/l10n/items/app_en.arb"_s,
                        uR"({"@@locale": "en", "%1": "No onion at all"})"_s.arg(key).toUtf8());
-    ItemTranslationState fresh;
-    std::swap(ItemTranslationService::sharedState(), fresh);
+    const ScopedItemTranslationState fresh;
     ItemTranslationService lookUps;
     QVERIFY(awaitOrFail(lookUps.initialize()));
     QCOMPARE(lookUps.getCommentTranslation(comment, u"en"_s), u"No onion at all"_s);
     QCOMPARE(lookUps.getCommentTranslation(comment, u"he"_s), comment);
-    std::swap(ItemTranslationService::sharedState(), fresh);
 }
 
 KORDAL_TEST_MAIN(TestOrderTextDetection)

@@ -2,19 +2,16 @@
 
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
-#include "support/fake_web_server.h"
 #include "support/test_main.h"
+#include "support/web_server_test.h"
 
 #include <QTest>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 using Items = QList<RssItem>;
 Q_DECLARE_METATYPE(RssItem)
-Q_DECLARE_METATYPE(FakeWebAnswer)
 
 namespace {
 
@@ -32,16 +29,10 @@ QByteArray titledFeed(const QByteArray &title) {
 
 } // namespace
 
-class TestRssService : public QObject {
+class TestRssService : public WebServerTest {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _server = std::make_unique<FakeWebServer>();
-        QVERIFY(_server->listen());
-    }
-    void cleanup() { _server.reset(); }
-
     void parsesEntries_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Items>("expected");
@@ -175,11 +166,11 @@ private slots:
         QFETCH(FakeWebAnswer, answer);
         QFETCH(Items, expected);
         QFETCH(QString, consoleLine);
-        _server->setAnswer(u"/feed"_s, answer);
+        server().setAnswer(u"/feed"_s, answer);
         ConsoleCapture console;
-        const RssService service(_server->url(u"/feed"_s));
+        const RssService service(server().url(u"/feed"_s));
         QCOMPARE(awaitOrFail(service.fetchFeed(), 10s), expected);
-        QCOMPARE(_server->requestedTargets(), QStringList{u"/feed"_s});
+        QCOMPARE(server().requestedTargets(), QStringList{u"/feed"_s});
         if (consoleLine.isEmpty()) {
             QCOMPARE(console.lines(), QStringList());
         } else {
@@ -198,9 +189,9 @@ private slots:
     }
     void slowServersTimeOut() {
         QFETCH(FakeWebAnswer, answer);
-        _server->setAnswer(u"/feed"_s, answer);
+        server().setAnswer(u"/feed"_s, answer);
         ConsoleCapture console;
-        const RssService service(_server->url(u"/feed"_s), RssService::defaultRefreshInterval,
+        const RssService service(server().url(u"/feed"_s), RssService::defaultRefreshInterval,
                                  {.timeout = 300ms});
         // The drip alone lasts over 10 s: only the limit ends the fetch within the wait.
         QCOMPARE(awaitOrFail(service.fetchFeed(), 5s), Items{});
@@ -236,17 +227,14 @@ private slots:
     }
 
     void refusedConnectionIsReported() {
-        const QString address = _server->url(u"/feed"_s);
-        _server.reset();
+        const QString address = server().url(u"/feed"_s);
+        stopServer();
         ConsoleCapture console;
         const RssService service(address);
         QCOMPARE(awaitOrFail(service.fetchFeed()), Items{});
         QCOMPARE(console.lines().size(), 1);
         QVERIFY(console.lines().first().startsWith(u"Error fetching RSS feed: Exception: "_s));
     }
-
-private:
-    std::unique_ptr<FakeWebServer> _server;
 };
 
 KORDAL_TEST_MAIN(TestRssService)

@@ -5,6 +5,8 @@
 #include <QSslCertificate>
 #include <QUrl>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 ScopedTranslationEnvironment::ScopedTranslationEnvironment()
@@ -39,6 +41,18 @@ void ScopedTranslationEnvironment::useReference(const QString &baseUrl) const {
 
 void ScopedTranslationEnvironment::trust(const QByteArray &pemAuthorities) const {
     environment().extraTrustAnchors += QSslCertificate::fromData(pemAuthorities, QSsl::Pem);
+}
+
+ScopedItemTranslationState::ScopedItemTranslationState(Caches caches) {
+    std::swap(ItemTranslationService::sharedState(), _previous);
+    if (caches == Caches::LoadedEmpty) {
+        for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
+            ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    }
+}
+
+ScopedItemTranslationState::~ScopedItemTranslationState() {
+    std::swap(ItemTranslationService::sharedState(), _previous);
 }
 
 void isolateTranslationEnvironment() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/translation/item_translation_service.h"
 #include "services/translation/translation_environment.h"
 
 #include <QByteArray>
@@ -31,6 +32,23 @@ public:
 private:
     TranslationEnvironment _previous;
     std::shared_ptr<QList<std::chrono::milliseconds>> _waits;
+};
+
+// Gives the item translations a shared state of their own while it lives and puts the previous one
+// back. With LoadedEmpty its caches start as a finished load of empty item files leaves them, so a
+// look-up reads memory and starts no load of the files. Work the state started must end before it goes
+// (waitForTranslationWork()).
+class ScopedItemTranslationState {
+public:
+    enum class Caches { Unloaded, LoadedEmpty };
+
+    explicit ScopedItemTranslationState(Caches caches = Caches::Unloaded);
+    ~ScopedItemTranslationState();
+    ScopedItemTranslationState(const ScopedItemTranslationState &) = delete;
+    ScopedItemTranslationState &operator=(const ScopedItemTranslationState &) = delete;
+
+private:
+    ItemTranslationState _previous;
 };
 
 // The environment every test starts in: both addresses on a 127.0.0.1 port nothing listens on, so a

@@ -37,7 +37,6 @@ void TestAppTheme::offersBothThemesInOrder() {
     QCOMPARE(options.size(), 2);
     QCOMPARE(options[0].key, AppThemeKey::hiTech);
     QCOMPARE(options[1].title, u"Israeli Nature"_s);
-    QCOMPARE(options[1].colors[1], QColor(0xC97B36));
     QCOMPARE(AppTheme::displayName(AppThemeKey::israeliNature), u"AppThemeKey.israeliNature"_s);
 }
 

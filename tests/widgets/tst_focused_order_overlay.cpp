@@ -2,6 +2,7 @@
 #include "support/await_or_fail.h"
 #include "support/card_samples.h"
 #include "support/coro_test.h"
+#include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
 #include "widgets/card/card_label.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,7 +108,7 @@ private slots:
 
 private:
     std::unique_ptr<QPointingDevice> _touchScreen;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
 };
 
 void TestFocusedOrderOverlay::initTestCase() {
@@ -123,9 +125,7 @@ void TestFocusedOrderOverlay::initTestCase() {
 }
 
 void TestFocusedOrderOverlay::init() {
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    _translations.emplace(ScopedItemTranslationState::Caches::LoadedEmpty);
 }
 
 void TestFocusedOrderOverlay::cleanup() {
@@ -133,8 +133,7 @@ void TestFocusedOrderOverlay::cleanup() {
     // Hebrew item file for their Hebrew misses; all of it ends before the test does.
     QTRY_COMPARE_WITH_TIMEOUT(ItemPrinterNames::runningLookUps(), 0, 10000);
     QVERIFY(waitForTranslationWork());
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = ItemTranslationState();
+    _translations.reset();
 }
 
 void TestFocusedOrderOverlay::buildsFrameHeaderAndBody() {

@@ -1,12 +1,15 @@
 #include "l10n/app_localizations.h"
 #include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
+#include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/overlay_item_card_model.h"
 
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,20 +84,17 @@ private:
                                const QStringList &printers = {});
 
     ItemTranslationService _service;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
 };
 
 void TestOverlayItemCardModel::init() {
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    _translations.emplace(ScopedItemTranslationState::Caches::LoadedEmpty);
 }
 
 void TestOverlayItemCardModel::cleanup() {
     // The Hebrew misses of the builds start additions to the Hebrew item file; they end first.
     QVERIFY(waitForTranslationWork());
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = ItemTranslationState();
+    _translations.reset();
     AppLocalizations::uninstall();
 }
 

@@ -1,8 +1,8 @@
 #include "widgets/rss_feed.h"
 
 #include "support/console_capture.h"
-#include "support/fake_web_server.h"
 #include "support/test_main.h"
+#include "support/web_server_test.h"
 #include "widgets/elided_label.h"
 
 #include <QLabel>
@@ -16,8 +16,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(FakeWebAnswer)
 
 namespace {
 
@@ -48,16 +46,10 @@ QStringList titles(const RssFeed &feed) {
 
 } // namespace
 
-class TestRssFeed : public QObject {
+class TestRssFeed : public WebServerTest {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _server = std::make_unique<FakeWebServer>();
-        QVERIFY(_server->listen());
-    }
-    void cleanup() { _server.reset(); }
-
     void takesNoSpaceWhenNotShown_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("enabled");
@@ -67,7 +59,7 @@ private slots:
     void takesNoSpaceWhenNotShown() {
         QFETCH(QString, address);
         QFETCH(bool, enabled);
-        RssFeed feed(address.isEmpty() ? address : _server->url(address), enabled);
+        RssFeed feed(address.isEmpty() ? address : server().url(address), enabled);
         feed.show();
         QCOMPARE(feed.objectName(), u"rss_feed"_s);
         QCOMPARE(feed.height(), 0);
@@ -75,13 +67,13 @@ private slots:
         QVERIFY(!feed.isRefreshing());
         QVERIFY(!feed.isLoading());
         QCoreApplication::processEvents();
-        QCOMPARE(_server->requestedTargets(), QStringList());
+        QCOMPARE(server().requestedTargets(), QStringList());
     }
 
     void showsEntriesAsTiles() {
-        _server->setAnswer(
+        server().setAnswer(
             u"/feed"_s, feedAnswer({{"כותרת ראשונה", "תיאור"}, {"<b>Second</b> &amp; more", QByteArray()}}));
-        RssFeed feed(_server->url(u"/feed"_s), true);
+        RssFeed feed(server().url(u"/feed"_s), true);
         feed.resize(1000, 300);
         feed.show();
         QVERIFY(feed.isLoading());
@@ -106,8 +98,8 @@ private slots:
     }
 
     void tilesStartOnTheRightInRightToLeft() {
-        _server->setAnswer(u"/feed"_s, feedAnswer({{"א", "1"}, {"ב", "2"}}));
-        RssFeed feed(_server->url(u"/feed"_s), true);
+        server().setAnswer(u"/feed"_s, feedAnswer({{"א", "1"}, {"ב", "2"}}));
+        RssFeed feed(server().url(u"/feed"_s), true);
         feed.setLayoutDirection(Qt::RightToLeft);
         feed.resize(1000, 300);
         feed.show();
@@ -129,9 +121,9 @@ private slots:
     void failedFetchShowsTheEmptyText() {
         QFETCH(FakeWebAnswer, answer);
         QFETCH(QString, consoleLine);
-        _server->setAnswer(u"/feed"_s, answer);
+        server().setAnswer(u"/feed"_s, answer);
         ConsoleCapture console;
-        RssFeed feed(_server->url(u"/feed"_s), true);
+        RssFeed feed(server().url(u"/feed"_s), true);
         feed.show();
         QSignalSpy loaded(&feed, &RssFeed::loaded);
         QVERIFY(loaded.wait(5000));
@@ -144,54 +136,54 @@ private slots:
 
     // A failed refresh replaces the shown entries; a later one that succeeds brings them back.
     void refreshesOnItsInterval() {
-        _server->setAnswer(u"/feed"_s, feedAnswer({{"One", "a"}}));
-        RssFeed feed(_server->url(u"/feed"_s), true, nullptr, {.refreshInterval = 50ms});
+        server().setAnswer(u"/feed"_s, feedAnswer({{"One", "a"}}));
+        RssFeed feed(server().url(u"/feed"_s), true, nullptr, {.refreshInterval = 50ms});
         feed.show();
         QSignalSpy loaded(&feed, &RssFeed::loaded);
         QVERIFY(loaded.wait(5000));
         QCOMPARE(titles(feed), QStringList{u"One"_s});
-        _server->setAnswer(u"/feed"_s, FakeWebAnswer{.status = 500});
+        server().setAnswer(u"/feed"_s, FakeWebAnswer{.status = 500});
         QTRY_COMPARE_WITH_TIMEOUT(titles(feed), QStringList(), 5000);
         QVERIFY(feed.findChild<QWidget *>(u"rss_empty"_s)->isVisible());
-        _server->setAnswer(u"/feed"_s, feedAnswer({{"Two", "b"}, {"Three", "c"}}));
+        server().setAnswer(u"/feed"_s, feedAnswer({{"Two", "b"}, {"Three", "c"}}));
         QTRY_COMPARE_WITH_TIMEOUT(titles(feed), (QStringList{u"Two"_s, u"Three"_s}), 5000);
-        QVERIFY(_server->requestedTargets().size() >= 3);
+        QVERIFY(server().requestedTargets().size() >= 3);
     }
 
     void newValuesReloadOrStop() {
-        _server->setAnswer(u"/a"_s, feedAnswer({{"From A", "a"}}));
-        _server->setAnswer(u"/b"_s, feedAnswer({{"From B", "b"}}));
-        RssFeed feed(_server->url(u"/a"_s), true);
+        server().setAnswer(u"/a"_s, feedAnswer({{"From A", "a"}}));
+        server().setAnswer(u"/b"_s, feedAnswer({{"From B", "b"}}));
+        RssFeed feed(server().url(u"/a"_s), true);
         feed.show();
         QSignalSpy loaded(&feed, &RssFeed::loaded);
         QVERIFY(loaded.wait(5000));
         // The main screen's rebuild with the same values changes nothing.
-        feed.setFeed(_server->url(u"/a"_s), true);
+        feed.setFeed(server().url(u"/a"_s), true);
         QCoreApplication::processEvents();
-        QCOMPARE(_server->requestedTargets(), QStringList{u"/a"_s});
-        feed.setFeed(_server->url(u"/b"_s), true);
+        QCOMPARE(server().requestedTargets(), QStringList{u"/a"_s});
+        feed.setFeed(server().url(u"/b"_s), true);
         QVERIFY(feed.isLoading());
         QVERIFY(loaded.wait(5000));
         QCOMPARE(titles(feed), QStringList{u"From B"_s});
-        QCOMPARE(_server->requestedTargets(), (QStringList{u"/a"_s, u"/b"_s}));
+        QCOMPARE(server().requestedTargets(), (QStringList{u"/a"_s, u"/b"_s}));
         QVERIFY(feed.isRefreshing());
-        feed.setFeed(_server->url(u"/b"_s), false);
+        feed.setFeed(server().url(u"/b"_s), false);
         QVERIFY(!feed.isRefreshing());
         QCOMPARE(feed.height(), 0);
         feed.setFeed(QString(), true);
         QVERIFY(!feed.isRefreshing());
-        QCOMPARE(_server->requestedTargets().size(), 2);
+        QCOMPARE(server().requestedTargets().size(), 2);
     }
 
     // A slow first fetch that ends after a quicker second one sets what is shown.
     void lastFetchToFinishWins() {
-        _server->setAnswer(
+        server().setAnswer(
             u"/slow"_s,
             FakeWebAnswer{.contentType = "text/xml", .body = feedOf({{"Slow", "s"}}), .dripInterval = 20ms});
-        _server->setAnswer(u"/fast"_s, feedAnswer({{"Fast", "f"}}));
-        RssFeed feed(_server->url(u"/slow"_s), true);
+        server().setAnswer(u"/fast"_s, feedAnswer({{"Fast", "f"}}));
+        RssFeed feed(server().url(u"/slow"_s), true);
         QSignalSpy loaded(&feed, &RssFeed::loaded);
-        feed.setFeed(_server->url(u"/fast"_s), true);
+        feed.setFeed(server().url(u"/fast"_s), true);
         QVERIFY(loaded.wait(5000));
         QCOMPARE(titles(feed), QStringList{u"Fast"_s});
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 5000);
@@ -200,11 +192,11 @@ private slots:
 
     // The fetch runs on after the view is gone and then touches nothing of it.
     void fetchEndingAfterTheViewIsGoneChangesNothing() {
-        _server->setAnswer(u"/feed"_s, FakeWebAnswer{.stall = true});
+        server().setAnswer(u"/feed"_s, FakeWebAnswer{.stall = true});
         ConsoleCapture console;
-        auto feed = std::make_unique<RssFeed>(_server->url(u"/feed"_s), true, nullptr,
+        auto feed = std::make_unique<RssFeed>(server().url(u"/feed"_s), true, nullptr,
                                               RssFeedOptions{.service = {.timeout = 100ms}});
-        QTRY_COMPARE_WITH_TIMEOUT(_server->requestedTargets().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requestedTargets().size(), 1, 5000);
         feed.reset();
         QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"Error fetching RSS feed: TimeoutException"_s), 5000);
         QCoreApplication::processEvents();
@@ -214,8 +206,8 @@ private slots:
         QList<std::pair<QByteArray, QByteArray>> entries;
         for (int index = 0; index < 8; ++index)
             entries.append({"Entry " + QByteArray::number(index), "text"});
-        _server->setAnswer(u"/feed"_s, feedAnswer(entries));
-        RssFeed feed(_server->url(u"/feed"_s), true);
+        server().setAnswer(u"/feed"_s, feedAnswer(entries));
+        RssFeed feed(server().url(u"/feed"_s), true);
         feed.resize(800, 300);
         feed.show();
         QSignalSpy loaded(&feed, &RssFeed::loaded);
@@ -229,9 +221,6 @@ private slots:
         QCoreApplication::sendEvent(area->viewport(), &wheel);
         QVERIFY(area->horizontalScrollBar()->value() > 0);
     }
-
-private:
-    std::unique_ptr<FakeWebServer> _server;
 };
 
 KORDAL_TEST_MAIN(TestRssFeed)

@@ -2,6 +2,7 @@
 #include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
 #include "support/console_capture.h"
+#include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "utils/app_clock.h"
 #include "utils/kordal_error.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -105,7 +107,7 @@ private:
     Gate _gate;
     // Qt leaves the device to the test; held here so it goes with the test object.
     std::unique_ptr<QPointingDevice> _touchScreen;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
 };
 
 void TestRukCard::initTestCase() {
@@ -113,16 +115,13 @@ void TestRukCard::initTestCase() {
 }
 
 void TestRukCard::init() {
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    _translations.emplace(ScopedItemTranslationState::Caches::LoadedEmpty);
     AppClock::fix(cardSampleNow().toQDateTime());
     _calls = Calls();
 }
 
 void TestRukCard::cleanup() {
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = ItemTranslationState();
+    _translations.reset();
     AppClock::release();
     AppLocalizations::uninstall();
 }

@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
+#include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "widgets/card/card_icon_button.h"
 #include "widgets/card/card_label.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,7 +65,7 @@ private:
     // Created once for every test; the test deletes it (the device unregisters itself then).
     std::unique_ptr<QPointingDevice> _touchScreen;
     ItemTranslationService _service;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
 };
 
 void TestRukCardContent::initTestCase() {
@@ -71,14 +73,11 @@ void TestRukCardContent::initTestCase() {
 }
 
 void TestRukCardContent::init() {
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        ItemTranslationService::sharedState().arbCache.insert(code, ArbEntries());
+    _translations.emplace(ScopedItemTranslationState::Caches::LoadedEmpty);
 }
 
 void TestRukCardContent::cleanup() {
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = ItemTranslationState();
+    _translations.reset();
     AppLocalizations::uninstall();
 }
 

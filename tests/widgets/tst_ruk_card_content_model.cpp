@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
+#include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
 #include "widgets/card/localization_helper.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,22 +83,18 @@ private:
                               bool printGiven = false);
 
     ItemTranslationService _service;
-    ItemTranslationState _saved;
+    std::optional<ScopedItemTranslationState> _translations;
 };
 
 void TestRukCardContentModel::init() {
     // A filled cache of our own: no look-up starts a load of the translation files.
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    ItemTranslationState &state = ItemTranslationService::sharedState();
-    for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
-        state.arbCache.insert(code, ArbEntries());
+    _translations.emplace(ScopedItemTranslationState::Caches::LoadedEmpty);
 }
 
 void TestRukCardContentModel::cleanup() {
     // The Hebrew misses of the builds start additions to the Hebrew item file; they end first.
     QVERIFY(waitForTranslationWork());
-    std::swap(ItemTranslationService::sharedState(), _saved);
-    _saved = ItemTranslationState();
+    _translations.reset();
     AppLocalizations::uninstall();
 }
 
