@@ -225,8 +225,8 @@ void installResetHook() {
 
 } // namespace
 
-SettingsStoreSelector::SettingsStoreSelector(const QList<SettingKey> &keys)
-    : _keys(keys) {}
+SettingsStoreSelector::SettingsStoreSelector(const SettingKeyTable &keys)
+    : _keys(keys.keys()) {}
 
 QCoro::Task<> SettingsStoreSelector::initialize(const DatabaseService *database) {
     if (!database)
@@ -248,13 +248,13 @@ QCoro::Task<> SettingsStoreSelector::copyPreferences(SettingsRepository &reposit
     }
 }
 
-QCoro::Task<> SettingsStoreSelector::set(const QString &name, SettingValue value) const {
+QCoro::Task<> SettingsStoreSelector::write(const QString &name, SettingValue value) const {
     const SettingKey &key = settingKey(_keys, name);
     Q_ASSERT(SettingType(value.index()) == key.type);
     return writeSetting(key, std::move(value), _repository);
 }
 
-QCoro::Task<> SettingsStoreSelector::remove(const QString &name) const {
+QCoro::Task<> SettingsStoreSelector::removeEntry(const QString &name) const {
     const SettingKey &key = settingKey(_keys, name);
     // Only preference-only keys may be left without a value.
     Q_ASSERT(key.store == SettingStore::Preference);

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class DatabaseService;
 
@@ -29,21 +31,26 @@ class DatabaseService;
 // of its operations runs.
 class SettingsStoreSelector {
 public:
-    explicit SettingsStoreSelector(const QList<SettingKey> &keys);
+    explicit SettingsStoreSelector(const SettingKeyTable &keys);
 
     // With a database: attaches the object to it (replacing an earlier attachment) and, the first time
     // only, copies the preference store into the table as described above. Without one: nothing
     // changes. Never fails: a failed copy writes a console line and is not tried again.
     QCoro::Task<> initialize(const DatabaseService *database);
 
-    // The key's value of type T (the key's type), or its default.
-    template<typename T> QCoro::Task<T> get(QString name) const;
-    // The same for a key that may have no default: none when its store holds no value.
-    template<typename T> QCoro::Task<std::optional<T>> find(QString name) const;
-    // Stores a value of the key's type.
-    QCoro::Task<> set(const QString &name, SettingValue value) const;
-    // Removes the entry of a preference-only key.
-    QCoro::Task<> remove(const QString &name) const;
+    // The setting's value, or its default. The setting is one of the table's keys, which live as long as
+    // the program.
+    template<typename T> QCoro::Task<T> get(const Setting<T> &setting) const;
+    // The same for a setting that may have no default: none when its store holds no value.
+    template<typename T> QCoro::Task<std::optional<T>> find(const Setting<T> &setting) const;
+    // Stores the setting's value.
+    template<typename T> QCoro::Task<> set(const Setting<T> &setting, std::type_identity_t<T> value) const {
+        return write(setting.name, SettingValue(std::in_place_type<T>, std::move(value)));
+    }
+    // Removes the entry of a preference-only setting.
+    template<typename T> QCoro::Task<> remove(const Setting<T> &setting) const {
+        return removeEntry(setting.name);
+    }
 
     // Copies the preference store's entries (the first 1000 keys in its order, whatever they hold) into
     // the table with SettingsRepository::insertMissing: texts, integers, reals, flags and lists of texts
@@ -53,20 +60,23 @@ public:
 
 private:
     QCoro::Task<std::optional<SettingValue>> read(const QString &name) const;
+    QCoro::Task<> write(const QString &name, SettingValue value) const;
+    QCoro::Task<> removeEntry(const QString &name) const;
 
     const QList<SettingKey> &_keys;
     std::optional<SettingsRepository> _repository;
     bool _migrated = false;
 };
 
-template<typename T> QCoro::Task<std::optional<T>> SettingsStoreSelector::find(QString name) const {
-    const std::optional<SettingValue> value = co_await read(name);
+template<typename T>
+QCoro::Task<std::optional<T>> SettingsStoreSelector::find(const Setting<T> &setting) const {
+    const std::optional<SettingValue> value = co_await read(setting.name);
     if (!value)
         co_return std::nullopt;
     co_return std::get<T>(*value);
 }
 
-template<typename T> QCoro::Task<T> SettingsStoreSelector::get(QString name) const {
-    const std::optional<T> value = co_await find<T>(std::move(name));
+template<typename T> QCoro::Task<T> SettingsStoreSelector::get(const Setting<T> &setting) const {
+    const std::optional<T> value = co_await find(setting);
     co_return value.value();
 }

@@ -10,15 +10,17 @@
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
+#include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -27,36 +29,53 @@ using namespace Qt::Literals::StringLiterals;
 using ScreenSettings = ScreenSettingsService;
 using DisplaySettings = DisplaySettingsService;
 
-// Failure messages show the values compared.
-char *toString(const SettingValue &value) {
-    struct Text {
-        QString operator()(bool flag) const { return flag ? u"true"_s : u"false"_s; }
-        QString operator()(int number) const { return QString::number(number); }
-        QString operator()(double number) const { return QString::number(number, 'g', 17) + u" (real)"_s; }
-        QString operator()(const QString &text) const { return u'"' + text + u'"'; }
-        QString operator()(const QStringList &texts) const { return u'[' + texts.join(u", "_s) + u']'; }
+namespace {
+
+Json jsonOf(const std::optional<SettingValue> &value) {
+    struct Form {
+        Json operator()(bool flag) const { return flag; }
+        Json operator()(int number) const { return number; }
+        Json operator()(double number) const { return number; }
+        Json operator()(const QString &text) const { return toJson(text); }
+        Json operator()(const QStringList &texts) const {
+            Json list = Json::array();
+            for (const QString &text : texts)
+                list.push_back(toJson(text));
+            return list;
+        }
     };
-    return qstrdup(std::visit(Text{}, value).toUtf8().constData());
+    return value ? std::visit(Form{}, *value) : Json();
 }
 
+// A key as one line: its name, type, store and default (JSON; null for none).
+QByteArray keyLine(const SettingKey &key) {
+    static const std::array<QByteArray, 5> types{"bool", "int", "double", "string", "string_list"};
+    return key.name.toUtf8() + '\t' + types.at(std::size_t(key.type)) + '\t' +
+           (key.store == SettingStore::Table ? "table" : "preference") + '\t' +
+           dumpJson(jsonOf(key.defaultValue));
+}
+
+} // namespace
+
+// Failure messages show the values compared.
 char *toString(const std::optional<SettingValue> &value) {
-    return value ? toString(*value) : qstrdup("none");
+    return qstrdup(dumpJson(jsonOf(value)).constData());
 }
 
-// A test column needs a debug stream; without this one, SqlValue's converting constructor would be taken.
-QDebug operator<<(QDebug debug, const std::optional<SettingValue> &value) {
-    const std::unique_ptr<char[]> text(toString(value));
-    debug.noquote() << text.get();
-    return debug;
+char *toString(const SettingValue &value) {
+    return toString(std::optional<SettingValue>(value));
+}
+
+char *toString(const SettingKey &key) {
+    return qstrdup(keyLine(key).constData());
 }
 
 namespace {
 
-constexpr SettingStore table = SettingStore::Table;
-constexpr SettingStore preference = SettingStore::Preference;
-
-// A service's getter and setter of one key, called through the names the callers use.
+// A service's getter and setter of one key, called through the names the callers use, and the key they
+// pass to. The getter gives the key's type (or none of it), and so does the setter take it.
 template<typename Service> struct Accessor {
+    SettingKey key;
     std::function<QCoro::Task<std::optional<SettingValue>>(const Service &)> get;
     std::function<QCoro::Task<>(Service &, SettingValue)> set; // empty for a key with a getter only
 };
@@ -80,18 +99,24 @@ std::optional<T> fromSetting(const SettingValue &value, std::type_identity<std::
     return std::get<T>(value);
 }
 
-template<typename Service, typename Value>
-Accessor<Service> accessor(QCoro::Task<Value> (Service::*get)() const) {
-    return {[get](const Service &service) -> QCoro::Task<std::optional<SettingValue>> {
+template<typename Value, typename T>
+constexpr bool holds = std::is_same_v<Value, T> || std::is_same_v<Value, std::optional<T>>;
+
+template<typename Service, typename T, typename Value>
+Accessor<Service> accessor(const Setting<T> &key, QCoro::Task<Value> (Service::*get)() const) {
+    static_assert(holds<Value, T>);
+    return {key.key(),
+            [get](const Service &service) -> QCoro::Task<std::optional<SettingValue>> {
                 co_return asSetting(co_await (service.*get)());
             },
             {}};
 }
 
-template<typename Service, typename Value, typename Argument>
-Accessor<Service> accessor(QCoro::Task<Value> (Service::*get)() const,
+template<typename Service, typename T, typename Value, typename Argument>
+Accessor<Service> accessor(const Setting<T> &key, QCoro::Task<Value> (Service::*get)() const,
                            QCoro::Task<> (Service::*set)(Argument)) {
-    Accessor<Service> both = accessor(get);
+    static_assert(holds<Argument, T>);
+    Accessor<Service> both = accessor(key, get);
     both.set = [set](Service &service, SettingValue value) -> QCoro::Task<> {
         Argument argument = fromSetting(value, std::type_identity<Argument>());
         co_await (service.*set)(std::move(argument));
@@ -103,116 +128,83 @@ template<typename Service> struct Keys;
 
 template<> struct Keys<ScreenSettings> {
     static const QList<SettingKey> &list() { return screenSettingKeys(); }
-    static const QHash<QString, Accessor<ScreenSettings>> &accessors() {
-        static const QHash<QString, Accessor<ScreenSettings>> accessors{
-            {u"fullscreen_borderless"_s,
-             accessor(&ScreenSettings::getFullscreenBorderless, &ScreenSettings::setFullscreenBorderless)},
-            {u"app_theme"_s, accessor(&ScreenSettings::getAppTheme, &ScreenSettings::setAppTheme)},
-            {u"main_show_screen_title"_s,
-             accessor(&ScreenSettings::getShowScreenTitle, &ScreenSettings::setShowScreenTitle)},
-            {u"main_screen_title"_s,
-             accessor(&ScreenSettings::getScreenTitle, &ScreenSettings::setScreenTitle)},
-            {u"show_rss_feed"_s, accessor(&ScreenSettings::getShowRssFeed, &ScreenSettings::setShowRssFeed)},
-            {u"rss_feed_url"_s, accessor(&ScreenSettings::getRssFeedUrl, &ScreenSettings::setRssFeedUrl)},
-            {u"status_screen_last_update"_s, accessor(&ScreenSettings::getStatusScreenLastUpdate)},
-            {u"promote_updated_orders_to_top"_s, accessor(&ScreenSettings::getPromoteUpdatedOrdersToTop,
-                                                          &ScreenSettings::setPromoteUpdatedOrdersToTop)},
-            {u"print_single_ruk_on_item_tap"_s, accessor(&ScreenSettings::getPrintSingleRukOnItemTap,
-                                                         &ScreenSettings::setPrintSingleRukOnItemTap)},
-            {u"update_server_url"_s,
-             accessor(&ScreenSettings::getUpdateServerUrl, &ScreenSettings::setUpdateServerUrl)},
-            {u"label_printer_enabled"_s,
-             accessor(&ScreenSettings::getLabelPrinterEnabled, &ScreenSettings::setLabelPrinterEnabled)},
-            {u"label_printer_ip"_s,
-             accessor(&ScreenSettings::getLabelPrinterIp, &ScreenSettings::setLabelPrinterIp)},
-            {u"label_printer_port"_s,
-             accessor(&ScreenSettings::getLabelPrinterPort, &ScreenSettings::setLabelPrinterPort)},
-            {u"label_printer_copies"_s,
-             accessor(&ScreenSettings::getLabelPrinterCopies, &ScreenSettings::setLabelPrinterCopies)},
-            {u"label_printer_codepage"_s,
-             accessor(&ScreenSettings::getLabelPrinterCodepage, &ScreenSettings::setLabelPrinterCodepage)},
-            {u"label_printer_profile"_s,
-             accessor(&ScreenSettings::getLabelPrinterProfile, &ScreenSettings::setLabelPrinterProfile)},
-            {u"sms_provider"_s, accessor(&ScreenSettings::getSmsProvider, &ScreenSettings::setSmsProvider)},
-            {u"sms_template"_s, accessor(&ScreenSettings::getSmsTemplate, &ScreenSettings::setSmsTemplate)},
-            {u"sms_template_send_when_ready"_s, accessor(&ScreenSettings::getSmsTemplateSendWhenReady,
-                                                         &ScreenSettings::setSmsTemplateSendWhenReady)},
-            {u"default_customer_notification_mode"_s,
-             accessor(&ScreenSettings::getDefaultCustomerNotificationMode,
-                      &ScreenSettings::setDefaultCustomerNotificationMode)},
-            {u"customer_order_updates_enabled"_s, accessor(&ScreenSettings::getCustomerOrderUpdatesEnabled,
-                                                           &ScreenSettings::setCustomerOrderUpdatesEnabled)},
-            {u"sms_test_phone"_s,
-             accessor(&ScreenSettings::getSmsTestPhone, &ScreenSettings::setSmsTestPhone)},
-            {u"sms_enabled"_s, accessor(&ScreenSettings::getSmsEnabled, &ScreenSettings::setSmsEnabled)},
-            {u"sms_api_gateway_url"_s,
-             accessor(&ScreenSettings::getSmsApiGatewayUrl, &ScreenSettings::setSmsApiGatewayUrl)},
-            {u"status_app_api_url"_s,
-             accessor(&ScreenSettings::getStatusAppApiUrl, &ScreenSettings::setStatusAppApiUrl)},
-            {u"activetrail_sms_enabled"_s,
-             accessor(&ScreenSettings::getActiveTrailSmsEnabled, &ScreenSettings::setActiveTrailSmsEnabled)},
-            {u"activetrail_sms_base_url"_s,
-             accessor(&ScreenSettings::getActiveTrailSmsBaseUrl, &ScreenSettings::setActiveTrailSmsBaseUrl)},
-            {u"activetrail_sms_auth_header"_s, accessor(&ScreenSettings::getActiveTrailSmsAuthHeader,
-                                                        &ScreenSettings::setActiveTrailSmsAuthHeader)},
-            {u"activetrail_sms_from_name"_s, accessor(&ScreenSettings::getActiveTrailSmsFromName,
-                                                      &ScreenSettings::setActiveTrailSmsFromName)},
-            {u"activetrail_sms_profile_id"_s, accessor(&ScreenSettings::getActiveTrailSmsProfileId,
-                                                       &ScreenSettings::setActiveTrailSmsProfileId)},
-            {u"activetrail_sms_campaign_prefix"_s,
-             accessor(&ScreenSettings::getActiveTrailSmsCampaignPrefix,
-                      &ScreenSettings::setActiveTrailSmsCampaignPrefix)},
-            {u"activetrail_sms_unsubscribe_text"_s,
-             accessor(&ScreenSettings::getActiveTrailSmsUnsubscribeText,
-                      &ScreenSettings::setActiveTrailSmsUnsubscribeText)},
-            {u"activetrail_sms_can_unsubscribe"_s,
-             accessor(&ScreenSettings::getActiveTrailSmsCanUnsubscribe,
-                      &ScreenSettings::setActiveTrailSmsCanUnsubscribe)},
-            {u"activetrail_allow_insecure_ssl"_s, accessor(&ScreenSettings::getActiveTrailAllowInsecureSsl,
-                                                           &ScreenSettings::setActiveTrailAllowInsecureSsl)},
-            {u"messenger_sms_enabled"_s,
-             accessor(&ScreenSettings::getMessengerSmsEnabled, &ScreenSettings::setMessengerSmsEnabled)},
-            {u"messenger_sms_base_url"_s,
-             accessor(&ScreenSettings::getMessengerSmsBaseUrl, &ScreenSettings::setMessengerSmsBaseUrl)},
-            {u"messenger_sms_port"_s,
-             accessor(&ScreenSettings::getMessengerSmsPort, &ScreenSettings::setMessengerSmsPort)},
-            {u"messenger_sms_sender"_s,
-             accessor(&ScreenSettings::getMessengerSmsSender, &ScreenSettings::setMessengerSmsSender)},
-            {u"messenger_sms_branch_id"_s,
-             accessor(&ScreenSettings::getMessengerSmsBranchId, &ScreenSettings::setMessengerSmsBranchId)},
-            {u"messenger_sms_branch_group_id"_s, accessor(&ScreenSettings::getMessengerSmsBranchGroupId,
-                                                          &ScreenSettings::setMessengerSmsBranchGroupId)},
-            {u"messenger_sms_parent_branch_id"_s, accessor(&ScreenSettings::getMessengerSmsParentBranchId,
-                                                           &ScreenSettings::setMessengerSmsParentBranchId)},
-            {u"messenger_sms_customer_id"_s, accessor(&ScreenSettings::getMessengerSmsCustomerId,
-                                                      &ScreenSettings::setMessengerSmsCustomerId)},
-            {u"messenger_sms_category"_s,
-             accessor(&ScreenSettings::getMessengerSmsCategory, &ScreenSettings::setMessengerSmsCategory)},
-            {u"messenger_sms_should_not_save_record"_s,
-             accessor(&ScreenSettings::getMessengerSmsShouldNotSaveRecord,
-                      &ScreenSettings::setMessengerSmsShouldNotSaveRecord)},
-            {u"api_server_auth_enabled"_s,
-             accessor(&ScreenSettings::getApiServerAuthEnabled, &ScreenSettings::setApiServerAuthEnabled)},
-            {u"api_server_auth_secret"_s,
-             accessor(&ScreenSettings::getApiServerAuthSecret, &ScreenSettings::setApiServerAuthSecret)},
-            {u"public_order_status_enabled"_s, accessor(&ScreenSettings::getPublicOrderStatusEnabled,
-                                                        &ScreenSettings::setPublicOrderStatusEnabled)},
-            {u"public_order_status_show_customer_name"_s,
-             accessor(&ScreenSettings::getPublicOrderStatusShowCustomerName,
-                      &ScreenSettings::setPublicOrderStatusShowCustomerName)},
-            {u"public_order_status_ready_display_minutes"_s,
-             accessor(&ScreenSettings::getPublicOrderStatusReadyDisplayMinutes,
-                      &ScreenSettings::setPublicOrderStatusReadyDisplayMinutes)},
-            {u"external_api_enabled"_s,
-             accessor(&ScreenSettings::getExternalApiEnabled, &ScreenSettings::setExternalApiEnabled)},
-            {u"external_api_url"_s,
-             accessor(&ScreenSettings::getExternalApiUrl, &ScreenSettings::setExternalApiUrl)},
-            {u"external_api_key"_s,
-             accessor(&ScreenSettings::getExternalApiKey, &ScreenSettings::setExternalApiKey)},
-            {u"external_api_chain_id"_s,
-             accessor(&ScreenSettings::getExternalApiChainId, &ScreenSettings::setExternalApiChainId)},
-            {u"external_api_store_id"_s,
-             accessor(&ScreenSettings::getExternalApiStoreId, &ScreenSettings::setExternalApiStoreId)},
+    static const QList<Accessor<ScreenSettings>> &accessors() {
+        const ScreenSettingKeys &keys = ScreenSettingKeys::instance();
+        using S = ScreenSettings;
+        static const QList<Accessor<ScreenSettings>> accessors{
+            accessor(keys.fullscreenBorderless, &S::getFullscreenBorderless, &S::setFullscreenBorderless),
+            accessor(keys.appTheme, &S::getAppTheme, &S::setAppTheme),
+            accessor(keys.showScreenTitle, &S::getShowScreenTitle, &S::setShowScreenTitle),
+            accessor(keys.screenTitle, &S::getScreenTitle, &S::setScreenTitle),
+            accessor(keys.showRssFeed, &S::getShowRssFeed, &S::setShowRssFeed),
+            accessor(keys.rssFeedUrl, &S::getRssFeedUrl, &S::setRssFeedUrl),
+            accessor(keys.statusScreenLastUpdate, &S::getStatusScreenLastUpdate),
+            accessor(keys.promoteUpdatedOrdersToTop, &S::getPromoteUpdatedOrdersToTop,
+                     &S::setPromoteUpdatedOrdersToTop),
+            accessor(keys.printSingleRukOnItemTap, &S::getPrintSingleRukOnItemTap,
+                     &S::setPrintSingleRukOnItemTap),
+            accessor(keys.updateServerUrl, &S::getUpdateServerUrl, &S::setUpdateServerUrl),
+            accessor(keys.labelPrinterEnabled, &S::getLabelPrinterEnabled, &S::setLabelPrinterEnabled),
+            accessor(keys.labelPrinterIp, &S::getLabelPrinterIp, &S::setLabelPrinterIp),
+            accessor(keys.labelPrinterPort, &S::getLabelPrinterPort, &S::setLabelPrinterPort),
+            accessor(keys.labelPrinterCopies, &S::getLabelPrinterCopies, &S::setLabelPrinterCopies),
+            accessor(keys.labelPrinterCodepage, &S::getLabelPrinterCodepage, &S::setLabelPrinterCodepage),
+            accessor(keys.labelPrinterProfile, &S::getLabelPrinterProfile, &S::setLabelPrinterProfile),
+            accessor(keys.smsProvider, &S::getSmsProvider, &S::setSmsProvider),
+            accessor(keys.smsTemplate, &S::getSmsTemplate, &S::setSmsTemplate),
+            accessor(keys.smsTemplateSendWhenReady, &S::getSmsTemplateSendWhenReady,
+                     &S::setSmsTemplateSendWhenReady),
+            accessor(keys.defaultCustomerNotificationMode, &S::getDefaultCustomerNotificationMode,
+                     &S::setDefaultCustomerNotificationMode),
+            accessor(keys.customerOrderUpdatesEnabled, &S::getCustomerOrderUpdatesEnabled,
+                     &S::setCustomerOrderUpdatesEnabled),
+            accessor(keys.smsTestPhone, &S::getSmsTestPhone, &S::setSmsTestPhone),
+            accessor(keys.smsEnabled, &S::getSmsEnabled, &S::setSmsEnabled),
+            accessor(keys.smsApiGatewayUrl, &S::getSmsApiGatewayUrl, &S::setSmsApiGatewayUrl),
+            accessor(keys.statusAppApiUrl, &S::getStatusAppApiUrl, &S::setStatusAppApiUrl),
+            accessor(keys.activeTrailSmsEnabled, &S::getActiveTrailSmsEnabled, &S::setActiveTrailSmsEnabled),
+            accessor(keys.activeTrailSmsBaseUrl, &S::getActiveTrailSmsBaseUrl, &S::setActiveTrailSmsBaseUrl),
+            accessor(keys.activeTrailSmsAuthHeader, &S::getActiveTrailSmsAuthHeader,
+                     &S::setActiveTrailSmsAuthHeader),
+            accessor(keys.activeTrailSmsFromName, &S::getActiveTrailSmsFromName,
+                     &S::setActiveTrailSmsFromName),
+            accessor(keys.activeTrailSmsProfileId, &S::getActiveTrailSmsProfileId,
+                     &S::setActiveTrailSmsProfileId),
+            accessor(keys.activeTrailSmsCampaignPrefix, &S::getActiveTrailSmsCampaignPrefix,
+                     &S::setActiveTrailSmsCampaignPrefix),
+            accessor(keys.activeTrailSmsUnsubscribeText, &S::getActiveTrailSmsUnsubscribeText,
+                     &S::setActiveTrailSmsUnsubscribeText),
+            accessor(keys.activeTrailSmsCanUnsubscribe, &S::getActiveTrailSmsCanUnsubscribe,
+                     &S::setActiveTrailSmsCanUnsubscribe),
+            accessor(keys.activeTrailAllowInsecureSsl, &S::getActiveTrailAllowInsecureSsl,
+                     &S::setActiveTrailAllowInsecureSsl),
+            accessor(keys.messengerSmsEnabled, &S::getMessengerSmsEnabled, &S::setMessengerSmsEnabled),
+            accessor(keys.messengerSmsBaseUrl, &S::getMessengerSmsBaseUrl, &S::setMessengerSmsBaseUrl),
+            accessor(keys.messengerSmsPort, &S::getMessengerSmsPort, &S::setMessengerSmsPort),
+            accessor(keys.messengerSmsSender, &S::getMessengerSmsSender, &S::setMessengerSmsSender),
+            accessor(keys.messengerSmsBranchId, &S::getMessengerSmsBranchId, &S::setMessengerSmsBranchId),
+            accessor(keys.messengerSmsBranchGroupId, &S::getMessengerSmsBranchGroupId,
+                     &S::setMessengerSmsBranchGroupId),
+            accessor(keys.messengerSmsParentBranchId, &S::getMessengerSmsParentBranchId,
+                     &S::setMessengerSmsParentBranchId),
+            accessor(keys.messengerSmsCustomerId, &S::getMessengerSmsCustomerId,
+                     &S::setMessengerSmsCustomerId),
+            accessor(keys.messengerSmsCategory, &S::getMessengerSmsCategory, &S::setMessengerSmsCategory),
+            accessor(keys.messengerSmsShouldNotSaveRecord, &S::getMessengerSmsShouldNotSaveRecord,
+                     &S::setMessengerSmsShouldNotSaveRecord),
+            accessor(keys.apiServerAuthEnabled, &S::getApiServerAuthEnabled, &S::setApiServerAuthEnabled),
+            accessor(keys.apiServerAuthSecret, &S::getApiServerAuthSecret, &S::setApiServerAuthSecret),
+            accessor(keys.publicOrderStatusEnabled, &S::getPublicOrderStatusEnabled,
+                     &S::setPublicOrderStatusEnabled),
+            accessor(keys.publicOrderStatusShowCustomerName, &S::getPublicOrderStatusShowCustomerName,
+                     &S::setPublicOrderStatusShowCustomerName),
+            accessor(keys.publicOrderStatusReadyDisplayMinutes, &S::getPublicOrderStatusReadyDisplayMinutes,
+                     &S::setPublicOrderStatusReadyDisplayMinutes),
+            accessor(keys.externalApiEnabled, &S::getExternalApiEnabled, &S::setExternalApiEnabled),
+            accessor(keys.externalApiUrl, &S::getExternalApiUrl, &S::setExternalApiUrl),
+            accessor(keys.externalApiKey, &S::getExternalApiKey, &S::setExternalApiKey),
+            accessor(keys.externalApiChainId, &S::getExternalApiChainId, &S::setExternalApiChainId),
+            accessor(keys.externalApiStoreId, &S::getExternalApiStoreId, &S::setExternalApiStoreId),
         };
         return accessors;
     }
@@ -220,60 +212,69 @@ template<> struct Keys<ScreenSettings> {
 
 template<> struct Keys<DisplaySettings> {
     static const QList<SettingKey> &list() { return displaySettingKeys(); }
-    static const QHash<QString, Accessor<DisplaySettings>> &accessors() {
-        static const QHash<QString, Accessor<DisplaySettings>> accessors{
-            {u"grid_columns"_s, accessor(&DisplaySettings::getColumns, &DisplaySettings::setColumns)},
-            {u"row_height"_s, accessor(&DisplaySettings::getRowHeight, &DisplaySettings::setRowHeight)},
-            {u"ruk_font_size"_s,
-             accessor(&DisplaySettings::getRukFontSize, &DisplaySettings::setRukFontSize)},
-            {u"flexible_ruk_size"_s,
-             accessor(&DisplaySettings::getFlexibleRukSize, &DisplaySettings::setFlexibleRukSize)},
-            {u"always_show_full_ruk"_s,
-             accessor(&DisplaySettings::getAlwaysShowFullRuk, &DisplaySettings::setAlwaysShowFullRuk)},
-            {u"status_mode"_s, accessor(&DisplaySettings::getStatusMode, &DisplaySettings::setStatusMode)},
-            {u"max_delivery_wait_minutes"_s, accessor(&DisplaySettings::getMaxDeliveryWaitMinutes,
-                                                      &DisplaySettings::setMaxDeliveryWaitMinutes)},
-            {u"allow_close_order_without_ready_items"_s,
-             accessor(&DisplaySettings::getAllowCloseOrderWithoutReadyItems,
-                      &DisplaySettings::setAllowCloseOrderWithoutReadyItems)},
-            {u"show_ingredients"_s,
-             accessor(&DisplaySettings::getShowIngredients, &DisplaySettings::setShowIngredients)},
-            {u"show_terminal"_s,
-             accessor(&DisplaySettings::getShowTerminal, &DisplaySettings::setShowTerminal)},
-            {u"show_order_time"_s,
-             accessor(&DisplaySettings::getShowOrderTime, &DisplaySettings::setShowOrderTime)},
-            {u"show_branch"_s, accessor(&DisplaySettings::getShowBranch, &DisplaySettings::setShowBranch)},
-            {u"show_cashier"_s, accessor(&DisplaySettings::getShowCashier, &DisplaySettings::setShowCashier)},
-            {u"show_customer"_s,
-             accessor(&DisplaySettings::getShowCustomer, &DisplaySettings::setShowCustomer)},
-            {u"show_order_id"_s,
-             accessor(&DisplaySettings::getShowOrderId, &DisplaySettings::setShowOrderId)},
-            {u"show_amount"_s, accessor(&DisplaySettings::getShowAmount, &DisplaySettings::setShowAmount)},
-            {u"show_item_number"_s,
-             accessor(&DisplaySettings::getShowItemNumber, &DisplaySettings::setShowItemNumber)},
-            {u"show_igul_agorot"_s,
-             accessor(&DisplaySettings::getShowIgulAgorot, &DisplaySettings::setShowIgulAgorot)},
-            {u"show_active_time"_s,
-             accessor(&DisplaySettings::getShowActiveTime, &DisplaySettings::setShowActiveTime)},
-            {u"show_comments_as_list"_s,
-             accessor(&DisplaySettings::getShowCommentsAsList, &DisplaySettings::setShowCommentsAsList)},
-            {u"hide_negative_price_items"_s, accessor(&DisplaySettings::getHideNegativePriceItems,
-                                                      &DisplaySettings::setHideNegativePriceItems)},
-            {u"hidden_item_names"_s,
-             accessor(&DisplaySettings::getHiddenItemNames, &DisplaySettings::setHiddenItemNames)},
-            {u"red_words"_s, accessor(&DisplaySettings::getRedWords, &DisplaySettings::setRedWords)},
-            {u"green_words"_s, accessor(&DisplaySettings::getGreenWords, &DisplaySettings::setGreenWords)},
-            {u"blue_words"_s, accessor(&DisplaySettings::getBlueWords, &DisplaySettings::setBlueWords)},
-            {u"orange_words"_s, accessor(&DisplaySettings::getOrangeWords, &DisplaySettings::setOrangeWords)},
-            {u"api_port"_s, accessor(&DisplaySettings::getApiPort, &DisplaySettings::setApiPort)},
-            {u"use_https"_s, accessor(&DisplaySettings::getUseHttps, &DisplaySettings::setUseHttps)},
+    static const QList<Accessor<DisplaySettings>> &accessors() {
+        const DisplaySettingKeys &keys = DisplaySettingKeys::instance();
+        using D = DisplaySettings;
+        static const QList<Accessor<DisplaySettings>> accessors{
+            accessor(keys.columns, &D::getColumns, &D::setColumns),
+            accessor(keys.rowHeight, &D::getRowHeight, &D::setRowHeight),
+            accessor(keys.rukFontSize, &D::getRukFontSize, &D::setRukFontSize),
+            accessor(keys.flexibleRukSize, &D::getFlexibleRukSize, &D::setFlexibleRukSize),
+            accessor(keys.alwaysShowFullRuk, &D::getAlwaysShowFullRuk, &D::setAlwaysShowFullRuk),
+            accessor(keys.statusMode, &D::getStatusMode, &D::setStatusMode),
+            accessor(keys.maxDeliveryWaitMinutes, &D::getMaxDeliveryWaitMinutes,
+                     &D::setMaxDeliveryWaitMinutes),
+            accessor(keys.allowCloseOrderWithoutReadyItems, &D::getAllowCloseOrderWithoutReadyItems,
+                     &D::setAllowCloseOrderWithoutReadyItems),
+            accessor(keys.showIngredients, &D::getShowIngredients, &D::setShowIngredients),
+            accessor(keys.showTerminal, &D::getShowTerminal, &D::setShowTerminal),
+            accessor(keys.showOrderTime, &D::getShowOrderTime, &D::setShowOrderTime),
+            accessor(keys.showBranch, &D::getShowBranch, &D::setShowBranch),
+            accessor(keys.showCashier, &D::getShowCashier, &D::setShowCashier),
+            accessor(keys.showCustomer, &D::getShowCustomer, &D::setShowCustomer),
+            accessor(keys.showOrderId, &D::getShowOrderId, &D::setShowOrderId),
+            accessor(keys.showAmount, &D::getShowAmount, &D::setShowAmount),
+            accessor(keys.showItemNumber, &D::getShowItemNumber, &D::setShowItemNumber),
+            accessor(keys.showIgulAgorot, &D::getShowIgulAgorot, &D::setShowIgulAgorot),
+            accessor(keys.showActiveTime, &D::getShowActiveTime, &D::setShowActiveTime),
+            accessor(keys.showCommentsAsList, &D::getShowCommentsAsList, &D::setShowCommentsAsList),
+            accessor(keys.hideNegativePriceItems, &D::getHideNegativePriceItems,
+                     &D::setHideNegativePriceItems),
+            accessor(keys.hiddenItemNames, &D::getHiddenItemNames, &D::setHiddenItemNames),
+            accessor(keys.redWords, &D::getRedWords, &D::setRedWords),
+            accessor(keys.greenWords, &D::getGreenWords, &D::setGreenWords),
+            accessor(keys.blueWords, &D::getBlueWords, &D::setBlueWords),
+            accessor(keys.orangeWords, &D::getOrangeWords, &D::setOrangeWords),
+            accessor(keys.apiPort, &D::getApiPort, &D::setApiPort),
+            accessor(keys.useHttps, &D::getUseHttps, &D::setUseHttps),
         };
         return accessors;
     }
 };
 
-// A value of the same type that differs from the default, and a second one that differs from it.
-SettingValue sampleFor(const SettingValue &value) {
+template<typename Service> const Accessor<Service> &accessorOf(const QString &key) {
+    const QList<Accessor<Service>> &accessors = Keys<Service>::accessors();
+    const auto found =
+        std::find_if(accessors.cbegin(), accessors.cend(),
+                     [&key](const Accessor<Service> &access) { return access.key.name == key; });
+    Q_ASSERT(found != accessors.cend());
+    return *found;
+}
+
+// What the getter gives on a fresh store: the key's default, but for the getters with a rule of their own.
+std::optional<SettingValue> freshReading(const SettingKey &key) {
+    const ScreenSettingKeys &keys = ScreenSettingKeys::instance();
+    // The flag follows the default mode, "final_only".
+    if (key.name == keys.customerOrderUpdatesEnabled.name)
+        return false;
+    // An empty address gives none.
+    if (key.name == keys.updateServerUrl.name)
+        return std::nullopt;
+    return key.defaultValue;
+}
+
+// A value of the key's type that differs from what its getter gives on a fresh store.
+SettingValue sampleFor(const SettingKey &key) {
     struct Sample {
         SettingValue operator()(bool flag) const { return !flag; }
         SettingValue operator()(int) const { return 4242; }
@@ -281,9 +282,15 @@ SettingValue sampleFor(const SettingValue &value) {
         SettingValue operator()(const QString &) const { return u"sample ✓ שלום"_s; }
         SettingValue operator()(const QStringList &) const { return QStringList{u"red"_s, u"hot"_s}; }
     };
-    return std::visit(Sample{}, value);
+    if (const std::optional<SettingValue> fresh = freshReading(key))
+        return std::visit(Sample{}, *fresh);
+    // The two keys that may give none: the profile id and the update address.
+    if (key.type == SettingType::Int)
+        return 4242;
+    return u"https://updates.example/releases/version.json"_s;
 }
 
+// A second value of the same type that differs from the first.
 SettingValue otherThan(const SettingValue &value) {
     struct Other {
         SettingValue operator()(bool flag) const { return !flag; }
@@ -315,108 +322,11 @@ QString tableForm(const SettingValue &value) {
     return std::visit(Form{}, value);
 }
 
-// Rows: the key, what its getter gives on a fresh store, where it lives, a value to store in it.
-void row(const QString &key, const std::optional<SettingValue> &expected, SettingStore store,
-         const std::optional<SettingValue> &sample = std::nullopt) {
-    QTest::newRow(qPrintable(key)) << key << expected << store << (sample ? *sample : sampleFor(*expected));
-}
-
-void addColumns() {
+// Rows: one a key of the service, named after it.
+template<typename Service> void keyRows() {
     QTest::addColumn<QString>("key");
-    QTest::addColumn<std::optional<SettingValue>>("expected");
-    QTest::addColumn<SettingStore>("store");
-    QTest::addColumn<SettingValue>("sample");
-}
-
-void screenRows() {
-    addColumns();
-    row(u"fullscreen_borderless"_s, true, table);
-    row(u"app_theme"_s, u"hiTech"_s, table);
-    row(u"main_show_screen_title"_s, true, preference);
-    row(u"main_screen_title"_s, u"מסך ראשי"_s, preference);
-    row(u"show_rss_feed"_s, false, table);
-    row(u"rss_feed_url"_s, u""_s, table);
-    row(u"status_screen_last_update"_s, u""_s, preference);
-    row(u"promote_updated_orders_to_top"_s, true, preference);
-    row(u"print_single_ruk_on_item_tap"_s, false, table);
-    row(u"update_server_url"_s, std::nullopt, table, u"https://updates.example/releases/version.json"_s);
-    row(u"label_printer_enabled"_s, false, table);
-    row(u"label_printer_ip"_s, u""_s, table);
-    row(u"label_printer_port"_s, 9100, table);
-    row(u"label_printer_copies"_s, 1, table);
-    row(u"label_printer_codepage"_s, 13, table);
-    row(u"label_printer_profile"_s, u"sewoo"_s, table);
-    row(u"sms_provider"_s, u"activetrail"_s, preference);
-    row(u"sms_template"_s, u"הזמנה {{order_id}} מוכנה לאיסוף"_s, preference);
-    row(u"sms_template_send_when_ready"_s, true, preference);
-    row(u"default_customer_notification_mode"_s, u"final_only"_s, preference);
-    // Derived: the default mode "final_only" gives false.
-    row(u"customer_order_updates_enabled"_s, false, preference);
-    row(u"sms_test_phone"_s, u""_s, table);
-    row(u"sms_enabled"_s, false, preference);
-    row(u"sms_api_gateway_url"_s, u""_s, preference);
-    row(u"status_app_api_url"_s, u""_s, preference);
-    row(u"activetrail_sms_enabled"_s, false, preference);
-    row(u"activetrail_sms_base_url"_s, u"https://webapi.mymarketing.co.il"_s, preference);
-    row(u"activetrail_sms_auth_header"_s, u""_s, preference);
-    row(u"activetrail_sms_from_name"_s, u""_s, preference);
-    row(u"activetrail_sms_profile_id"_s, std::nullopt, preference, 4242);
-    row(u"activetrail_sms_campaign_prefix"_s, u"Order Ready - "_s, preference);
-    row(u"activetrail_sms_unsubscribe_text"_s, u""_s, preference);
-    row(u"activetrail_sms_can_unsubscribe"_s, false, preference);
-    row(u"activetrail_allow_insecure_ssl"_s, false, table);
-    row(u"messenger_sms_enabled"_s, false, table);
-    row(u"messenger_sms_base_url"_s, u""_s, table);
-    row(u"messenger_sms_port"_s, 443, table);
-    row(u"messenger_sms_sender"_s, u""_s, table);
-    row(u"messenger_sms_branch_id"_s, u""_s, table);
-    row(u"messenger_sms_branch_group_id"_s, u""_s, table);
-    row(u"messenger_sms_parent_branch_id"_s, u""_s, table);
-    row(u"messenger_sms_customer_id"_s, u""_s, table);
-    row(u"messenger_sms_category"_s, u"ORDER"_s, table);
-    row(u"messenger_sms_should_not_save_record"_s, false, table);
-    row(u"api_server_auth_enabled"_s, false, table);
-    row(u"api_server_auth_secret"_s, u""_s, table);
-    row(u"public_order_status_enabled"_s, false, table);
-    row(u"public_order_status_show_customer_name"_s, false, table);
-    row(u"public_order_status_ready_display_minutes"_s, 5, table);
-    row(u"external_api_enabled"_s, false, table);
-    row(u"external_api_url"_s, u""_s, table);
-    row(u"external_api_key"_s, u""_s, table);
-    row(u"external_api_chain_id"_s, u""_s, table);
-    row(u"external_api_store_id"_s, u""_s, table);
-}
-
-void displayRows() {
-    addColumns();
-    row(u"grid_columns"_s, 2, table);
-    row(u"row_height"_s, 200.0, table);
-    row(u"ruk_font_size"_s, 14.0, preference);
-    row(u"flexible_ruk_size"_s, false, preference);
-    row(u"always_show_full_ruk"_s, false, preference);
-    row(u"status_mode"_s, u"timer"_s, preference);
-    row(u"max_delivery_wait_minutes"_s, 10, table);
-    row(u"allow_close_order_without_ready_items"_s, false, table);
-    row(u"show_ingredients"_s, true, table);
-    row(u"show_terminal"_s, false, preference);
-    row(u"show_order_time"_s, false, preference);
-    row(u"show_branch"_s, false, preference);
-    row(u"show_cashier"_s, false, preference);
-    row(u"show_customer"_s, false, preference);
-    row(u"show_order_id"_s, true, preference);
-    row(u"show_amount"_s, true, preference);
-    row(u"show_item_number"_s, false, preference);
-    row(u"show_igul_agorot"_s, true, preference);
-    row(u"show_active_time"_s, true, preference);
-    row(u"show_comments_as_list"_s, false, preference);
-    row(u"hide_negative_price_items"_s, false, preference);
-    row(u"hidden_item_names"_s, QStringList(), preference);
-    row(u"red_words"_s, QStringList(), table);
-    row(u"green_words"_s, QStringList(), table);
-    row(u"blue_words"_s, QStringList(), table);
-    row(u"orange_words"_s, QStringList(), table);
-    row(u"api_port"_s, 9999, table);
-    row(u"use_https"_s, false, table);
+    for (const Accessor<Service> &access : Keys<Service>::accessors())
+        QTest::newRow(qPrintable(access.key.name)) << access.key.name;
 }
 
 QString ordersDatabasePath() {
@@ -480,10 +390,8 @@ QCoro::Task<> storeValue(const Accessor<Service> &access, Service &service, QStr
 
 template<typename Service> void checkDefault() {
     QFETCH(QString, key);
-    QFETCH(std::optional<SettingValue>, expected);
-    QFETCH(SettingStore, store);
-    QCOMPARE(settingKey(Keys<Service>::list(), key).store, store);
-    const Accessor<Service> access = Keys<Service>::accessors().value(key);
+    const Accessor<Service> &access = accessorOf<Service>(key);
+    const std::optional<SettingValue> expected = freshReading(access.key);
     runCoroutine([&]() -> QCoro::Task<> {
         const Service unattached;
         CO_COMPARE(co_await access.get(unattached), expected);
@@ -497,19 +405,19 @@ template<typename Service> void checkDefault() {
 
 template<typename Service> void checkLanding() {
     QFETCH(QString, key);
-    QFETCH(SettingStore, store);
-    QFETCH(SettingValue, sample);
+    const Accessor<Service> &access = accessorOf<Service>(key);
+    const bool inTable = access.key.store == SettingStore::Table;
+    const SettingValue sample = sampleFor(access.key);
     const SettingValue other = otherThan(sample);
-    const Accessor<Service> access = Keys<Service>::accessors().value(key);
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService database;
         Service attached;
         co_await attached.initialize(&database);
         const std::optional<SettingValue> stored = sample, changed = other;
-        const std::optional<SettingValue> attachedReads = store == table ? sample : other;
+        const std::optional<SettingValue> attachedReads = inTable ? sample : other;
         co_await storeValue(access, attached, key, sample);
         const std::optional<QString> form = co_await tableRow(database, key);
-        CO_COMPARE(form.has_value(), store == table);
+        CO_COMPARE(form.has_value(), inTable);
         CO_VERIFY2(!form || rowHolds(key, *form, sample), qPrintable(form.value_or(QString())));
         // Attached writes reach the preference store too, so objects that are never attached see them.
         CO_VERIFY(preferencesHold(key, sample));
@@ -527,6 +435,40 @@ template<typename Service> void checkLanding() {
     });
 }
 
+// Each key the accessors are tied to stands in its service's table once, as it is declared, and the
+// table holds no other; no name stands in both tables. (The landing rows show that each getter and
+// setter reach their own key.)
+template<typename Service> void checkKeyTable(QSet<QString> &names) {
+    const QList<SettingKey> &table = Keys<Service>::list();
+    const QList<Accessor<Service>> &accessors = Keys<Service>::accessors();
+    QCOMPARE(accessors.size(), table.size());
+    for (const Accessor<Service> &access : accessors) {
+        QVERIFY2(!names.contains(access.key.name), qPrintable(access.key.name));
+        names.insert(access.key.name);
+        QCOMPARE(settingKey(table, access.key.name), access.key);
+        if (access.key.defaultValue)
+            QCOMPARE(SettingType(access.key.defaultValue->index()), access.key.type);
+    }
+}
+
+QByteArrayList keyLines(const QList<SettingKey> &keys) {
+    QByteArrayList lines;
+    for (const SettingKey &key : keys)
+        lines.append(keyLine(key));
+    return lines;
+}
+
+// The lines of a file of the test's data.
+QByteArrayList dataLines(const QString &name) {
+    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = file.readAll();
+    if (text.endsWith('\n'))
+        text.chop(1);
+    return text.split('\n');
+}
+
 } // namespace
 
 class TestSettingsServices : public QObject {
@@ -536,14 +478,15 @@ private slots:
     void init();
     void cleanup();
 
-    void keyTablesHoldEveryKeyOnce();
-    void screenDefaults_data() { screenRows(); }
+    void everyKeyStandsInItsTableOnce();
+    void keyTablesKeepTheirKeys();
+    void screenDefaults_data() { keyRows<ScreenSettings>(); }
     void screenDefaults() { checkDefault<ScreenSettings>(); }
-    void displayDefaults_data() { displayRows(); }
+    void displayDefaults_data() { keyRows<DisplaySettings>(); }
     void displayDefaults() { checkDefault<DisplaySettings>(); }
-    void screenKeysLandInTheirStore_data() { screenRows(); }
+    void screenKeysLandInTheirStore_data() { keyRows<ScreenSettings>(); }
     void screenKeysLandInTheirStore() { checkLanding<ScreenSettings>(); }
-    void displayKeysLandInTheirStore_data() { displayRows(); }
+    void displayKeysLandInTheirStore_data() { keyRows<DisplaySettings>(); }
     void displayKeysLandInTheirStore() { checkLanding<DisplaySettings>(); }
 
     void customerOrderUpdatesFollowTheDefaultMode();
@@ -574,35 +517,16 @@ void TestSettingsServices::cleanup() {
     _home.reset();
 }
 
-void TestSettingsServices::keyTablesHoldEveryKeyOnce() {
-    const auto tableCapable = [](const QList<SettingKey> &keys) {
-        return std::count_if(keys.cbegin(), keys.cend(),
-                             [](const SettingKey &key) { return key.store == SettingStore::Table; });
-    };
-    QCOMPARE(screenSettingKeys().size(), 54);
-    QCOMPARE(tableCapable(screenSettingKeys()), 34);
-    QCOMPARE(displaySettingKeys().size(), 28);
-    QCOMPARE(tableCapable(displaySettingKeys()), 11);
-
+void TestSettingsServices::everyKeyStandsInItsTableOnce() {
     QSet<QString> names;
-    for (const QList<SettingKey> *keys : {&screenSettingKeys(), &displaySettingKeys()}) {
-        for (const SettingKey &key : *keys) {
-            QVERIFY2(!names.contains(key.name), qPrintable(key.name));
-            names.insert(key.name);
-            if (key.defaultValue)
-                QCOMPARE(SettingType(key.defaultValue->index()), key.type);
-        }
-    }
-    // Every key of each table has its getter under test, and nothing else has.
-    QSet<QString> screenNames, displayNames;
-    for (const SettingKey &key : screenSettingKeys())
-        screenNames.insert(key.name);
-    for (const SettingKey &key : displaySettingKeys())
-        displayNames.insert(key.name);
-    const QStringList screenAccessors = Keys<ScreenSettings>::accessors().keys();
-    const QStringList displayAccessors = Keys<DisplaySettings>::accessors().keys();
-    QCOMPARE(QSet<QString>(screenAccessors.cbegin(), screenAccessors.cend()), screenNames);
-    QCOMPARE(QSet<QString>(displayAccessors.cbegin(), displayAccessors.cend()), displayNames);
+    checkKeyTable<ScreenSettings>(names);
+    checkKeyTable<DisplaySettings>(names);
+}
+
+// The stored keys, their types, stores and defaults, in the settings screen's order.
+void TestSettingsServices::keyTablesKeepTheirKeys() {
+    QCOMPARE(keyLines(screenSettingKeys()), dataLines(u"screen_setting_keys.txt"_s));
+    QCOMPARE(keyLines(displaySettingKeys()), dataLines(u"display_setting_keys.txt"_s));
 }
 
 void TestSettingsServices::customerOrderUpdatesFollowTheDefaultMode() {
