@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -11,15 +13,16 @@ class DisplaySettingsService;
 class ItemDatabaseService;
 class ItemRepository;
 class LogService;
+class OrderForwardingService;
 class OrderRepository;
 class PrinterDatabaseService;
 class ScreenSettingsService;
 class SqliteApiService;
 
-// What a handler of the local API is given with one request: the server's services and callbacks, and
-// the body the server read. Made anew for every request. The services are shared, not borrowed, so
-// work a handler starts without waiting (the ready-message check, new-text detection) may still use
-// them after the server has gone.
+// What a handler of the local API is given with one request: the server's services and callbacks, the
+// parameters of the route the request matched and the body the server read. Made anew for every request. The
+// services are shared, not borrowed, so work a handler starts without waiting (the ready-message check,
+// new-text detection) may still use them after the server has gone.
 struct ApiContext {
     // The server's, shared with the kitchen display.
     std::shared_ptr<OrderRepository> orderRepository{};
@@ -30,6 +33,8 @@ struct ApiContext {
     std::shared_ptr<ItemDatabaseService> itemDatabaseService{};
     std::shared_ptr<PrinterDatabaseService> printerDatabaseService{};
     std::shared_ptr<LogService> logService{};
+    // Over the server's screen settings.
+    std::shared_ptr<const OrderForwardingService> orderForwardingService{};
     // The database administration over the display's own database service and queue.
     std::shared_ptr<SqliteApiService> sqliteApiService{};
     // None until the server is given one.
@@ -37,6 +42,9 @@ struct ApiContext {
     // Run, without waiting, after an order was created and after an item's ready state changed.
     std::function<void()> onOrderCreated{};
     std::function<void()> onItemUpdated{};
+    // Each parameter of the matched route by name, with the path's segment at its place as sent (neither
+    // decoded nor trimmed).
+    QMap<QString, QString> routeParams{};
     // The body of a "POST" or "PUT" request (possibly empty); none for other methods.
     std::optional<QByteArray> bodyBytes{};
 };

@@ -4,13 +4,14 @@
 #include "api/api_http.h"
 #include "api/api_request_log_copy.h"
 #include "api/api_response.h"
+#include "api/api_route.h"
 #include "api/api_routes.h"
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
-#include "database/order_repository.h"
 #include "http/http_response_writer.h"
 #include "services/api_log_service.h"
 #include "utils/console.h"
+#include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 #include "utils/thread_checks.h"
 
@@ -21,13 +22,6 @@ namespace {
 bool isPublicOrderStatusPath(QStringView path) {
     return path == PublicOrderStatusService::pagePath || path == PublicOrderStatusService::snapshotPath ||
            path == PublicOrderStatusService::eventsPath;
-}
-
-template<typename T>
-QCoro::Task<std::optional<T>> read(const std::function<QCoro::Task<std::optional<T>>()> &reader) {
-    if (!reader)
-        co_return std::nullopt;
-    co_return co_await reader();
 }
 
 std::optional<QString> clientIpOf(const HttpRequest &request) {
@@ -57,7 +51,7 @@ ApiRequestPipeline::ApiRequestPipeline(ApiContext services, std::shared_ptr<ApiL
     , _readers(std::move(readers))
     , _broadcaster(std::make_shared<PublicOrderStatusBroadcaster>(
           [orderRepository = _services.orderRepository, readers = _readers] {
-              return buildPublicOrderStatusPayload(orderRepository, readers);
+              return PublicOrderStatusService::readPayload(orderRepository, readers);
           })) {}
 
 QCoro::Task<> ApiRequestPipeline::handle(HttpRequest request, std::shared_ptr<HttpResponseWriter> response) {
@@ -111,7 +105,7 @@ ApiRequestPipeline::tryHandlePublicOrderStatusRequest(const HttpRequest &request
 }
 
 QCoro::Task<bool> ApiRequestPipeline::isPublicOrderStatusEnabled() const {
-    co_return (co_await read(_readers.publicOrderStatusEnabledReader)).value_or(false);
+    co_return (co_await readSetting(_readers.publicOrderStatusEnabledReader)).value_or(false);
 }
 
 // The event stream finishes only when it has ended.
@@ -120,7 +114,8 @@ QCoro::Task<> ApiRequestPipeline::servePublicOrderStatus(const HttpRequest &requ
     if (request.path == PublicOrderStatusService::pagePath) {
         PublicOrderStatusService::sendStatusPage(*response);
     } else if (request.path == PublicOrderStatusService::snapshotPath) {
-        const Json payload = co_await buildPublicOrderStatusPayload(_services.orderRepository, _readers);
+        const Json payload =
+            co_await PublicOrderStatusService::readPayload(_services.orderRepository, _readers);
         PublicOrderStatusService::sendSnapshot(*response, payload);
     } else {
         const std::shared_ptr<PublicOrderStatusBroadcaster> broadcaster = _broadcaster;
@@ -128,24 +123,12 @@ QCoro::Task<> ApiRequestPipeline::servePublicOrderStatus(const HttpRequest &requ
     }
 }
 
-QCoro::Task<Json>
-ApiRequestPipeline::buildPublicOrderStatusPayload(std::shared_ptr<OrderRepository> orderRepository,
-                                                  ApiServerReaders readers) {
-    const std::optional<int> minutes = co_await read(readers.readyDisplayMinutesReader);
-    const std::optional<bool> showCustomerName = co_await read(readers.showCustomerNameReader);
-    // Only the orders of the window are read: the history's length costs no snapshot anything.
-    const DateTime now = DateTime::currentLocal();
-    const QList<Order> orders = co_await orderRepository->statusScreenOrders(
-        PublicOrderStatusService::readyWindowStart(minutes, now));
-    co_return PublicOrderStatusService::buildPayload(orders, minutes, showCustomerName, now);
-}
-
 QCoro::Task<bool> ApiRequestPipeline::isAuthorized(const HttpRequest &request) const {
     // An exempt path reads no setting, so health and status checks never wait for the database.
     if (ApiAuthentication::isExemptPath(request.path) ||
-        !(co_await read(_readers.authEnabledReader)).value_or(false))
+        !(co_await readSetting(_readers.authEnabledReader)).value_or(false))
         co_return true;
-    const QString secret = (co_await read(_readers.authSecretReader)).value_or(QString());
+    const QString secret = (co_await readSetting(_readers.authSecretReader)).value_or(QString());
     co_return ApiAuthentication::accepts(request.headers, secret);
 }
 
@@ -153,7 +136,7 @@ QCoro::Task<bool> ApiRequestPipeline::isAuthorized(const HttpRequest &request) c
 // there is none yet, and then it is answered so) is logged as usual.
 QCoro::Task<> ApiRequestPipeline::runHandler(const ApiRoute &route, const HttpRequest &request,
                                              HttpResponseWriter &response) const {
-    const ApiContext context = buildContext(request);
+    const ApiContext context = buildContext(route, request);
     try {
         co_await route.handler(request, response, context);
     } catch (const std::exception &error) {
@@ -162,8 +145,9 @@ QCoro::Task<> ApiRequestPipeline::runHandler(const ApiRoute &route, const HttpRe
     answerInternalError(response);
 }
 
-ApiContext ApiRequestPipeline::buildContext(const HttpRequest &request) const {
+ApiContext ApiRequestPipeline::buildContext(const ApiRoute &route, const HttpRequest &request) const {
     ApiContext context = _services;
+    context.routeParams = route.extractParams(request.path);
     if (request.method == u"POST" || request.method == u"PUT")
         context.bodyBytes = request.body;
     return context;

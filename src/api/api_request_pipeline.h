@@ -4,7 +4,6 @@
 #include "api/api_server_readers.h"
 #include "http/http_request.h"
 #include "services/log_service.h"
-#include "utils/json_helpers.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -41,10 +40,6 @@ public:
     // Not a "GET" or "OPTIONS", and a path under "/api/orders" or "/api/ruk", or "/api/item/update".
     static bool isOrderMutation(const HttpRequest &request);
 
-    // The public snapshot of every stored order, with the two snapshot settings as the readers give them.
-    static QCoro::Task<Json> buildPublicOrderStatusPayload(std::shared_ptr<OrderRepository> orderRepository,
-                                                           ApiServerReaders readers);
-
 private:
     QCoro::Task<> answer(const HttpRequest &request, std::shared_ptr<HttpResponseWriter> response,
                          std::optional<QString> &logCopy);
@@ -56,7 +51,7 @@ private:
     QCoro::Task<bool> isAuthorized(const HttpRequest &request) const;
     QCoro::Task<> runHandler(const ApiRoute &route, const HttpRequest &request,
                              HttpResponseWriter &response) const;
-    ApiContext buildContext(const HttpRequest &request) const;
+    ApiContext buildContext(const ApiRoute &route, const HttpRequest &request) const;
     void answerPreflight(const HttpRequest &request, HttpResponseWriter &response);
     void answerUnauthorized(const HttpRequest &request, HttpResponseWriter &response);
     void answerNotFound(const HttpRequest &request, HttpResponseWriter &response,

@@ -1,23 +1,20 @@
 #include "api_routes.h"
 
-#include "api/api_http.h"
 #include "api/handlers/arb_handlers.h"
 #include "api/handlers/item_handlers.h"
 #include "api/handlers/order_handlers.h"
 #include "api/handlers/printer_handlers.h"
 #include "api/handlers/sqlite_handlers.h"
-#include "database/sqlite_api_service.h"
-#include "http/http_request.h"
-#include "services/translation/ai_translation_service.h"
+#include "api/handlers/status_handlers.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 QList<ApiRoute> ApiRoutes::_routes() {
     return {
-        {u"GET"_s, u"/"_s, &OrderHandlers::handleDashboard},
-        {u"GET"_s, u"/status"_s, &OrderHandlers::handleDashboard},
-        {u"GET"_s, u"/api/status"_s, &OrderHandlers::handleStatus},
-        {u"GET"_s, u"/api/health"_s, &OrderHandlers::handleHealth},
+        {u"GET"_s, u"/"_s, &StatusHandlers::handleDashboard},
+        {u"GET"_s, u"/status"_s, &StatusHandlers::handleDashboard},
+        {u"GET"_s, u"/api/status"_s, &StatusHandlers::handleStatus},
+        {u"GET"_s, u"/api/health"_s, &StatusHandlers::handleHealth},
         {u"GET"_s, u"/api/orders"_s, &OrderHandlers::handleGetAllOrders},
         {u"GET"_s, u"/api/orders/:id"_s, &OrderHandlers::handleGetOrderById},
         {u"GET"_s, u"/api/orders/status/:status"_s, &OrderHandlers::handleGetOrdersByStatus},
@@ -57,26 +54,4 @@ const ApiRoute *ApiRoutes::match(QStringView path, QStringView method) {
             return &route;
     }
     return nullptr;
-}
-
-std::optional<QMap<QString, QString>> ApiRoutes::routeParams(const HttpRequest &request,
-                                                             HttpResponseWriter &response) {
-    const ApiRoute *route = match(request.path, request.method);
-    if (!route) {
-        ApiHttp::sendError(response, 404, u"Route not found"_s);
-        return std::nullopt;
-    }
-    return route->extractParams(request.path);
-}
-
-std::shared_ptr<AiTranslationService>
-ApiRoutes::createAiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
-                                      std::shared_ptr<DatabaseService> databaseService) {
-    return AiTranslationService::create(std::move(itemDatabaseService), std::move(databaseService));
-}
-
-std::shared_ptr<SqliteApiService>
-ApiRoutes::createSqliteApiService(std::shared_ptr<DatabaseService> dbService,
-                                  std::shared_ptr<DatabaseQueue> dbQueue) {
-    return std::make_shared<SqliteApiService>(std::move(dbService), std::move(dbQueue));
 }

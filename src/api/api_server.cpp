@@ -2,11 +2,13 @@
 
 #include "api/api_context.h"
 #include "api/api_request_pipeline.h"
-#include "api/api_routes.h"
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
+#include "database/sqlite_api_service.h"
 #include "http/http_server_adapter.h"
 #include "services/log_service.h"
+#include "services/order_forwarding_service.h"
+#include "services/translation/ai_translation_service.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
 #include "utils/console.h"
@@ -34,6 +36,22 @@ QString urlOf(const QString &host) {
     return u"http://"_s + host + u':' + portText + u"/api/orders"_s;
 }
 
+// The display's repositories and callbacks with the server's own services added. The settings services
+// are never attached: they read what the settings screen saves through the preference store. The
+// database administration runs over the display's database service and queue, so its statements queue
+// behind the display's own.
+ApiContext withServerServices(ApiContext context, std::shared_ptr<DatabaseService> dbService,
+                              std::shared_ptr<DatabaseQueue> dbQueue) {
+    context.screenSettingsService = std::make_shared<ScreenSettingsService>();
+    context.displaySettingsService = std::make_shared<DisplaySettingsService>();
+    context.itemDatabaseService = std::make_shared<ItemDatabaseService>();
+    context.printerDatabaseService = std::make_shared<PrinterDatabaseService>();
+    context.logService = std::make_shared<LogService>();
+    context.orderForwardingService = std::make_shared<OrderForwardingService>(context.screenSettingsService);
+    context.sqliteApiService = std::make_shared<SqliteApiService>(std::move(dbService), std::move(dbQueue));
+    return context;
+}
+
 } // namespace
 
 ApiServer::ApiServer(std::shared_ptr<OrderRepository> orderRepository,
@@ -43,21 +61,15 @@ ApiServer::ApiServer(std::shared_ptr<OrderRepository> orderRepository,
                      std::shared_ptr<ApiLogService> apiLogService, ApiServerReaders readers,
                      ApiServerBinding binding, QObject *parent)
     : QObject(parent)
-    , _pipeline(std::make_shared<ApiRequestPipeline>(
-          ApiContext{
-              .orderRepository = std::move(orderRepository),
-              .itemRepository = std::move(itemRepository),
-              // Never attached: they read what the settings screen saves through the preference store.
-              .screenSettingsService = std::make_shared<ScreenSettingsService>(),
-              .displaySettingsService = std::make_shared<DisplaySettingsService>(),
-              .itemDatabaseService = std::make_shared<ItemDatabaseService>(),
-              .printerDatabaseService = std::make_shared<PrinterDatabaseService>(),
-              .logService = std::make_shared<LogService>(),
-              .sqliteApiService = ApiRoutes::createSqliteApiService(std::move(dbService), std::move(dbQueue)),
-              .onOrderCreated = std::move(onOrderCreated),
-              .onItemUpdated = std::move(onItemUpdated),
-          },
-          std::move(apiLogService), std::move(readers)))
+    , _pipeline(std::make_shared<ApiRequestPipeline>(withServerServices(
+                                                         {
+                                                             .orderRepository = std::move(orderRepository),
+                                                             .itemRepository = std::move(itemRepository),
+                                                             .onOrderCreated = std::move(onOrderCreated),
+                                                             .onItemUpdated = std::move(onItemUpdated),
+                                                         },
+                                                         std::move(dbService), std::move(dbQueue)),
+                                                     std::move(apiLogService), std::move(readers)))
     , _binding(std::move(binding))
     , _server(new HttpServerAdapter(
           // Every running request holds the pipeline, so it may outlive the server.
@@ -74,7 +86,7 @@ ApiServer::~ApiServer() = default;
 void ApiServer::initializeAiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
                                                std::shared_ptr<DatabaseService> databaseService) {
     _pipeline->setAiTranslationService(
-        ApiRoutes::createAiTranslationService(std::move(itemDatabaseService), std::move(databaseService)));
+        AiTranslationService::create(std::move(itemDatabaseService), std::move(databaseService)));
 }
 
 QCoro::Task<> ApiServer::start() {

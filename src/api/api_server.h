@@ -46,7 +46,8 @@ public:
               ApiServerReaders readers, ApiServerBinding binding = {}, QObject *parent = nullptr);
     ~ApiServer() override;
 
-    // Gives every later request the translation service made over these two.
+    // Gives every later request the translation service made over these two: the language model of the
+    // translation environment, the service's default model and no API key.
     void initializeAiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
                                         std::shared_ptr<DatabaseService> databaseService);
 

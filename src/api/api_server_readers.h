@@ -15,3 +15,11 @@ struct ApiServerReaders {
     std::function<QCoro::Task<std::optional<bool>>()> showCustomerNameReader{};
     std::function<QCoro::Task<std::optional<int>>()> readyDisplayMinutesReader{};
 };
+
+// The reader's value; none when no reader is given.
+template<typename T>
+QCoro::Task<std::optional<T>> readSetting(const std::function<QCoro::Task<std::optional<T>>()> &reader) {
+    if (!reader)
+        co_return std::nullopt;
+    co_return co_await reader();
+}

@@ -1,5 +1,6 @@
 #include "public_order_status_service.h"
 
+#include "database/order_repository.h"
 #include "http/http_response_writer.h"
 
 #include <algorithm>
@@ -247,6 +248,15 @@ Json PublicOrderStatusService::buildPayload(const QList<Order> &orders,
                                             std::optional<bool> showCustomerName, const DateTime &now) {
     return buildSnapshot(orders, readyMinutesOf(readyDisplayMinutes), showCustomerName.value_or(false), now)
         .toJson();
+}
+
+QCoro::Task<Json> PublicOrderStatusService::readPayload(std::shared_ptr<OrderRepository> orderRepository,
+                                                        ApiServerReaders readers) {
+    const std::optional<int> minutes = co_await readSetting(readers.readyDisplayMinutesReader);
+    const std::optional<bool> showCustomerName = co_await readSetting(readers.showCustomerNameReader);
+    const DateTime now = DateTime::currentLocal();
+    const QList<Order> orders = co_await orderRepository->statusScreenOrders(readyWindowStart(minutes, now));
+    co_return buildPayload(orders, minutes, showCustomerName, now);
 }
 
 QString PublicOrderStatusService::_displayNumber(const Order &order) {

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "api/api_server_readers.h"
 #include "models/order.h"
 #include "utils/date_time.h"
 #include "utils/json_helpers.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 class HttpResponseWriter;
+class OrderRepository;
 
 enum class PublicOrderStatusKind { preparing, ready };
 
@@ -43,7 +47,7 @@ struct PublicOrderStatusSnapshot {
 
 // What the public order-status paths answer once their gate is open: the snapshot of the orders being
 // prepared and ready for pickup, and the fixed status page. The gate itself (the setting read at every
-// request, 404 while it is off) and reading the orders and the two snapshot settings are the server's.
+// request, 404 while it is off) is the server's.
 class PublicOrderStatusService {
 public:
     static constexpr QStringView pagePath = u"/orders-status";
@@ -72,6 +76,10 @@ public:
     static Json buildPayload(const QList<Order> &orders, std::optional<int> readyDisplayMinutes,
                              std::optional<bool> showCustomerName,
                              const DateTime &now = DateTime::currentLocal());
+    // The payload over the stored orders, with the two snapshot settings as the readers give them. Only
+    // the orders of the ready window are read, so the history's length costs a snapshot nothing.
+    static QCoro::Task<Json> readPayload(std::shared_ptr<OrderRepository> orderRepository,
+                                         ApiServerReaders readers);
     // The invoice id when not empty, else the order id when not empty, else "-".
     static QString _displayNumber(const Order &order);
 

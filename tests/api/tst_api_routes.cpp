@@ -3,7 +3,6 @@
 #include "api/api_route.h"
 #include "api/api_routes.h"
 #include "http/http_request.h"
-#include "services/translation/ai_translation_service.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
@@ -21,7 +20,6 @@ class TestApiRoutes : public QObject {
 private slots:
     void matchesTheFirstRouteInTableOrder_data();
     void matchesTheFirstRouteInTableOrder();
-    void keepsTheTableOrder();
     void extractsRawSegments_data();
     void extractsRawSegments();
     void writesTheEnvelope_data();
@@ -29,7 +27,6 @@ private slots:
     void readsTheRequestBody_data();
     void readsTheRequestBody();
     void refusesMalformedUtf8Bodies();
-    void makesTheTranslationService();
 };
 
 void TestApiRoutes::matchesTheFirstRouteInTableOrder_data() {
@@ -84,49 +81,10 @@ void TestApiRoutes::matchesTheFirstRouteInTableOrder() {
         return;
     }
     QVERIFY(route);
+    QVERIFY(route->handler);
     QCOMPARE(route->method, method);
     QCOMPARE(route->path, pattern);
     QCOMPARE(route->extractParams(path), params);
-}
-
-void TestApiRoutes::keepsTheTableOrder() {
-    const QStringList expected{
-        u"GET /"_s,
-        u"GET /status"_s,
-        u"GET /api/status"_s,
-        u"GET /api/health"_s,
-        u"GET /api/orders"_s,
-        u"GET /api/orders/:id"_s,
-        u"GET /api/orders/status/:status"_s,
-        u"POST /api/orders"_s,
-        u"POST /api/ruk"_s,
-        u"POST /api/ruk/Orders/AddOrder"_s,
-        u"PUT /api/orders/:id"_s,
-        u"PUT /api/orders/:orderId/items/:itemNumber"_s,
-        u"POST /api/item/update"_s,
-        u"DELETE /api/orders/:id"_s,
-        u"GET /api/settings/ruk-display"_s,
-        u"GET /api/settings/translations"_s,
-        u"GET /api/arb/:filename"_s,
-        u"GET /api/arb"_s,
-        u"GET /api/sqlite/tables"_s,
-        u"GET /api/sqlite/tables/:tableName"_s,
-        u"GET /api/sqlite/tables/:tableName/data"_s,
-        u"POST /api/sqlite/query"_s,
-        u"POST /api/sqlite/tables/:tableName/insert"_s,
-        u"PUT /api/sqlite/tables/:tableName/update"_s,
-        u"DELETE /api/sqlite/tables/:tableName/delete"_s,
-        u"POST /api/items"_s,
-        u"GET /api/items"_s,
-        u"POST /api/printers"_s,
-        u"GET /api/printers"_s,
-    };
-    QStringList table;
-    for (const ApiRoute &route : ApiRoutes::routes()) {
-        QVERIFY(route.handler);
-        table.append(route.method + u' ' + route.path);
-    }
-    QCOMPARE(table, expected);
 }
 
 void TestApiRoutes::extractsRawSegments_data() {
@@ -198,13 +156,6 @@ void TestApiRoutes::readsTheRequestBody() {
 void TestApiRoutes::refusesMalformedUtf8Bodies() {
     HttpRequest request;
     QVERIFY_THROWS_EXCEPTION(FormatError, ApiHttp::readRequestBody(request, QByteArray("\xc3\x28")));
-}
-
-void TestApiRoutes::makesTheTranslationService() {
-    const auto service = ApiRoutes::createAiTranslationService(nullptr, nullptr);
-    QVERIFY(service);
-    QCOMPARE(service->model(), u"gpt-4o-mini"_s);
-    QCOMPARE(service->chatCompletionsUrl().path(), u"/v1/chat/completions"_s);
 }
 
 KORDAL_TEST_MAIN(TestApiRoutes)

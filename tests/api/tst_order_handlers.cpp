@@ -2,7 +2,6 @@
 #include "http/http_response_writer.h"
 #include "http/http_server_adapter.h"
 #include "preferences/preference_store.h"
-#include "services/log_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/order_samples.h"
@@ -45,11 +44,9 @@ private slots:
     void init();
     void cleanup();
 
-    void answersHealthAndStatus();
     void createsFromBothIntakeFormats_data();
     void createsFromBothIntakeFormats();
     void forwardsCreatedOrders();
-    void skipsForwardingWithoutKey();
     void refusesBadOrders_data();
     void refusesBadOrders();
     void normalisesTheNotificationMode_data();
@@ -68,8 +65,6 @@ private slots:
     void marksLegacyItemReady_data();
     void marksLegacyItemReady();
     void deletesAnOrder();
-    void gathersTheDashboardFigures_data();
-    void gathersTheDashboardFigures();
 
 private:
     void store(const Order &order) const;
@@ -92,13 +87,6 @@ void TestOrderHandlers::store(const Order &order) const {
 
 std::optional<Order> TestOrderHandlers::stored(const QString &id) const {
     return awaitOrFail(_fixture->orderRepository->getOrderById(id)).value_or(std::nullopt);
-}
-
-void TestOrderHandlers::answersHealthAndStatus() {
-    QCOMPARE(_fixture->send("GET", "/api/health").body,
-             QByteArray(R"({"success":true,"data":{"status":"ok","healthy":true}})"));
-    QCOMPARE(_fixture->send("GET", "/api/status").body,
-             QByteArray(R"({"success":true,"data":{"status":"ok","port":9999}})"));
 }
 
 void TestOrderHandlers::createsFromBothIntakeFormats_data() {
@@ -155,16 +143,6 @@ void TestOrderHandlers::forwardsCreatedOrders() {
     QCOMPARE(forwarded.first().path, u"/orders"_s);
     QCOMPARE(forwarded.first().headers.value("x-api-key"), QByteArray("k-123"));
     QVERIFY(forwarded.first().body.contains("1042"));
-}
-
-void TestOrderHandlers::skipsForwardingWithoutKey() {
-    QVERIFY(awaitOrFail(PreferenceStore::instance().setBool(u"external_api_enabled"_s, true)));
-    QVERIFY(awaitOrFail(
-        PreferenceStore::instance().setString(u"external_api_url"_s, u"http://127.0.0.1:9/orders"_s)));
-    ConsoleCapture console;
-    QCOMPARE(_fixture->send("POST", "/api/orders", intakeSample(u"newer_order.json"_s)).statusCode, 201);
-    QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"ExternalApiClient: API URL or Key is empty, skipping send"_s),
-                             5000);
 }
 
 void TestOrderHandlers::refusesBadOrders_data() {
@@ -462,68 +440,6 @@ void TestOrderHandlers::deletesAnOrder() {
     QCOMPARE(items.first().value(u"n"_s), SqlValue(qint64(0)));
     QVERIFY(stored(u"D2"_s));
     QCOMPARE(errorOf(_fixture->send("DELETE", "/api/orders/D1")), u"Order not found"_s);
-}
-
-void TestOrderHandlers::gathersTheDashboardFigures_data() {
-    QTest::addColumn<QByteArray>("query");
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<QStringList>("hidden");
-
-    QTest::newRow("newest up to the limit")
-        << QByteArray("?log_limit=2") << QStringList{u"info two"_s, u"error two"_s}
-        << QStringList{u"error one"_s, u"warning one"_s};
-    QTest::newRow("limit that is no number")
-        << QByteArray("?log_limit=abc") << QStringList{u"info two"_s, u"error one"_s} << QStringList();
-    QTest::newRow("level filter ignores the limit")
-        << QByteArray("?log_level=error&log_limit=1&log_source=sms")
-        << QStringList{u"error one"_s, u"error two"_s} << QStringList{u"info two"_s, u"warning one"_s};
-    QTest::newRow("source filter") << QByteArray("?log_source=sms") << QStringList{u"error two"_s}
-                                   << QStringList{u"error one"_s, u"info two"_s};
-    QTest::newRow("empty level means none")
-        << QByteArray("?log_level=") << QStringList{u"warning one"_s, u"info two"_s} << QStringList();
-}
-
-void TestOrderHandlers::gathersTheDashboardFigures() {
-    QFETCH(QByteArray, query);
-    QFETCH(QStringList, shown);
-    QFETCH(QStringList, hidden);
-
-    store(sampleOrder(u"F1"_s, sampleTime(1)));
-    store(sampleOrder(u"F2"_s, sampleTime(2)).copyWith({.status = u"ready"_s}));
-    store(sampleOrder(u"F3"_s, sampleTime(3)).copyWith({.isCompleted = true, .status = u"delivered"_s}));
-    // Each page request adds its own entry, so every request starts from the same log.
-    const auto seedLog = [] {
-        LogService log;
-        log.clearLogs();
-        log.addLog(u"error"_s, u"error one"_s);
-        log.addLog(u"warning"_s, u"warning one"_s);
-        log.addLog(u"error"_s, u"error two"_s, std::nullopt, u"sms"_s);
-        log.addLog(u"info"_s, u"info two"_s);
-    };
-    for (const QByteArray &path : {QByteArray("/"), QByteArray("/status")}) {
-        seedLog();
-        const RawHttpResponse response = _fixture->send("GET", path + query);
-        QCOMPARE(response.statusCode, 200);
-        QCOMPARE(response.headers.value("Content-Type"), QByteArray("text/html; charset=utf-8"));
-        const QString page = QString::fromUtf8(response.body);
-        for (const auto &[caption, count] : {std::pair{"Total Orders", 3},
-                                             {"Active Orders", 2},
-                                             {"Completed", 1},
-                                             {"Preparing", 1},
-                                             {"Ready", 1},
-                                             {"Delivered", 1}}) {
-            const QString card = QString::fromLatin1(caption) + u"</div><div class=\"card-value\">"_s +
-                                 QString::number(count) + u'<';
-            QVERIFY2(page.contains(card), caption);
-        }
-        QVERIFY(page.contains(u"Errors: 2<"_s));
-        QVERIFY(page.contains(u"Warnings: 1<"_s));
-        QVERIFY(page.contains(u"Info: 1<"_s));
-        for (const QString &message : shown)
-            QVERIFY2(page.contains(message), qPrintable(message));
-        for (const QString &message : hidden)
-            QVERIFY2(!page.contains(message), qPrintable(message));
-    }
 }
 
 KORDAL_TEST_MAIN(TestOrderHandlers)

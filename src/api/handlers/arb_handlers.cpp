@@ -3,9 +3,7 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
-#include "api/api_routes.h"
 #include "api/handlers/translation_folder.h"
-#include "http/http_request.h"
 #include "http/http_response_writer.h"
 #include "settings/display_settings_service.h"
 #include "utils/await_all.h"
@@ -133,14 +131,11 @@ QCoro::Task<> ArbHandlers::handleGetTranslationFiles(const HttpRequest &, HttpRe
     co_return;
 }
 
-QCoro::Task<> ArbHandlers::handleDownloadArbFile(const HttpRequest &request, HttpResponseWriter &response,
-                                                 const ApiContext &) {
+QCoro::Task<> ArbHandlers::handleDownloadArbFile(const HttpRequest &, HttpResponseWriter &response,
+                                                 const ApiContext &context) {
     try {
-        const std::optional<QMap<QString, QString>> params = ApiRoutes::routeParams(request, response);
-        if (!params)
-            co_return;
         // The segment as sent, never decoded: the name that is checked is the name that is opened.
-        const QString name = params->value(u"filename"_s);
+        const QString name = context.routeParams.value(u"filename"_s);
         const TranslationFolder::Lookup lookup = TranslationFolder::locate(name);
         switch (lookup.outcome) {
         case TranslationFolder::Lookup::Outcome::InvalidName:
@@ -156,6 +151,7 @@ QCoro::Task<> ArbHandlers::handleDownloadArbFile(const HttpRequest &request, Htt
     } catch (const std::exception &error) {
         ApiHttp::sendError(response, 500, u"Error downloading ARB file: "_s + errorText(error));
     }
+    co_return;
 }
 
 QCoro::Task<> ArbHandlers::handleListArbFiles(const HttpRequest &, HttpResponseWriter &response,

@@ -3,18 +3,16 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
-#include "api/api_routes.h"
-#include "api/api_server.h"
-#include "api/dashboard_html.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
 #include "http/http_codec.h"
 #include "http/http_request.h"
+#include "models/order.h"
 #include "models/order_adapter.h"
 #include "models/order_customer_notification_mode.h"
 #include "models/ruk_order.h"
-#include "services/external_api_client.h"
 #include "services/log_service.h"
+#include "services/order_forwarding_service.h"
 #include "services/order_notifications/order_notification_service.h"
 #include "services/translation/ai_translation_service.h"
 #include "settings/screen_settings_service.h"
@@ -23,7 +21,6 @@
 #include "utils/intake_values.h"
 #include "utils/kordal_error.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -63,6 +60,10 @@ bool readyFlagOf(const Json &body) {
 
 QCoro::Task<> detectNewItems(std::shared_ptr<AiTranslationService> service, Json order) {
     co_await service->detectAndAddNewItemsFromOrder(std::move(order));
+}
+
+QCoro::Task<> forwardOrder(std::shared_ptr<const OrderForwardingService> service, RukOrder order) {
+    co_await service->forward(std::move(order));
 }
 
 // The display's callback; it starts its work without waiting. A failure of the call itself never
@@ -148,40 +149,6 @@ markLegacyItemReady(const HttpRequest &request, HttpResponseWriter &response, co
     co_return std::nullopt;
 }
 
-DashboardFigures dashboardFigures(const OrderCounts &orders, const LogService &log) {
-    DashboardFigures figures;
-    figures.totalOrders = orders.total;
-    figures.activeOrders = orders.total - orders.completed;
-    figures.completed = orders.completed;
-    figures.preparing = orders.preparing;
-    figures.ready = orders.ready;
-    figures.delivered = orders.delivered;
-    // The log is read (its thousand entries parsed) once for the three counts, not once for each.
-    for (const LogEntry &entry : log.getLogs()) {
-        figures.errors += entry.level == u"error" ? 1 : 0;
-        figures.warnings += entry.level == u"warning" ? 1 : 0;
-        figures.info += entry.level == u"info" ? 1 : 0;
-    }
-    return figures;
-}
-
-// The parameters of the request's route when every named one is there. Otherwise answers (404 "Route
-// not found", or 400 with the given message) and gives none.
-std::optional<QMap<QString, QString>> requiredParams(const HttpRequest &request, HttpResponseWriter &response,
-                                                     std::initializer_list<QString> names,
-                                                     const QString &missingMessage) {
-    std::optional<QMap<QString, QString>> params = ApiRoutes::routeParams(request, response);
-    if (!params)
-        return std::nullopt;
-    for (const QString &name : names) {
-        if (!params->contains(name)) {
-            ApiHttp::sendError(response, 400, missingMessage);
-            return std::nullopt;
-        }
-    }
-    return params;
-}
-
 } // namespace
 
 QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
@@ -195,12 +162,10 @@ QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, Http
                           {R"({"success":true,"orders":)", orders, R"(,"data":)", orders, "}"});
 }
 
-QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &request, HttpResponseWriter &response,
+QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &, HttpResponseWriter &response,
                                                 const ApiContext &context) {
-    const auto params = requiredParams(request, response, {u"id"_s}, u"Missing order ID"_s);
-    if (!params)
-        co_return;
-    const std::optional<Order> order = co_await context.orderRepository->getOrderById(params->value(u"id"_s));
+    const std::optional<Order> order =
+        co_await context.orderRepository->getOrderById(context.routeParams.value(u"id"_s));
     if (!order) {
         ApiHttp::sendError(response, 404, u"Order not found"_s);
         co_return;
@@ -208,13 +173,10 @@ QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &request, Http
     ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(order->toJson()).toJson());
 }
 
-QCoro::Task<> OrderHandlers::handleGetOrdersByStatus(const HttpRequest &request, HttpResponseWriter &response,
+QCoro::Task<> OrderHandlers::handleGetOrdersByStatus(const HttpRequest &, HttpResponseWriter &response,
                                                      const ApiContext &context) {
-    const auto params = requiredParams(request, response, {u"status"_s}, u"Missing status parameter"_s);
-    if (!params)
-        co_return;
     const QByteArray orders =
-        co_await context.orderRepository->ordersByStatusJson(params->value(u"status"_s));
+        co_await context.orderRepository->ordersByStatusJson(context.routeParams.value(u"status"_s));
     ApiHttp::sendJsonText(response, 200, {R"({"success":true,"data":)", orders, "}"});
 }
 
@@ -230,7 +192,8 @@ QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpR
         // it; so the order's JSON is copied once, not once for the save and twice for the answer.
         Json stored = order.toJson();
         co_await context.orderRepository->saveOrder(std::move(order), preserveCreatedAt);
-        detach(_sendToExternalApi(context, std::move(intake)), u"ExternalApiClient: Error sending order: "_s);
+        detach(forwardOrder(context.orderForwardingService, std::move(intake)),
+               u"ExternalApiClient: Error sending order: "_s);
         if (context.aiTranslationService)
             detach(detectNewItems(context.aiTranslationService, stored),
                    u"ApiRoutes: Error detecting new items from order: "_s);
@@ -244,12 +207,9 @@ QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpR
 
 QCoro::Task<> OrderHandlers::handleUpdateOrder(const HttpRequest &request, HttpResponseWriter &response,
                                                const ApiContext &context) {
-    const auto params = requiredParams(request, response, {u"id"_s}, u"Missing order ID"_s);
-    if (!params)
-        co_return;
     try {
         const Order order = Order::fromJson(parseJson(ApiHttp::readRequestBody(request, context.bodyBytes)));
-        if (order.id != params->value(u"id"_s)) {
+        if (order.id != context.routeParams.value(u"id"_s)) {
             ApiHttp::sendError(response, 400, u"Order ID mismatch"_s);
             co_return;
         }
@@ -265,12 +225,8 @@ QCoro::Task<> OrderHandlers::handleUpdateOrder(const HttpRequest &request, HttpR
 
 QCoro::Task<> OrderHandlers::handleUpdateItemStatus(const HttpRequest &request, HttpResponseWriter &response,
                                                     const ApiContext &context) {
-    const auto params = requiredParams(request, response, {u"orderId"_s, u"itemNumber"_s},
-                                       u"Missing orderId or itemNumber"_s);
-    if (!params)
-        co_return;
-    const QString orderId = params->value(u"orderId"_s);
-    const std::optional<qint64> itemNumber = itemNumberOf(params->value(u"itemNumber"_s));
+    const QString orderId = context.routeParams.value(u"orderId"_s);
+    const std::optional<qint64> itemNumber = itemNumberOf(context.routeParams.value(u"itemNumber"_s));
     if (!itemNumber) {
         ApiHttp::sendError(response, 400, u"Invalid itemNumber"_s);
         co_return;
@@ -294,50 +250,15 @@ QCoro::Task<> OrderHandlers::handleItemUpdateLegacy(const HttpRequest &request, 
         console(u"ApiRoutes: onItemUpdated callback called successfully (legacy)"_s);
 }
 
-QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &request, HttpResponseWriter &response,
+QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &, HttpResponseWriter &response,
                                                const ApiContext &context) {
-    const auto params = requiredParams(request, response, {u"id"_s}, u"Missing order ID"_s);
-    if (!params)
-        co_return;
-    const QString id = params->value(u"id"_s);
+    const QString id = context.routeParams.value(u"id"_s);
     if (!co_await context.orderRepository->getOrderById(id)) {
         ApiHttp::sendError(response, 404, u"Order not found"_s);
         co_return;
     }
     co_await context.orderRepository->deleteOrder(id);
     ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(nullptr, u"Order deleted"_s).toJson());
-}
-
-QCoro::Task<> OrderHandlers::handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
-                                             const ApiContext &context) {
-    try {
-        const OrderCounts orders = co_await context.orderRepository->countOrders();
-        const QMap<QString, QString> query = parseQueryParameters(request.query);
-        const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
-        const QString level = query.value(u"log_level"_s, u"all"_s);
-        const QString source = query.value(u"log_source"_s, u"all"_s);
-        const LogService &log = *context.logService;
-        const QList<LogEntry> entries = DashboardHtml::chooseEntries(log, level, source, limit);
-        const QString page = DashboardHtml::generate(dashboardFigures(orders, log), level, source, limit,
-                                                     entries, QDateTime::currentDateTime());
-        ApiHttp::sendHtmlResponse(response, 200, page);
-    } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error generating dashboard: "_s + errorText(error));
-    }
-}
-
-QCoro::Task<> OrderHandlers::handleHealth(const HttpRequest &, HttpResponseWriter &response,
-                                          const ApiContext &) {
-    const Json data = {{"status", "ok"}, {"healthy", true}};
-    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
-    co_return;
-}
-
-QCoro::Task<> OrderHandlers::handleStatus(const HttpRequest &, HttpResponseWriter &response,
-                                          const ApiContext &) {
-    const Json data = {{"status", "ok"}, {"port", ApiServer::port}};
-    ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
-    co_return;
 }
 
 QCoro::Task<> OrderHandlers::_applyDefaultCustomerNotificationMode(const ApiContext &context, Json &map) {
@@ -366,30 +287,6 @@ QCoro::Task<bool> OrderHandlers::_shouldPreserveUpdatedOrderPosition(const ApiCo
         console(u"ApiRoutes: Failed to load order position setting: "_s + errorText(error));
     }
     co_return false;
-}
-
-QCoro::Task<> OrderHandlers::_sendToExternalApi(ApiContext context, RukOrder order) {
-    try {
-        const ScreenSettingsService &settings = *context.screenSettingsService;
-        if (!co_await settings.getExternalApiEnabled())
-            co_return;
-        const QString url = co_await settings.getExternalApiUrl();
-        const QString key = co_await settings.getExternalApiKey();
-        const QString chainId = co_await settings.getExternalApiChainId();
-        const QString storeId = co_await settings.getExternalApiStoreId();
-        if (url.isEmpty() || key.isEmpty()) {
-            console(u"ExternalApiClient: API URL or Key is empty, skipping send"_s);
-            co_return;
-        }
-        const auto given = [](const QString &text) {
-            return text.isEmpty() ? std::nullopt : std::optional(text);
-        };
-        const ApiLogService forwardLog;
-        co_await ExternalApiClient::sendOrder(key, url, given(chainId), forwardLog, std::move(order),
-                                              given(storeId));
-    } catch (const std::exception &error) {
-        console(u"ExternalApiClient: Error sending order: "_s + errorText(error));
-    }
 }
 
 QCoro::Task<> OrderHandlers::_checkAndSendSmsIfReady(ApiContext context, QString orderId) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "models/order.h"
-#include "models/ruk_order.h"
 #include "utils/json_helpers.h"
 
 #include <QCoroTask>
@@ -11,10 +9,10 @@ class HttpResponseWriter;
 struct ApiContext;
 struct HttpRequest;
 
-// The order routes of the local API, the two fixed answers and the dashboard's figures. Each handler
-// answers once and finishes when the answer is written. Create, replace and both item routes answer
-// every failure themselves (400 "Invalid request: " and the error); the list, single-order, by-status
-// and delete routes let a storage failure reach the server, which answers 500.
+// The order routes of the local API. Each handler answers once and finishes when the answer is written.
+// Create, replace and both item routes answer every failure themselves (400 "Invalid request: " and the
+// error); the list, single-order, by-status and delete routes let a storage failure reach the server,
+// which answers 500.
 class OrderHandlers {
 public:
     // "GET /api/orders": every stored order, or with "only_active=true" the active ones, oldest first,
@@ -45,16 +43,6 @@ public:
     // "DELETE /api/orders/:id": the order and its items.
     static QCoro::Task<> handleDeleteOrder(const HttpRequest &request, HttpResponseWriter &response,
                                            const ApiContext &context);
-    // "GET /" and "GET /status": the status page with order and log figures and the log entries that
-    // "log_limit", "log_level" and "log_source" choose.
-    static QCoro::Task<> handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
-                                         const ApiContext &context);
-    // "GET /api/health": {"success": true, "data": {"status": "ok", "healthy": true}}.
-    static QCoro::Task<> handleHealth(const HttpRequest &request, HttpResponseWriter &response,
-                                      const ApiContext &context);
-    // "GET /api/status": {"success": true, "data": {"status": "ok", "port": 9999}}.
-    static QCoro::Task<> handleStatus(const HttpRequest &request, HttpResponseWriter &response,
-                                      const ApiContext &context);
 
 private:
     // Rewrites "customer_notification_mode" of a posted order: a text that is not blank becomes
@@ -64,9 +52,6 @@ private:
     // A re-sent order keeps its stored creation time unless updated orders are promoted to the top;
     // false when the setting cannot be read.
     static QCoro::Task<bool> _shouldPreserveUpdatedOrderPosition(const ApiContext &context);
-    // Forwards the posted order to the external ordering endpoint when forwarding is on and its address
-    // and key are set. Never fails: failures are written to the console (and by the client to the log).
-    static QCoro::Task<> _sendToExternalApi(ApiContext context, RukOrder order);
     // Sends the customer's final "ready" message when the order is now due one. Never fails: failures
     // are written to the console and the application log.
     static QCoro::Task<> _checkAndSendSmsIfReady(ApiContext context, QString orderId);

@@ -3,7 +3,6 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
-#include "api/api_routes.h"
 #include "api/handlers/request_json.h"
 #include "database/sqlite_api_service.h"
 #include "http/http_codec.h"
@@ -26,18 +25,6 @@ void sendData(HttpResponseWriter &response, int statusCode, const QByteArray &da
 
 void sendFailure(HttpResponseWriter &response, const QString &prefix, const std::exception &error) {
     ApiHttp::sendError(response, 500, prefix + errorText(error));
-}
-
-// The route's "tableName" as sent; none after answering 404 or 400.
-std::optional<QString> tableNameOf(const HttpRequest &request, HttpResponseWriter &response) {
-    const std::optional<QMap<QString, QString>> params = ApiRoutes::routeParams(request, response);
-    if (!params)
-        return std::nullopt;
-    if (!params->contains(u"tableName"_s)) {
-        ApiHttp::sendError(response, 400, u"Missing table name"_s);
-        return std::nullopt;
-    }
-    return params->value(u"tableName"_s);
 }
 
 // The body's "data"; none after answering 400 "Missing data" when it is absent or null.
@@ -109,17 +96,13 @@ const QString insertFailure = u"Error inserting row: "_s;
 const QString updateFailure = u"Error updating rows: "_s;
 const QString deleteFailure = u"Error deleting rows: "_s;
 
-// The steps every handler with a table name shares: the route's name (404 or 400 without one), then
-// act(name), whose result is answered with `status`; none means act answered itself. Any failure is
-// answered 500 with the prefix.
+// The steps every handler with a table name shares: act(the route's "tableName" as sent), whose result
+// is answered with `status`; none means act answered itself. Any failure is answered 500 with the prefix.
 template<typename Act>
-QCoro::Task<> answerForTable(const HttpRequest &request, HttpResponseWriter &response, const QString &prefix,
+QCoro::Task<> answerForTable(const ApiContext &context, HttpResponseWriter &response, const QString &prefix,
                              int status, const Act &act) {
-    const std::optional<QString> tableName = tableNameOf(request, response);
-    if (!tableName)
-        co_return;
     try {
-        const auto data = co_await act(*tableName);
+        const auto data = co_await act(context.routeParams.value(u"tableName"_s));
         if (data)
             sendData(response, status, *data);
     } catch (const std::exception &error) {
@@ -147,12 +130,12 @@ QCoro::Task<> SqliteHandlers::handleGetTables(const HttpRequest &, HttpResponseW
     }
 }
 
-QCoro::Task<> SqliteHandlers::handleGetTableInfo(const HttpRequest &request, HttpResponseWriter &response,
+QCoro::Task<> SqliteHandlers::handleGetTableInfo(const HttpRequest &, HttpResponseWriter &response,
                                                  const ApiContext &context) {
     const auto act = [&context](QString tableName) -> QCoro::Task<std::optional<Json>> {
         co_return co_await context.sqliteApiService->getTableInfo(tableName);
     };
-    co_await answerForTable(request, response, tableInfoFailure, 200, act);
+    co_await answerForTable(context, response, tableInfoFailure, 200, act);
 }
 
 QCoro::Task<> SqliteHandlers::handleGetTableData(const HttpRequest &request, HttpResponseWriter &response,
@@ -161,7 +144,7 @@ QCoro::Task<> SqliteHandlers::handleGetTableData(const HttpRequest &request, Htt
         const TableDataQuery query = tableDataQueryOf(request.query);
         co_return co_await context.sqliteApiService->getTableData(tableName, query);
     };
-    co_await answerForTable(request, response, tableDataFailure, 200, act);
+    co_await answerForTable(context, response, tableDataFailure, 200, act);
 }
 
 QCoro::Task<> SqliteHandlers::handleExecuteQuery(const HttpRequest &request, HttpResponseWriter &response,
@@ -196,7 +179,7 @@ QCoro::Task<> SqliteHandlers::handleInsertRow(const HttpRequest &request, HttpRe
             co_return std::nullopt;
         co_return co_await context.sqliteApiService->executeInsert(tableName, *data);
     };
-    co_await answerForTable(request, response, insertFailure, 201, act);
+    co_await answerForTable(context, response, insertFailure, 201, act);
 }
 
 QCoro::Task<> SqliteHandlers::handleUpdateRows(const HttpRequest &request, HttpResponseWriter &response,
@@ -210,7 +193,7 @@ QCoro::Task<> SqliteHandlers::handleUpdateRows(const HttpRequest &request, HttpR
         const QList<Json> whereArgs = RequestJson::list(body, "whereArgs").value_or(QList<Json>());
         co_return co_await context.sqliteApiService->executeUpdate(tableName, *data, where, whereArgs);
     };
-    co_await answerForTable(request, response, updateFailure, 200, act);
+    co_await answerForTable(context, response, updateFailure, 200, act);
 }
 
 QCoro::Task<> SqliteHandlers::handleDeleteRows(const HttpRequest &request, HttpResponseWriter &response,
@@ -221,5 +204,5 @@ QCoro::Task<> SqliteHandlers::handleDeleteRows(const HttpRequest &request, HttpR
         const QList<Json> whereArgs = RequestJson::list(body, "whereArgs").value_or(QList<Json>());
         co_return co_await context.sqliteApiService->executeDelete(tableName, where, whereArgs);
     };
-    co_await answerForTable(request, response, deleteFailure, 200, act);
+    co_await answerForTable(context, response, deleteFailure, 200, act);
 }

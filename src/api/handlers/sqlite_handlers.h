@@ -8,10 +8,9 @@ struct HttpRequest;
 
 // The database administration routes of the local API over the context's SqliteApiService. Success
 // answers are envelopes {"success": true, "data": …}: 201 for an insert, 200 otherwise. A handler
-// answers 404 "Route not found" when its own match fails, 400 for a missing table name ("Missing table
-// name"), data ("Missing data") or SQL text ("Missing SQL query"), and for a query that does not begin
-// with SELECT or PRAGMA; every other failure (body, field types, table name, ordering, SQLite) 500 with
-// its prefix ("Error getting tables: ", "Error getting table info: ", "Error getting table data: ",
+// answers 400 for missing data ("Missing data") or SQL text ("Missing SQL query"), and for a query that
+// does not begin with SELECT or PRAGMA; every other failure (body, field types, table name, ordering, SQLite)
+// 500 with its prefix ("Error getting tables: ", "Error getting table info: ", "Error getting table data: ",
 // "Error executing query: ", "Error inserting row: ", "Error updating rows: ", "Error deleting rows: ")
 // and the failure's text.
 class SqliteHandlers {

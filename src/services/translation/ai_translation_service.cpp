@@ -295,7 +295,7 @@ AiTranslationService::create(std::shared_ptr<ItemDatabaseService> itemDatabaseSe
                              std::shared_ptr<DatabaseService> databaseService) {
     return std::make_shared<AiTranslationService>(std::move(itemDatabaseService), std::move(databaseService),
                                                   TranslationEnvironment::current().chatCompletionsUrl(),
-                                                  QString::fromLatin1(defaultModel));
+                                                  defaultModel.toString());
 }
 
 QCoro::Task<ArbEntries> AiTranslationService::translateBatch(QString apiKey, ArbEntries items,

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 
 #include <functional>
@@ -29,14 +30,18 @@ struct TranslatedArbEntries {
 // is replaced by "***" wherever an answer repeats it in a console line or an error text.
 class AiTranslationService {
 public:
-    static constexpr const char *defaultModel = "gpt-4o-mini";
+    // The language model's production address (the translation environment's unless a test replaces
+    // it), the endpoint path below it and the model every request names.
+    static constexpr QStringView languageModelAddress = u"https://api.openai.com";
+    static constexpr QStringView chatCompletionsPath = u"/v1/chat/completions";
+    static constexpr QStringView defaultModel = u"gpt-4o-mini";
 
     AiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
                          std::shared_ptr<DatabaseService> databaseService, QUrl chatCompletionsUrl,
                          QString model);
 
     // The service every part of the program makes: the environment's chat-completions endpoint, the
-    // model "gpt-4o-mini", no key.
+    // default model, no key.
     static std::shared_ptr<AiTranslationService>
     create(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
            std::shared_ptr<DatabaseService> databaseService);

@@ -1,5 +1,6 @@
 #include "translation_environment.h"
 
+#include "services/translation/ai_translation_service.h"
 #include "utils/thread_checks.h"
 
 #include <QCoroTimer>
@@ -25,13 +26,13 @@ QUrl TranslationEnvironment::chatCompletionsUrl() const {
     QString path = url.path();
     while (path.endsWith(u'/'))
         path.chop(1);
-    url.setPath(path + u"/v1/chat/completions"_s);
+    url.setPath(path.append(AiTranslationService::chatCompletionsPath));
     return url;
 }
 
 TranslationEnvironment TranslationEnvironment::production() {
     TranslationEnvironment environment;
-    environment.languageModelBase = QUrl(u"https://api.openai.com"_s);
+    environment.languageModelBase = QUrl(AiTranslationService::languageModelAddress.toString());
     // The reference copies' host is a deployment value; until one is given the tools report an error
     // and change nothing, as the reserved domain never resolves.
     environment.referenceBase = QUrl(u"https://translation-reference.invalid"_s);
