@@ -35,14 +35,6 @@ QString isoTime(const QDateTime &time) {
     return DateTime::fromQDateTime(time).toIsoString();
 }
 
-// The record's fields in order, as one comparable text.
-QString printerFields(const PrinterConfig &config) {
-    return QStringList{
-        config.enabled ? u"on"_s : u"off"_s, config.ip,        QString::number(config.port),
-        QString::number(config.copies),      config.profileId, QString::number(config.codepage)}
-        .join(u' ');
-}
-
 QString ordersFolder() {
     return Paths::join(Paths::documents(), {u"ruk_orders_central"_s});
 }
@@ -114,8 +106,7 @@ private slots:
             200);
         QVERIFY(system.arbAutoSyncService() && system.arbAutoSyncService()->isRunning());
         QVERIFY(loadedDisplaySettings(displaySettings));
-        QCOMPARE(printerFields(loadedDisplaySettings(displaySettings)->printerConfig()),
-                 printerFields(PrinterConfig{}));
+        QCOMPARE(loadedDisplaySettings(displaySettings)->printerConfig(), PrinterConfig{});
         QSignalSpy clock(&system, &RunningSystem::currentTimeChanged);
         QVERIFY(clock.wait(3000));
         QVERIFY(console.contains(u"MainScreen: AI Translation Service initialized for API routes"_s));
@@ -242,8 +233,8 @@ private slots:
         QVERIFY(RunningSystemFixture::waitForStartUp(system));
         QVERIFY(loadedDisplaySettings(displaySettings));
         QCOMPARE(loadedDisplaySettings(displaySettings)->gridColumns, 4);
-        QCOMPARE(printerFields(loadedDisplaySettings(displaySettings)->printerConfig()),
-                 printerFields({.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
+        QCOMPARE(loadedDisplaySettings(displaySettings)->printerConfig(),
+                 (PrinterConfig{.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
     }
 
     // The stored setting (on when none is stored) makes the main window borderless and full screen once

@@ -47,9 +47,9 @@ inline DatabaseConnection ordersConnection() {
     return waitForConnection(service);
 }
 
-// Waits for the translation work a screen started (its first auto-sync pass above all), then makes one
-// round trip through the SQLite worker and back, so that database work handed over before it (the
-// close a destroyed screen started) has completed when this returns.
+// Waits for the translation work a test started (a system's first auto-sync pass above all), then makes
+// one round trip through the SQLite worker and back, so that database work handed over before it (the
+// close a destroyed system started) has completed when this returns.
 inline void settleDatabaseWork() {
     if (!waitForTranslationWork())
         QFAIL("translation work still runs");
@@ -76,7 +76,7 @@ inline QByteArray orderBody(const QString &orderId, int minutes = 0) {
 }
 
 // What each test of a screen or a running system starts from: preferences of its own, no network beyond
-// 127.0.0.1, today's update check recorded and no orders folder. `end` lets the screen's work end first.
+// 127.0.0.1, today's update check recorded and no orders folder. `end` lets the test's work end first.
 class World {
 public:
     [[nodiscard]] bool start() {

@@ -13,17 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// The record's fields in order, as one comparable text.
-QString printerFields(const PrinterConfig &config) {
-    return QStringList{
-        config.enabled ? u"on"_s : u"off"_s, config.ip,        QString::number(config.port),
-        QString::number(config.copies),      config.profileId, QString::number(config.codepage)}
-        .join(u' ');
-}
-
-} // namespace
+namespace {} // namespace
 
 // The main screen over what it is given: the controller, the flags, the clock and the settings start-up
 // read.
@@ -43,7 +33,7 @@ private slots:
         QCOMPARE(screen.displaySettings(), MainScreenDisplaySettings{});
         QVERIFY(source.start());
         QVERIFY(screen.printerConfig());
-        QCOMPARE(printerFields(*screen.printerConfig()), printerFields(PrinterConfig{}));
+        QCOMPARE(*screen.printerConfig(), PrinterConfig{});
     }
 
     void loadsDisplaySettingsFromTheSettingsTable() {
@@ -57,8 +47,8 @@ private slots:
         QVERIFY(source.start());
         QCOMPARE(screen.displaySettings().gridColumns, 4);
         QVERIFY(screen.printerConfig());
-        QCOMPARE(printerFields(*screen.printerConfig()),
-                 printerFields({.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
+        QCOMPARE(*screen.printerConfig(),
+                 (PrinterConfig{.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
     }
 
     void bodyFollowsTheController() {
