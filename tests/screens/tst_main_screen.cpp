@@ -1,9 +1,7 @@
 #include "screens/main_screen.h"
 
 #include "controllers/main_controller.h"
-#include "preferences/preference_store.h"
 #include "screens/main_screen_fixture.h"
-#include "support/await_or_fail.h"
 #include "support/test_main.h"
 #include "widgets/orders_grid.h"
 
@@ -25,7 +23,8 @@ private slots:
 
     void cleanup() { _world.end(); }
 
-    // Nothing of a load that never came is applied.
+    // Nothing of a load that never came is applied; start-up's load is (the settings table's values
+    // reaching the load are the running system's tests).
     void keepsItsDefaultsUntilALoad() {
         MainScreenFixture::Source source;
         MainScreen screen(source);
@@ -34,21 +33,6 @@ private slots:
         QVERIFY(source.start());
         QVERIFY(screen.printerConfig());
         QCOMPARE(*screen.printerConfig(), PrinterConfig{});
-    }
-
-    void loadsDisplaySettingsFromTheSettingsTable() {
-        PreferenceStore &preferences = PreferenceStore::instance();
-        QVERIFY(awaitOrFail(preferences.setInt(u"grid_columns"_s, 4)));
-        QVERIFY(awaitOrFail(preferences.setString(u"label_printer_ip"_s, u"192.0.2.7"_s)));
-        QVERIFY(awaitOrFail(preferences.setInt(u"label_printer_port"_s, 9101)));
-        QVERIFY(awaitOrFail(preferences.setBool(u"label_printer_enabled"_s, true)));
-        MainScreenFixture::Source source;
-        MainScreen screen(source);
-        QVERIFY(source.start());
-        QCOMPARE(screen.displaySettings().gridColumns, 4);
-        QVERIFY(screen.printerConfig());
-        QCOMPARE(*screen.printerConfig(),
-                 (PrinterConfig{.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
     }
 
     void bodyFollowsTheController() {
