@@ -1,6 +1,7 @@
 #include "app/exit_signal_notifier.h"
 #include "app/kordal_main_app.h"
 #include "app/program_exit.h"
+#include "app/running_system.h"
 #include "app/window_control.h"
 #include "database/sqlite_setup.h"
 #include "settings/screen_settings_service.h"
@@ -40,9 +41,11 @@ int main(int argc, char *argv[]) {
     const WindowOptions windowOptions{.fullScreen = fullscreenBorderless,
                                       .titleBarHidden = fullscreenBorderless};
 
-    KordalMainApp shell;
+    // The running system first, then the window that shows it; the window goes first at the end.
+    RunningSystem system;
+    KordalMainApp shell(system);
     WindowControl windowControl(&shell);
-    ProgramExit programExit(shell.mainScreen());
+    ProgramExit programExit(&system);
     QObject::connect(&exitSignals, &ExitSignalNotifier::exitRequested, &programExit, &ProgramExit::request);
     QObject::connect(&shell, &KordalMainApp::closed, &programExit, &ProgramExit::request);
 

@@ -13,6 +13,7 @@
 // lateness). The application log is on, as in the program; with --full-log it starts at its cap of 1000
 // entries, as on a display that has run for a while, so every write of the log file is a full one.
 #include "app/kordal_main_app.h"
+#include "app/running_system.h"
 #include "bench_http.h"
 #include "controllers/main_controller.h"
 #include "database/sqlite_setup.h"
@@ -378,15 +379,16 @@ int main(int argc, char *argv[]) {
                                                          DateTime::currentLocal().toIsoString()));
     QCoro::waitFor(PreferenceStore::instance().setInt(u"grid_columns"_s, 5));
     QCoro::waitFor(PreferenceStore::instance().setDouble(u"row_height"_s, 150));
-    KordalMainApp shell(MainScreenOptions{.apiServerBinding = {QHostAddress(QHostAddress::LocalHost), 0}});
+    RunningSystem system(ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0});
+    KordalMainApp shell(system);
     shell.resize(1280, 800);
     shell.show();
     QEventLoop started;
-    QObject::connect(shell.mainScreen(), &MainScreen::servicesInitialized, &started, &QEventLoop::quit);
+    QObject::connect(&system, &RunningSystem::servicesInitialized, &started, &QEventLoop::quit);
     started.exec();
-    const quint16 port = shell.mainScreen()->apiServer()->listeningPort();
+    const quint16 port = system.apiServer()->listeningPort();
     MainScreen *const screen = shell.mainScreen();
-    ControllerWatch watch(screen->mainController());
+    ControllerWatch watch(system.mainController());
     PaintWatch paints(shell.findChild<OrdersGrid *>(u"orders_grid"_s));
     StallMonitor stalls;
 

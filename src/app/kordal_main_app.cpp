@@ -1,6 +1,6 @@
 #include "kordal_main_app.h"
 
-#include "app/window_control.h"
+#include "app/running_system.h"
 
 #include "l10n/app_localizations.h"
 #include "services/locale_service.h"
@@ -28,19 +28,19 @@ const QLocale firstSupportedLocale(QLocale::Hebrew, QLocale::Israel);
 
 } // namespace
 
-KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
+KordalMainApp::KordalMainApp(RunningSystem &system, QWidget *parent)
     : QWidget(parent)
     , _settingsService(std::make_shared<ScreenSettingsService>())
     , _pages(new QStackedWidget(this))
     , _mainScreen(
-          new MainScreen({
+          new MainScreen(system,
+                         {
                              .onLocaleChanged = [this](const QLocale &locale) { onLocaleChanged(locale); },
                              .onThemeChanged = [this](AppThemeKey themeKey) { onThemeChanged(themeKey); },
-                             .applyFullScreen = [this] { applyFullScreen(); },
                              .navigator = {.push = [this](QWidget *page) { _pushPage(page); },
                                            .pop = [this](QWidget *page) { _popPage(page); }},
                          },
-                         std::move(options), _pages))
+                         _pages))
     , _themedHost(new ThemedHost(_pages, this))
     , _toastHost(new ToastHost(this)) {
     _pages->setObjectName(u"page_stack"_s);
@@ -53,18 +53,13 @@ KordalMainApp::KordalMainApp(MainScreenOptions options, QWidget *parent)
             [this](const QString &text, std::chrono::milliseconds duration) {
                 _toastHost->showMessage(text, ToastHost::Variant::plain, duration);
             });
+    system.setMainWindow(this);
     _rebuild();
     _loadLocale();
     detach(_loadTheme(), u"KordalMainApp: Error loading theme: "_s);
 }
 
 KordalMainApp::~KordalMainApp() = default;
-
-void KordalMainApp::applyFullScreen() {
-    WindowControl windowControl(this);
-    windowControl.setTitleBarHidden(true);
-    windowControl.setFullScreen(true);
-}
 
 void KordalMainApp::onLocaleChanged(const QLocale &locale) {
     _locale = locale;

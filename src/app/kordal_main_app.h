@@ -12,6 +12,7 @@
 
 class QStackedWidget;
 class QTranslator;
+class RunningSystem;
 class ScreenSettingsService;
 class ThemedHost;
 class ToastHost;
@@ -22,14 +23,16 @@ class ToastHost;
 //
 // It starts in Hebrew (Israel) with the hiTech theme and loads the stored language and theme at once
 // after, each applied when it is read. A change of language or theme re-applies texts, direction and
-// theme to every page; the main screen is built once, so its services and timers are never recreated.
+// theme to every page; the main screen, a view over the running system, is built once. The running
+// system's full-screen setting at start-up applies to this window.
 // Full pages (the settings page) go on the stack over the main screen through the navigator it is
 // given; the main screen's transient messages show in the window's toast host. Main thread only.
 class KordalMainApp : public QWidget {
     Q_OBJECT
 
 public:
-    explicit KordalMainApp(MainScreenOptions options = {}, QWidget *parent = nullptr);
+    // The running system outlives the window.
+    explicit KordalMainApp(RunningSystem &system, QWidget *parent = nullptr);
     ~KordalMainApp() override;
 
     MainScreen *mainScreen() const { return _mainScreen; }
@@ -41,8 +44,6 @@ public:
     // settings page the theme, before they call back.
     void onLocaleChanged(const QLocale &locale);
     void onThemeChanged(AppThemeKey themeKey);
-    // The stored full-screen setting at start-up: borderless and full screen.
-    void applyFullScreen();
 
 signals:
     // The user closed the window; the program's way out follows.

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class MainScreen;
+class RunningSystem;
 
 // The program's one way out, whatever asks for it (a signal, the window closed): stop the HTTP server,
 // write the preference store (so the server's last log entries reach disk), close the orders database,
@@ -16,7 +16,7 @@ class ProgramExit : public QObject {
 
 public:
     // Without endEventLoop the application's event loop is quit.
-    explicit ProgramExit(MainScreen *mainScreen, std::function<void()> endEventLoop = {},
+    explicit ProgramExit(RunningSystem *system, std::function<void()> endEventLoop = {},
                          QObject *parent = nullptr);
 
     // Starts the way out; a request while it runs changes nothing.
@@ -24,9 +24,9 @@ public:
     bool isExiting() const { return _exiting; }
 
 private:
-    static QCoro::Task<> _exit(QPointer<MainScreen> mainScreen, std::function<void()> endEventLoop);
+    static QCoro::Task<> _exit(QPointer<RunningSystem> system, std::function<void()> endEventLoop);
 
-    const QPointer<MainScreen> _mainScreen;
+    const QPointer<RunningSystem> _system;
     const std::function<void()> _endEventLoop;
     bool _exiting = false;
 };

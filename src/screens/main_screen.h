@@ -1,21 +1,19 @@
 #pragma once
 
-#include "api/api_server.h"
 #include "models/order_primary_action_state.h"
 #include "models/ruk_order.h"
 #include "printer/printer_config.h"
 #include "screens/main_screen_body.h"
 #include "screens/main_screen_display_settings.h"
+#include "screens/main_screen_source.h"
 #include "screens/main_screen_title_settings.h"
 #include "theme/app_theme.h"
-#include "utils/app_clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -26,15 +24,9 @@
 #include <utility>
 #include <vector>
 
-class ArbAutoSyncService;
-class DatabaseQueue;
-class DatabaseService;
-class DisplaySettingsService;
 class FocusedOrderOverlay;
 class HeaderWidget;
-class ItemRepository;
 class MainController;
-class OrderRepository;
 class OrdersGrid;
 class QAction;
 class QLabel;
@@ -45,8 +37,6 @@ class QStackedWidget;
 class QToolButton;
 class RssFeed;
 struct RukCardCallbacks;
-class ScreenSettingsService;
-class UpdateService;
 
 // Puts full pages over the main screen on the shell's page stack: `push` takes the page and shows it on
 // top; `pop` takes it off again and deletes it later.
@@ -56,13 +46,11 @@ struct PageNavigator {
 };
 
 // What the application shell hands the main screen: run after the user picks a language in the app
-// bar, handed on to the settings page for a chosen theme, run when the stored full-screen setting is on
-// at start-up (it may throw; the screen reports the failure), and the navigator the settings page is
-// opened through (without one the settings button does nothing).
+// bar, handed on to the settings page for a chosen theme, and the navigator the settings page is opened
+// through (without one the settings button does nothing).
 struct MainScreenCallbacks {
     std::function<void(const QLocale &)> onLocaleChanged{};
     std::function<void(AppThemeKey)> onThemeChanged{};
-    std::function<void()> applyFullScreen{};
     PageNavigator navigator{};
 };
 
@@ -74,62 +62,30 @@ struct LabelPrintCallbacks {
     std::function<QCoro::Task<bool>(RukOrder, RukItem)> onPrintItem{};
 };
 
-// Where the HTTP server listens: every IPv4 interface on port 9999 in the program; tests and benchmarks
-// give a loopback address and port 0.
-struct MainScreenOptions {
-    ApiServerBinding apiServerBinding{};
-};
-
-// The application's home page and the composition root of the running system. When it is created it
-// starts, without waiting, the load of the UI language and the start-up of every long-lived service:
-// the orders database and its settings, the operation queue, the repositories, the main controller, the
-// HTTP server, the translation-file sync and the daily update check. It owns them until it goes, runs
-// the 10-second database health check, the 5-second status-screen check and the 1-second clock, and
-// holds the display settings that drive the tickets.
-//
-// Every start-up step that can fail is guarded: its failure writes console lines and start-up goes on
-// with the next step, so the clock, the sync and the update check run whatever happened before them.
+// The application's home page, a view over the running system (MainScreenSource): it shows the main
+// controller's orders, the database health and status-screen flags and the clock, and holds the display
+// settings that drive the tickets, those start-up read and those read again after the settings page.
+// When it is created it loads the UI language.
 //
 // It shows an app bar (the header while the title is shown, the settings button and the language menu)
 // over a body in one of five states (MainScreenBody). Two kinds of refresh: a rebuild redraws the app
-// bar, with freshly counted tickets, and the body; it runs at start, on the health tick, on a status
-// change, on a locale change, after a settings load, after an item update and when the enlarged ticket
-// is set or cleared. A notification of the main controller refreshes the body only, so the header's
-// counters follow the rebuilds.
-//
-// When it goes, it stops its timers and the translation-file sync, starts the server's stop and the
-// database's close without waiting, and keeps both objects alive until they have finished. Main
-// thread only.
+// bar, with freshly counted tickets, and the body; it runs at start, when the controller is made, on
+// every health check, on a status change, on a locale change, after a settings load, after an item
+// update and when the enlarged ticket is set or cleared. A notification of the main controller
+// refreshes the body only, so the header's counters follow the rebuilds. Main thread only.
 class MainScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MainScreen(MainScreenCallbacks callbacks, MainScreenOptions options = {},
+    // The source outlives the screen.
+    explicit MainScreen(MainScreenSource &source, MainScreenCallbacks callbacks = {},
                         QWidget *parent = nullptr);
-    ~MainScreen() override;
-
-    // The status-screen rule: the time stamp is not empty, reads as an ISO-8601 time (local without a
-    // zone), and fewer than 2 whole minutes (truncated towards zero) lie between it and `now`, so a time
-    // stamp in the future counts as active.
-    static bool statusScreenActiveAt(const QString &lastUpdate, const QDateTime &now);
-
-    // The way out of the program: start-up goes no further, the timers stop, and the server stops
-    // (waited for). Nothing when there is no server.
-    QCoro::Task<> stopForExit();
-    // Closes the orders database for every owner (waited for).
-    QCoro::Task<> closeDatabase();
-
-    // The services; none until start-up reaches (and, for the first two, passes) their step.
-    MainController *mainController() const { return _mainController.get(); }
-    ApiServer *apiServer() const { return _apiServer.get(); }
-    const ArbAutoSyncService *arbAutoSyncService() const { return _arbAutoSyncService.get(); }
-    const UpdateService *updateService() const { return _updateService.get(); }
 
     // What the views show.
     const QLocale &currentLocale() const { return _currentLocale; }
-    const QDateTime &currentTime() const { return _currentTime; }
-    bool isDbHealthy() const { return _isDbHealthy; }
-    bool isStatusScreenActive() const { return _isStatusScreenActive; }
+    const QDateTime &currentTime() const { return _source.currentTime(); }
+    bool isDbHealthy() const { return _source.isDbHealthy(); }
+    bool isStatusScreenActive() const { return _source.isStatusScreenActive(); }
     const MainScreenDisplaySettings &displaySettings() const { return _displaySettings; }
     // None until the display settings were first loaded.
     const std::optional<PrinterConfig> &printerConfig() const { return _printerConfig; }
@@ -153,8 +109,6 @@ signals:
     void currentTimeChanged(const QDateTime &time);
     void dbHealthyChanged(bool healthy);
     void statusScreenActiveChanged(bool active);
-    // Start-up has run its last step.
-    void servicesInitialized();
     // A short message for the main window's toast host, shown for the given time.
     void transientMessageRequested(const QString &text, std::chrono::milliseconds duration);
 
@@ -163,33 +117,9 @@ protected:
 
 private:
     void _loadLocale();
-    QCoro::Task<> _initializeServices();
-    QCoro::Task<> _createStorage();
-    QCoro::Task<> _startController();
-    QCoro::Task<> _startApiServer();
-    void _startCheckTimers();
-    QCoro::Task<> _loadHeaderSettings();
-    QCoro::Task<> _loadDisplaySettingsAtStart();
-    QCoro::Task<> _applyFullscreenSetting();
-    void _startClock();
-    void _stopTimers();
-    void _startArbAutoSync();
-    QCoro::Task<> _startUpdateService();
-
-    QCoro::Task<> _loadDisplaySettings();
-    QCoro::Task<> _checkDbHealth();
-    QCoro::Task<> _checkStatusScreenStatus();
-    static QCoro::Task<> _checkForUpdatesSilently(std::shared_ptr<const UpdateService> updateService);
-
-    ApiServerReaders _settingsReaders() const;
-    void _onOrderCreated();
-    QCoro::Task<> _onItemUpdated();
-    void _notifyOrdersChanged();
-    void _setDbHealthy(bool healthy);
-    void _setStatusScreenActive(bool active);
+    void _followController();
+    void _applyDisplaySettings(const MainScreenDisplaySettings &settings);
     void _rebuild();
-    // False once the screen is gone or the program is on its way out.
-    static bool _goesOn(const QPointer<MainScreen> &self);
 
     // The layout (main_screen_layout.cpp).
     QWidget *_buildAppBar();
@@ -238,29 +168,8 @@ private:
         auto operator<=>(const PrimaryActionKey &) const = default;
     };
 
+    MainScreenSource &_source;
     const MainScreenCallbacks _callbacks;
-    const MainScreenOptions _options;
-
-    std::shared_ptr<DatabaseService> _dbService;
-    std::shared_ptr<DatabaseQueue> _dbQueue;
-    std::shared_ptr<OrderRepository> _orderRepository;
-    std::shared_ptr<ItemRepository> _itemRepository;
-
-    std::unique_ptr<MainController> _mainController;
-    std::shared_ptr<ApiServer> _apiServer;
-    std::unique_ptr<ArbAutoSyncService> _arbAutoSyncService;
-    std::shared_ptr<const UpdateService> _updateService;
-
-    QTimer _dbHealthTimer;
-    QTimer _statusScreenTimer;
-    QTimer _clockTimer;
-
-    QDateTime _currentTime = AppClock::currentDateTime();
-    bool _isDbHealthy = false;
-    bool _isStatusScreenActive = false;
-
-    const std::shared_ptr<DisplaySettingsService> _displaySettingsService;
-    const std::shared_ptr<ScreenSettingsService> _screenSettingsService;
     QLocale _currentLocale{QLocale::Hebrew, QLocale::Israel};
 
     std::optional<PrinterConfig> _printerConfig;
@@ -272,8 +181,6 @@ private:
     std::optional<RukOrder> _focusedOrder;
     mutable std::map<PrimaryActionKey, OrderPrimaryActionState> _primaryActions;
     MainScreenBody::State _bodyState = MainScreenBody::State::noController;
-
-    bool _exiting = false;
 
     HeaderWidget *const _header;
     QToolButton *const _settingsButton;

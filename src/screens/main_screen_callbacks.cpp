@@ -66,18 +66,18 @@ bool MainScreen::_preserveExistingCreatedAt() const {
 
 // The controller's failures reach the awaiting card, which reports them.
 QCoro::Task<> MainScreen::_handleRukOrderUpdated(RukOrder order) {
-    if (MainController *const controller = _mainController.get())
+    if (MainController *const controller = _source.mainController())
         co_await controller->saveRukOrderAndHandleReadyNotification(std::move(order),
                                                                     _preserveExistingCreatedAt());
 }
 
 QCoro::Task<> MainScreen::_handleReadyForPickup(RukOrder order) {
-    if (MainController *const controller = _mainController.get())
+    if (MainController *const controller = _source.mainController())
         co_await controller->saveRukOrder(std::move(order), _preserveExistingCreatedAt());
 }
 
 QCoro::Task<> MainScreen::_handleDelivered(RukOrder order) {
-    if (MainController *const controller = _mainController.get())
+    if (MainController *const controller = _source.mainController())
         co_await controller->markRukOrderAsDelivered(std::move(order));
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<> MainScreen::_handleDelivered(RukOrder order) {
 QCoro::Task<> MainScreen::_handleReadyItemCustomerNotification(RukOrder order, qint64 itemNumber) {
     const QPointer<MainScreen> self(this);
     bool sent = false;
-    if (MainController *const controller = _mainController.get()) {
+    if (MainController *const controller = _source.mainController()) {
         try {
             sent = co_await controller->sendReadyItemCustomerNotification(OrderAdapter::orderKey(order),
                                                                           itemNumber);
@@ -103,7 +103,8 @@ QCoro::Task<> MainScreen::_handleReadyItemCustomerNotification(RukOrder order, q
 // total (by its bits, so a NaN total is a key like any other). A failure gives the default state (no button)
 // instead of leaving the view.
 OrderPrimaryActionState MainScreen::_resolvePrimaryAction(const RukOrder &order) const {
-    if (!_mainController)
+    MainController *const controller = _source.mainController();
+    if (!controller)
         return {};
     PrimaryActionKey key{.allowCloseWithoutReadyItems = _displaySettings.allowCloseOrderWithoutReadyItems};
     key.lines.reserve(order.items.size());
@@ -112,7 +113,7 @@ OrderPrimaryActionState MainScreen::_resolvePrimaryAction(const RukOrder &order)
     if (const auto known = _primaryActions.find(key); known != _primaryActions.end())
         return known->second;
     try {
-        const OrderPrimaryActionState state = _mainController->getPrimaryActionState(
+        const OrderPrimaryActionState state = controller->getPrimaryActionState(
             OrderAdapter::fromRukOrder(order), key.allowCloseWithoutReadyItems);
         if (_primaryActions.size() >= maxKeptPrimaryActions)
             _primaryActions.clear();

@@ -162,8 +162,8 @@ QWidget *MainScreen::_buildEmptyPage() {
     _refreshButton->setText(u"רענן"_s);
     setPixelSize(_refreshButton, bodyTextPixels);
     connect(_refreshButton, &QPushButton::clicked, this, [this] {
-        if (_mainController)
-            detach(_mainController->loadOrders(), u"MainScreen: ERROR reloading orders: "_s);
+        if (MainController *const controller = _source.mainController())
+            detach(controller->loadOrders(), u"MainScreen: ERROR reloading orders: "_s);
     });
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
@@ -197,7 +197,8 @@ QWidget *MainScreen::_buildGridLayers() {
 }
 
 QList<RukOrder> MainScreen::_displayOrders() const {
-    return _mainController ? MainScreenBody::displayOrders(_mainController->orders()) : QList<RukOrder>();
+    const MainController *const controller = _source.mainController();
+    return controller ? MainScreenBody::displayOrders(controller->orders()) : QList<RukOrder>();
 }
 
 // The direction comes from the shell, which lays the whole page stack out for the chosen language.
@@ -213,10 +214,11 @@ void MainScreen::_onControllerChanged() {
 
 void MainScreen::_refreshAppBar(const QList<RukOrder> &shown) {
     HeaderModel model{
-        .title = _screenTitle, .isDbHealthy = _isDbHealthy, .isStatusScreenActive = _isStatusScreenActive};
-    model.countTickets(_mainController && !_mainController->isLoading(), shown);
+        .title = _screenTitle, .isDbHealthy = isDbHealthy(), .isStatusScreenActive = isStatusScreenActive()};
+    const MainController *const controller = _source.mainController();
+    model.countTickets(controller && !controller->isLoading(), shown);
     _header->apply(model);
-    _header->setCurrentTime(_currentTime);
+    _header->setCurrentTime(currentTime());
     _header->setVisible(_showScreenTitle);
     _refreshLanguageMenu();
 }
@@ -229,9 +231,10 @@ void MainScreen::_refreshLanguageMenu() {
 }
 
 void MainScreen::_refreshBody(const QList<RukOrder> &shown) {
-    const bool loading = _mainController && _mainController->isLoading();
-    const qsizetype held = _mainController ? _mainController->orders().size() : 0;
-    _bodyState = MainScreenBody::decide(bool(_mainController), loading, held, shown.size());
+    const MainController *const controller = _source.mainController();
+    const bool loading = controller && controller->isLoading();
+    const qsizetype held = controller ? controller->orders().size() : 0;
+    _bodyState = MainScreenBody::decide(controller != nullptr, loading, held, shown.size());
     _body->setCurrentIndex(int(_bodyState));
     _refreshEmptyStatus();
     const bool grid = _bodyState == MainScreenBody::State::grid;
@@ -283,9 +286,10 @@ void MainScreen::_refreshOverlay(bool shown) {
 }
 
 void MainScreen::_refreshEmptyStatus() {
-    const QString state = _isDbHealthy ? u"✅ תקין"_s : u"❌ לא תקין"_s;
+    const bool healthy = isDbHealthy();
+    const QString state = healthy ? u"✅ תקין"_s : u"❌ לא תקין"_s;
     _emptyStatus->setText(u"SQLite Status: <b style=\"color: %1\">%2</b>"_s.arg(
-        HeaderWidget::healthColour(_isDbHealthy).name(), state));
+        HeaderWidget::healthColour(healthy).name(), state));
 }
 
 void MainScreen::_refreshGrid(const QList<RukOrder> &shown) {

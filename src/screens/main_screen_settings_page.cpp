@@ -35,7 +35,7 @@ QCoro::Task<> MainScreen::_onSettingsChanged() {
     co_await _reloadSettings();
     if (!self)
         co_return;
-    if (MainController *const controller = _mainController.get())
+    if (MainController *const controller = _source.mainController())
         co_await controller->loadOrders();
 }
 
@@ -43,7 +43,7 @@ QCoro::Task<> MainScreen::_onSettingsChanged() {
 QCoro::Task<> MainScreen::_afterSettingsClosed(std::optional<bool> result) {
     const QPointer<MainScreen> self(this);
     if (result == true) {
-        if (MainController *const controller = _mainController.get())
+        if (MainController *const controller = _source.mainController())
             co_await controller->loadOrders();
     }
     if (!self)
@@ -55,14 +55,13 @@ QCoro::Task<> MainScreen::_afterSettingsClosed(std::optional<bool> result) {
 // last stays whole.
 QCoro::Task<> MainScreen::_reloadSettings() {
     const QPointer<MainScreen> self(this);
-    const std::shared_ptr<const DisplaySettingsService> display = _displaySettingsService;
-    const std::shared_ptr<const ScreenSettingsService> screen = _screenSettingsService;
+    const std::shared_ptr<const DisplaySettingsService> display = _source.displaySettingsService();
+    const std::shared_ptr<const ScreenSettingsService> screen = _source.screenSettingsService();
     const MainScreenDisplaySettings loaded = co_await MainScreenDisplaySettings::load(display, screen);
     const MainScreenTitleSettings title = co_await MainScreenTitleSettings::load(screen);
     if (!self)
         co_return;
-    _displaySettings = loaded;
-    _printerConfig = loaded.printerConfig();
+    _applyDisplaySettings(loaded);
     _applyTitleSettings(title);
     _rebuild();
 }

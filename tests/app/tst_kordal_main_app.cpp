@@ -1,9 +1,10 @@
 #include "app/kordal_main_app.h"
 
+#include "app/running_system.h"
+#include "app/running_system_fixture.h"
 #include "controllers/main_controller.h"
 #include "l10n/app_localizations.h"
 #include "preferences/preference_store.h"
-#include "screens/main_screen_fixture.h"
 #include "services/locale_service.h"
 #include "support/await_or_fail.h"
 #include "support/temporary_preference_store.h"
@@ -41,9 +42,11 @@ private slots:
     void init() {
         _preferences = std::make_unique<TemporaryPreferenceStore>();
         QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
+        _system = std::make_unique<RunningSystem>(RunningSystemFixture::loopbackBinding());
     }
 
     void cleanup() {
+        _system.reset();
         MainScreenFixture::settleDatabaseWork();
         _preferences.reset();
         AppLocalizations::uninstall();
@@ -51,7 +54,7 @@ private slots:
     }
 
     void startsInHebrewWithTheFirstTheme() {
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         QCOMPARE(shell.windowTitle(), u"Kordal"_s);
         QCOMPARE(shell.currentLocale(), QLocale(QLocale::Hebrew, QLocale::Israel));
         QCOMPARE(shell.themeKey(), AppThemeKey::hiTech);
@@ -59,16 +62,16 @@ private slots:
         QCOMPARE(shell.mainScreen()->layoutDirection(), Qt::RightToLeft);
         QVERIFY(AppLocalizations::current());
         QCOMPARE(AppLocalizations::current()->language(), QLocale::Hebrew);
-        QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
     }
 
     void loadsTheStoredLocale() {
         QVERIFY(awaitOrFail(LocaleService().setLocale(QLocale(QLocale::English, QLocale::UnitedStates))));
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         QCOMPARE(shell.currentLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
         QCOMPARE(languageFace(shell), u"English"_s);
-        QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
     }
 
     void loadsTheStoredTheme_data() {
@@ -85,9 +88,9 @@ private slots:
         QFETCH(QString, themeKey);
         if (!stored.isEmpty())
             QVERIFY(awaitOrFail(PreferenceStore::instance().setString(u"app_theme"_s, stored)));
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         QTRY_COMPARE_WITH_TIMEOUT(AppTheme::storageName(shell.themeKey()), themeKey, 1000);
-        QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
     }
 
     void localeSwitchKeepsTheMainScreen_data() {
@@ -111,12 +114,12 @@ private slots:
         QFETCH(Qt::LayoutDirection, direction);
         QFETCH(QString, qtLanguage);
         QFETCH(QString, qtCancel);
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         MainScreen *const screen = shell.mainScreen();
-        QVERIFY(MainScreenFixture::waitForStartUp(*screen));
-        MainController *const controller = screen->mainController();
-        ApiServer *const server = screen->apiServer();
-        QSignalSpy restarted(screen, &MainScreen::servicesInitialized);
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
+        MainController *const controller = _system->mainController();
+        ApiServer *const server = _system->apiServer();
+        QSignalSpy restarted(_system.get(), &RunningSystem::servicesInitialized);
 
         shell.onLocaleChanged(locale);
 
@@ -125,8 +128,8 @@ private slots:
         QCOMPARE(screen->layoutDirection(), direction);
         QCOMPARE(screen->bodyState(), MainScreenBody::State::empty);
         QCOMPARE(shell.mainScreen(), screen);
-        QCOMPARE(screen->mainController(), controller);
-        QCOMPARE(screen->apiServer(), server);
+        QCOMPARE(_system->mainController(), controller);
+        QCOMPARE(_system->apiServer(), server);
         QVERIFY(server->isRunning());
         QCOMPARE(restarted.size(), 0);
         if (!qtLanguage.isEmpty() && !hasQtCatalogue(qtLanguage))
@@ -150,9 +153,9 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(Qt::LayoutDirection, direction);
         QFETCH(QString, face);
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         MainScreen *const screen = shell.mainScreen();
-        QVERIFY(MainScreenFixture::waitForStartUp(*screen));
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
         screen->findChild<QAction *>(entry)->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(PreferenceStore::instance().getString(u"app_locale"_s),
                                   std::optional(stored), 2000);
@@ -165,20 +168,20 @@ private slots:
     }
 
     void themeChangeKeepsTheMainScreen() {
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         MainScreen *const screen = shell.mainScreen();
-        QVERIFY(MainScreenFixture::waitForStartUp(*screen));
-        MainController *const controller = screen->mainController();
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
+        MainController *const controller = _system->mainController();
         shell.onThemeChanged(AppThemeKey::israeliNature);
         QCOMPARE(shell.themeKey(), AppThemeKey::israeliNature);
         QCOMPARE(shell.mainScreen(), screen);
-        QCOMPARE(screen->mainController(), controller);
+        QCOMPARE(_system->mainController(), controller);
     }
 
     void closingTheWindowAsksForTheWayOut() {
-        KordalMainApp shell(MainScreenFixture::loopbackOptions());
+        KordalMainApp shell(*_system);
         shell.show();
-        QVERIFY(MainScreenFixture::waitForStartUp(*shell.mainScreen()));
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
         QSignalSpy closed(&shell, &KordalMainApp::closed);
         QVERIFY(shell.close());
         QCOMPARE(closed.size(), 1);
@@ -186,6 +189,8 @@ private slots:
 
 private:
     std::unique_ptr<TemporaryPreferenceStore> _preferences;
+    // Outlives every shell of a test, as in the program.
+    std::unique_ptr<RunningSystem> _system;
 };
 
 KORDAL_TEST_MAIN(TestKordalMainApp)

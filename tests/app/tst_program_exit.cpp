@@ -1,10 +1,10 @@
 #include "app/program_exit.h"
 
 #include "app/exit_signal_notifier.h"
-#include "app/kordal_main_app.h"
+#include "app/running_system.h"
+#include "app/running_system_fixture.h"
 #include "database/database_connection.h"
 #include "database/database_service.h"
-#include "screens/main_screen_fixture.h"
 #include "support/console_capture.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
@@ -35,15 +35,14 @@ class TestProgramExit : public QObject {
 private slots:
     void init() {
         _preferences = std::make_unique<TemporaryPreferenceStore>();
-        _shell = std::make_unique<KordalMainApp>(MainScreenFixture::loopbackOptions());
-        _shell->show();
-        QVERIFY(MainScreenFixture::waitForStartUp(*_shell->mainScreen()));
-        _port = _shell->mainScreen()->apiServer()->listeningPort();
+        _system = std::make_unique<RunningSystem>(RunningSystemFixture::loopbackBinding());
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
+        _port = _system->apiServer()->listeningPort();
         _connection = MainScreenFixture::ordersConnection();
         _atLoopEnd = {};
-        _exit = std::make_unique<ProgramExit>(_shell->mainScreen(), [this] {
+        _exit = std::make_unique<ProgramExit>(_system.get(), [this] {
             ++_atLoopEnd.calls;
-            _atLoopEnd.serverRunning = _shell->mainScreen()->apiServer()->isRunning();
+            _atLoopEnd.serverRunning = _system->apiServer()->isRunning();
             _atLoopEnd.databaseOpen = _connection->isOpen();
             _atLoopEnd.logFile = _preferences->fileContent(u"app_logs.json"_s);
         });
@@ -51,17 +50,17 @@ private slots:
 
     void cleanup() {
         _exit.reset();
-        _shell.reset();
+        _system.reset();
         MainScreenFixture::settleDatabaseWork();
         _connection.reset();
         _preferences.reset();
     }
 
-    // A real start on the offscreen platform, then the way out: the server is stopped, its last log
+    // A real start without a window, then the way out: the server is stopped, its last log
     // entry is on disk and the database is closed before the event loop is ended.
     void exitStopsServerWritesLogsAndClosesDatabase() {
         ConsoleCapture console;
-        QCOMPARE(MainScreenFixture::send(_port, "GET", "/api/health").statusCode, 200);
+        QCOMPARE(RunningSystemFixture::send(_port, "GET", "/api/health").statusCode, 200);
         _exit->request();
         QTRY_COMPARE_WITH_TIMEOUT(_atLoopEnd.calls, 1, 5000);
         QVERIFY(!_atLoopEnd.serverRunning);
@@ -99,7 +98,7 @@ private slots:
 
 private:
     std::unique_ptr<TemporaryPreferenceStore> _preferences;
-    std::unique_ptr<KordalMainApp> _shell;
+    std::unique_ptr<RunningSystem> _system;
     std::optional<DatabaseConnection> _connection;
     std::unique_ptr<ProgramExit> _exit;
     AtLoopEnd _atLoopEnd;

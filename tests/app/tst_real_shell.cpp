@@ -1,8 +1,9 @@
 #include "app/kordal_main_app.h"
 #include "app/program_exit.h"
+#include "app/running_system.h"
+#include "app/running_system_fixture.h"
 #include "app/window_control.h"
 #include "controllers/main_controller.h"
-#include "screens/main_screen_fixture.h"
 #include "support/test_main.h"
 #include "widgets/orders_grid.h"
 
@@ -23,12 +24,13 @@ private slots:
 
 void TestRealShell::showsAPostedOrderAndExitsInOrder() {
     QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
-    KordalMainApp shell(MainScreenFixture::loopbackOptions());
+    RunningSystem system(RunningSystemFixture::loopbackBinding());
     // Start-up may finish while the window is being shown, so the spy listens from the start.
-    QSignalSpy started(shell.mainScreen(), &MainScreen::servicesInitialized);
+    QSignalSpy started(&system, &RunningSystem::servicesInitialized);
+    KordalMainApp shell(system);
     WindowControl windowControl(&shell);
     bool exited = false;
-    ProgramExit programExit(shell.mainScreen(), [&exited] { exited = true; });
+    ProgramExit programExit(&system, [&exited] { exited = true; });
     windowControl.waitUntilReadyToShow({.fullScreen = true, .titleBarHidden = true}, [&windowControl] {
         windowControl.show();
         windowControl.focus();
@@ -38,11 +40,11 @@ void TestRealShell::showsAPostedOrderAndExitsInOrder() {
     QTRY_COMPARE_WITH_TIMEOUT(shell.geometry(), shell.screen()->geometry(), 5000);
 
     QVERIFY(started.count() > 0 || started.wait(10'000));
-    const quint16 port = shell.mainScreen()->apiServer()->listeningPort();
-    QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"X1"_s))
+    const quint16 port = system.apiServer()->listeningPort();
+    QCOMPARE(RunningSystemFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"X1"_s))
                  .statusCode,
              201);
-    QTRY_COMPARE_WITH_TIMEOUT(shell.mainScreen()->mainController()->orders().size(), 1, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(system.mainController()->orders().size(), 1, 10'000);
     QTRY_COMPARE_WITH_TIMEOUT(shell.mainScreen()->bodyState(), MainScreenBody::State::grid, 5000);
     const auto *grid = shell.findChild<OrdersGrid *>(u"orders_grid"_s);
     QVERIFY(grid);
@@ -51,7 +53,7 @@ void TestRealShell::showsAPostedOrderAndExitsInOrder() {
 
     programExit.request();
     QTRY_VERIFY_WITH_TIMEOUT(exited, 10'000);
-    QVERIFY(!shell.mainScreen()->apiServer()->isRunning());
+    QVERIFY(!system.apiServer()->isRunning());
     MainScreenFixture::settleDatabaseWork();
 }
 

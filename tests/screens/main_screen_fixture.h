@@ -1,12 +1,19 @@
 #pragma once
 
+#include "controllers/main_controller.h"
 #include "database/database_connection.h"
+#include "database/database_queue.h"
 #include "database/database_service.h"
+#include "database/order_repository.h"
+#include "models/order_adapter.h"
 #include "preferences/preference_store.h"
 #include "screens/main_screen.h"
+#include "screens/main_screen_source.h"
+#include "settings/display_settings_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
+#include "support/fixed_routing_lookup.h"
 #include "support/loopback_only_network.h"
-#include "support/raw_http_client.h"
 #include "support/sql_fixture.h"
 #include "support/temporary_preference_store.h"
 #include "support/translation_work.h"
@@ -15,8 +22,6 @@
 #include "utils/paths.h"
 
 #include <QDir>
-#include <QHostAddress>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <QCoroTask>
@@ -25,25 +30,15 @@
 #include <memory>
 #include <optional>
 
-// What the main screen and shell tests share: the HTTP server on a free loopback port, one request per
-// connection, a small posted order, and the wait for start-up to run its last step.
+// What the main screen, running-system and shell tests share: a small intake order, the orders
+// database, the world each test starts from, and a source for a screen alone.
 namespace MainScreenFixture {
 
-inline MainScreenOptions loopbackOptions() {
-    return {.apiServerBinding = {QHostAddress(QHostAddress::LocalHost), 0}};
-}
-
-// A started screen checks for updates when the last check is a day old; a check recorded now keeps it
+// A started system checks for updates when the last check is a day old; a check recorded now keeps it
 // from asking the placeholder address. Tests of the check itself point it at a fake instead.
 [[nodiscard]] inline bool recordRecentUpdateCheck() {
     return awaitOrFail(PreferenceStore::instance().setString(QStringLiteral("last_update_check"),
                                                              DateTime::currentLocal().toIsoString()));
-}
-
-// Runs the event loop until start-up has run its last step.
-[[nodiscard]] inline bool waitForStartUp(MainScreen &screen) {
-    QSignalSpy initialized(&screen, &MainScreen::servicesInitialized);
-    return initialized.wait(10'000);
 }
 
 // The orders database's connection, opened (or joined) through a service of its own.
@@ -52,9 +47,9 @@ inline DatabaseConnection ordersConnection() {
     return waitForConnection(service);
 }
 
-// Waits for the translation work a screen started (its first auto-sync pass above all), then makes one
-// round trip through the SQLite worker and back, so that database work handed over before it (the
-// close a destroyed screen started) has completed when this returns.
+// Waits for the translation work a test started (a system's first auto-sync pass above all), then makes
+// one round trip through the SQLite worker and back, so that database work handed over before it (the
+// close a destroyed system started) has completed when this returns.
 inline void settleDatabaseWork() {
     if (!waitForTranslationWork())
         QFAIL("translation work still runs");
@@ -63,19 +58,6 @@ inline void settleDatabaseWork() {
         co_await service.database();
         co_await service.close();
     }());
-}
-
-// One request on a connection of its own; a default answer (status 0) when none came.
-inline RawHttpResponse send(quint16 port, const QByteArray &method, const QByteArray &target,
-                            const QByteArray &body = {}) {
-    RawHttpClient client(port);
-    if (!client.waitForConnected())
-        return {};
-    client.write(method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    if (!client.waitForResponses(1))
-        return {};
-    return client.responses().first();
 }
 
 // An older-format order of one line, created at 12:00 on 1 March 2025 plus the given minutes.
@@ -93,8 +75,8 @@ inline QByteArray orderBody(const QString &orderId, int minutes = 0) {
     return dumpJson(order);
 }
 
-// What each test of a whole screen starts from: preferences of its own, no network beyond 127.0.0.1,
-// today's update check recorded and no orders folder. `end` lets the screen's work end first.
+// What each test of a screen or a running system starts from: preferences of its own, no network beyond
+// 127.0.0.1, today's update check recorded and no orders folder. `end` lets the test's work end first.
 class World {
 public:
     [[nodiscard]] bool start() {
@@ -113,6 +95,88 @@ public:
 private:
     std::unique_ptr<TemporaryPreferenceStore> _preferences;
     std::unique_ptr<LoopbackOnlyNetwork> _network;
+};
+
+// What a screen alone shows: the orders database with its settings attached, a main controller over it
+// once started, and flags and a clock the test sets. Saves of the screen reach the database.
+class Source : public MainScreenSource {
+public:
+    Source()
+        : _dbService(std::make_shared<DatabaseService>())
+        , _orderRepository(std::make_shared<OrderRepository>(_dbService, std::make_shared<DatabaseQueue>(),
+                                                             std::make_shared<FixedRoutingLookup>()))
+        , _displaySettings(std::make_shared<DisplaySettingsService>())
+        , _screenSettings(std::make_shared<ScreenSettingsService>()) {}
+
+    ~Source() override {
+        if (_controller)
+            _controller->dispose();
+        awaitOrFail(_dbService->close());
+    }
+
+    MainController *mainController() const override { return _controller.get(); }
+    bool isDbHealthy() const override { return _isDbHealthy; }
+    bool isStatusScreenActive() const override { return _isStatusScreenActive; }
+    const QDateTime &currentTime() const override { return _currentTime; }
+    std::shared_ptr<const DisplaySettingsService> displaySettingsService() const override {
+        return _displaySettings;
+    }
+    std::shared_ptr<const ScreenSettingsService> screenSettingsService() const override {
+        return _screenSettings;
+    }
+
+    // As the running system starts: the settings attached, the controller made and loaded, one health
+    // check, then the title and display settings read from the settings table.
+    [[nodiscard]] bool start() {
+        return awaitOrFail([](Source *self) -> QCoro::Task<> {
+            co_await self->_displaySettings->initialize(self->_dbService.get());
+            co_await self->_screenSettings->initialize(self->_dbService.get());
+            self->_controller = std::make_unique<MainController>(
+                self->_dbService, [] {}, self->_orderRepository);
+            emit self->mainControllerStarted();
+            co_await self->_controller->init();
+            self->checkHealth(co_await self->_dbService->checkHealth());
+            emit self->titleSettingsLoaded(co_await MainScreenTitleSettings::load(self->_screenSettings));
+            emit self->displaySettingsLoaded(
+                co_await MainScreenDisplaySettings::load(self->_displaySettings, self->_screenSettings));
+        }(this));
+    }
+
+    // An intake order as the HTTP server stores it, then the controller's reload.
+    [[nodiscard]] bool addOrder(const QByteArray &body) {
+        return awaitOrFail([](Source *self, Order order) -> QCoro::Task<> {
+            co_await self->_orderRepository->saveOrder(std::move(order));
+            co_await self->_controller->loadOrders();
+        }(this, OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(body)))));
+    }
+
+    void checkHealth(bool healthy) {
+        if (healthy != _isDbHealthy) {
+            _isDbHealthy = healthy;
+            emit dbHealthyChanged(healthy);
+        }
+        emit dbHealthChecked();
+    }
+
+    void setStatusScreenActive(bool active) {
+        _isStatusScreenActive = active;
+        emit statusScreenActiveChanged(active);
+    }
+
+    void tick(const QDateTime &time) {
+        _currentTime = time;
+        emit currentTimeChanged(time);
+    }
+
+private:
+    const std::shared_ptr<DatabaseService> _dbService;
+    const std::shared_ptr<OrderRepository> _orderRepository;
+    const std::shared_ptr<DisplaySettingsService> _displaySettings;
+    const std::shared_ptr<ScreenSettingsService> _screenSettings;
+    std::unique_ptr<MainController> _controller;
+    bool _isDbHealthy = false;
+    bool _isStatusScreenActive = false;
+    QDateTime _currentTime = QDateTime::currentDateTime();
 };
 
 } // namespace MainScreenFixture

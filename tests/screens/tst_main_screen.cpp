@@ -1,309 +1,82 @@
 #include "screens/main_screen.h"
 
 #include "controllers/main_controller.h"
-#include "database/database_connection.h"
-#include "database/database_service.h"
-#include "database/sqlite_connection.h"
-#include "preferences/preference_store.h"
 #include "screens/main_screen_fixture.h"
-#include "services/translation/arb_auto_sync_service.h"
-#include "services/update_service.h"
-#include "support/await_or_fail.h"
-#include "support/console_capture.h"
-#include "support/fake_web_server.h"
-#include "support/temporary_preference_store.h"
 #include "support/test_main.h"
-#include "utils/date_time.h"
-#include "utils/paths.h"
 #include "widgets/orders_grid.h"
 
-#include <QCoroTask>
-#include <QDir>
-#include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
-#include <optional>
-
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+namespace {} // namespace
 
-const QString noLastCheck = u"(none)"_s;
-
-QString isoTime(const QDateTime &time) {
-    return DateTime::fromQDateTime(time).toIsoString();
-}
-
-// The record's fields in order, as one comparable text.
-QString printerFields(const PrinterConfig &config) {
-    return QStringList{
-        config.enabled ? u"on"_s : u"off"_s, config.ip,        QString::number(config.port),
-        QString::number(config.copies),      config.profileId, QString::number(config.codepage)}
-        .join(u' ');
-}
-
-QString ordersFolder() {
-    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s});
-}
-
-} // namespace
-
+// The main screen over what it is given: the controller, the flags, the clock and the settings start-up
+// read.
 class TestMainScreen : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _preferences = std::make_unique<TemporaryPreferenceStore>();
-        QVERIFY(MainScreenFixture::recordRecentUpdateCheck());
-        QDir(ordersFolder()).removeRecursively();
-        QFile::remove(ordersFolder());
-    }
+    void init() { QVERIFY(_world.start()); }
 
-    void cleanup() {
-        // The folder first: the round trip opens the database.
-        QFile::remove(ordersFolder());
-        MainScreenFixture::settleDatabaseWork();
-        _preferences.reset();
-    }
+    void cleanup() { _world.end(); }
 
-    void statusScreenRule_data() {
-        QTest::addColumn<QString>("lastUpdate");
-        QTest::addColumn<bool>("active");
-        const QDateTime now(QDate(2025, 3, 1), QTime(12, 0));
-        _now = now;
-        QTest::newRow("now") << isoTime(now) << true;
-        QTest::newRow("119 seconds ago") << isoTime(now.addSecs(-119)) << true;
-        QTest::newRow("119.999 seconds ago") << isoTime(now.addMSecs(-119'999)) << true;
-        QTest::newRow("exactly 120 seconds ago") << isoTime(now.addSecs(-120)) << false;
-        QTest::newRow("an hour ago") << isoTime(now.addSecs(-3600)) << false;
-        QTest::newRow("in the future") << isoTime(now.addSecs(600)) << true;
-        QTest::newRow("UTC, 30 seconds ago") << isoTime(now.toUTC().addSecs(-30)) << true;
-        QTest::newRow("UTC, 3 minutes ago") << isoTime(now.toUTC().addSecs(-180)) << false;
-        QTest::newRow("not a date") << u"yesterday"_s << false;
-        QTest::newRow("empty") << QString() << false;
-    }
-
-    void statusScreenRule() {
-        QFETCH(QString, lastUpdate);
-        QFETCH(bool, active);
-        QCOMPARE(MainScreen::statusScreenActiveAt(lastUpdate, _now), active);
-    }
-
-    void startUpRunsEveryStep() {
-        ConsoleCapture console;
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-
-        QVERIFY(screen.mainController());
-        QVERIFY(!screen.mainController()->isLoading());
-        QVERIFY(screen.isDbHealthy());
-        QVERIFY(screen.apiServer() && screen.apiServer()->isRunning());
-        QCOMPARE(
-            MainScreenFixture::send(screen.apiServer()->listeningPort(), "GET", "/api/health").statusCode,
-            200);
-        QVERIFY(screen.arbAutoSyncService() && screen.arbAutoSyncService()->isRunning());
-        QVERIFY(screen.printerConfig());
-        QCOMPARE(printerFields(*screen.printerConfig()), printerFields(PrinterConfig{}));
-        QSignalSpy clock(&screen, &MainScreen::currentTimeChanged);
-        QVERIFY(clock.wait(3000));
-        QVERIFY(console.contains(u"MainScreen: AI Translation Service initialized for API routes"_s));
-        QVERIFY(console.contains(u"MainScreen: ARB auto-sync service started"_s));
-        QVERIFY(!console.contains(u"MainScreen: ERROR"_s));
-    }
-
-    // The orders database cannot be opened (its folder is a file): every read of the settings table
-    // fails, so the title, display-settings, full-screen and update-address reads fail. Start-up must
-    // still reach the clock, the sync and the update step, with the server answering.
-    void failingSettingsReadsStillReachClockAndServer() {
-        QFile blocker(ordersFolder());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        ConsoleCapture console;
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-
-        QVERIFY(console.contains(u"MainScreen: ERROR loading screen title and news feed settings: "_s));
-        QVERIFY(console.contains(u"MainScreen: ERROR loading display settings: "_s));
-        QVERIFY(console.contains(u"MainScreen: ERROR reading fullscreen setting: "_s));
-        QVERIFY(console.contains(u"MainScreen: Stack trace: (unavailable)"_s));
-        QVERIFY(!screen.isDbHealthy());
-        // Nothing of a failed load is applied.
+    // Nothing of a load that never came is applied; start-up's load is (the settings table's values
+    // reaching the load are the running system's tests).
+    void keepsItsDefaultsUntilALoad() {
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
         QVERIFY(!screen.printerConfig());
         QCOMPARE(screen.displaySettings(), MainScreenDisplaySettings{});
-        QVERIFY(screen.apiServer() && screen.apiServer()->isRunning());
-        // The server answers: health needs no setting, and with the authentication setting unreadable
-        // every other route refuses (fails closed).
-        const quint16 port = screen.apiServer()->listeningPort();
-        QCOMPARE(MainScreenFixture::send(port, "GET", "/api/health").statusCode, 200);
-        QCOMPARE(MainScreenFixture::send(port, "GET", "/api/orders").statusCode, 500);
-        QVERIFY(screen.arbAutoSyncService() && screen.arbAutoSyncService()->isRunning());
-        // Its address is a settings-table key too: the guarded step writes its lines and start-up ends.
-        QVERIFY(console.contains(u"MainScreen: ERROR initializing update service: "_s));
-        QVERIFY(!screen.updateService());
-        QSignalSpy clock(&screen, &MainScreen::currentTimeChanged);
-        QVERIFY(clock.wait(3000));
-    }
-
-    // Every row that checks asks the fake release server; the placeholder address is never reached.
-    void updateCheckAtStart_data() {
-        QTest::addColumn<QString>("updateServerUrl"); // "{fake}" stands for the fake's manifest address
-        QTest::addColumn<QString>("lastCheck");
-        QTest::addColumn<QByteArray>("manifestVersion");
-        QTest::addColumn<QStringList>("expectedLines");
-        QTest::addColumn<QString>("absentLine");
-        const QString checking = u"MainScreen: Checking for updates automatically..."_s;
-        const QString skipped = u"MainScreen: Update check skipped (already checked today)"_s;
-        const QString nothing = u"MainScreen: No updates available"_s;
-        const QString fakeService = u"MainScreen: Update service initialized with URL: {fake}"_s;
-        const QDateTime now = QDateTime::currentDateTime();
-        QTest::newRow("empty address, checked an hour ago")
-            << QString() << isoTime(now.addSecs(-3600)) << QByteArray("0.0.1")
-            << QStringList{u"MainScreen: Update service initialized with URL: "
-                           u"https://updates.example.com/releases/version.json"_s,
-                           skipped}
-            << checking;
-        QTest::newRow("never checked, nothing newer")
-            << u"{fake}"_s << noLastCheck << QByteArray("0.0.1")
-            << QStringList{fakeService, checking, nothing} << skipped;
-        QTest::newRow("checked 25 hours ago, newer release")
-            << u"{fake}"_s << isoTime(now.addSecs(-25 * 3600)) << QByteArray("99.0.0")
-            << QStringList{checking, u"MainScreen: Update available: 99.0.0+7"_s} << skipped;
-        QTest::newRow("last check not a time")
-            << u"{fake}"_s << u"soon"_s << QByteArray("0.0.1")
-            << QStringList{u"UpdateService: Error checking if update needed: FormatException: "_s, checking,
-                           nothing}
-            << skipped;
-        QTest::newRow("manifest missing")
-            << u"{fake}/missing"_s << noLastCheck << QByteArray("0.0.1")
-            << QStringList{checking, u"MainScreen: Error checking for updates silently: "
-                                     u"Exception: Update server returned status 404"_s}
-            << nothing;
-    }
-
-    void updateCheckAtStart() {
-        QFETCH(QString, updateServerUrl);
-        QFETCH(QString, lastCheck);
-        QFETCH(QByteArray, manifestVersion);
-        QFETCH(QStringList, expectedLines);
-        QFETCH(QString, absentLine);
-        FakeWebServer releases;
-        QVERIFY(releases.listen());
-        releases.setAnswer(u"/releases/version.json"_s,
-                           {.contentType = "application/json",
-                            .body = dumpJson({{"version", manifestVersion.toStdString()},
-                                              {"build", 7},
-                                              {"release_date", "2026-12-01"},
-                                              {"download_url", "https://r.test/s"}})});
-        const QString fakeUrl = releases.url(u"/releases/version.json"_s);
-        updateServerUrl.replace(u"{fake}"_s, fakeUrl);
-        PreferenceStore &preferences = PreferenceStore::instance();
-        QVERIFY(awaitOrFail(preferences.setString(u"update_server_url"_s, updateServerUrl)));
-        if (lastCheck == noLastCheck)
-            QVERIFY(awaitOrFail(preferences.remove(u"last_update_check"_s)));
-        else
-            QVERIFY(awaitOrFail(preferences.setString(u"last_update_check"_s, lastCheck)));
-        ConsoleCapture console;
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        for (QString line : expectedLines) {
-            line.replace(u"{fake}"_s, fakeUrl);
-            QTRY_VERIFY2_WITH_TIMEOUT(console.contains(line), qPrintable(line), 5000);
-        }
-        QVERIFY(!console.contains(absentLine));
-        const bool checked = expectedLines.contains(u"MainScreen: Checking for updates automatically..."_s);
-        QCOMPARE(releases.requestedTargets().size(), checked ? 1 : 0);
-        // Only a fetched manifest counts as the day's check.
-        const bool fetched = checked && !updateServerUrl.endsWith(u"/missing"_s);
-        const std::optional<QString> before =
-            lastCheck == noLastCheck ? std::nullopt : std::optional(lastCheck);
-        QCOMPARE(preferences.getString(u"last_update_check"_s) != before, fetched);
-    }
-
-    void loadsDisplaySettingsFromTheSettingsTable() {
-        PreferenceStore &preferences = PreferenceStore::instance();
-        QVERIFY(awaitOrFail(preferences.setInt(u"grid_columns"_s, 4)));
-        QVERIFY(awaitOrFail(preferences.setString(u"label_printer_ip"_s, u"192.0.2.7"_s)));
-        QVERIFY(awaitOrFail(preferences.setInt(u"label_printer_port"_s, 9101)));
-        QVERIFY(awaitOrFail(preferences.setBool(u"label_printer_enabled"_s, true)));
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        QCOMPARE(screen.displaySettings().gridColumns, 4);
+        QVERIFY(source.start());
         QVERIFY(screen.printerConfig());
-        QCOMPARE(printerFields(*screen.printerConfig()),
-                 printerFields({.enabled = true, .ip = u"192.0.2.7"_s, .port = 9101}));
+        QCOMPARE(*screen.printerConfig(), PrinterConfig{});
     }
 
     void bodyFollowsTheController() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
         QCOMPARE(screen.bodyState(), MainScreenBody::State::noController);
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        QVERIFY(source.start());
         QCOMPARE(screen.bodyState(), MainScreenBody::State::empty);
 
-        const quint16 port = screen.apiServer()->listeningPort();
-        QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"B1"_s))
-                     .statusCode,
-                 201);
-        QTRY_COMPARE_WITH_TIMEOUT(screen.bodyState(), MainScreenBody::State::grid, 2000);
-        QCOMPARE(screen.mainController()->orders().size(), 1);
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"B1"_s)));
+        QCOMPARE(screen.bodyState(), MainScreenBody::State::grid);
+        QCOMPARE(source.mainController()->orders().size(), 1);
         const auto *grid = screen.findChild<OrdersGrid *>(u"orders_grid"_s);
         QCOMPARE(grid->cardCount(), 1);
         QCOMPARE(grid->cardInputsAt(0).order.orderId, u"B1"_s);
     }
 
-    void itemUpdateReloadsTheOrders() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        const quint16 port = screen.apiServer()->listeningPort();
-        QCOMPARE(MainScreenFixture::send(port, "POST", "/api/orders", MainScreenFixture::orderBody(u"B2"_s))
-                     .statusCode,
-                 201);
-        QTRY_COMPARE_WITH_TIMEOUT(screen.mainController()->orders().size(), 1, 2000);
-        QSignalSpy changed(screen.mainController(), &MainController::changed);
-        const RawHttpResponse answer =
-            MainScreenFixture::send(port, "PUT", "/api/orders/B2/items/1", R"({"is_ready":true})");
-        QCOMPARE(answer.statusCode, 200);
-        QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2, 2000);
-        QVERIFY(screen.mainController()->orders().first().items.first().isReady);
-    }
+    // The screen passes the source's changes on and shows them.
+    void followsTheFlagsAndTheClock() {
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QSignalSpy healthy(&screen, &MainScreen::dbHealthyChanged);
+        QSignalSpy status(&screen, &MainScreen::statusScreenActiveChanged);
+        QSignalSpy clock(&screen, &MainScreen::currentTimeChanged);
+        const auto *line = screen.findChild<QLabel *>(u"body_db_status"_s);
+        QVERIFY(screen.isDbHealthy());
+        QVERIFY(line->text().contains(u"✅ תקין"_s));
 
-    // Gone in the middle of start-up: the steps that were still to come never touch it.
-    void goneDuringStartUpStopsStartUp() {
-        ConsoleCapture console;
-        auto screen =
-            std::make_unique<MainScreen>(MainScreenCallbacks{}, MainScreenFixture::loopbackOptions());
-        const QPointer<MainScreen> watched(screen.get());
-        screen.reset();
-        QVERIFY(!watched);
-        // Far more worker round trips than start-up needs to reach the server: the work already handed
-        // over completes, and nothing after it runs.
-        const auto nothing = [](SqliteConnection &) { return 0; };
-        for (int roundTrip = 0; roundTrip < 50; ++roundTrip)
-            QCOMPARE(awaitOrFail(MainScreenFixture::ordersConnection().run(nothing)), std::optional<int>(0));
-        QVERIFY(!console.contains(u"API Server: Starting"_s));
-        QVERIFY(!console.contains(u"MainScreen: ARB auto-sync service started"_s));
-    }
-
-    // The server's stop and the database's close run after the screen is gone and still complete.
-    void goneScreenStopsServerAndClosesDatabase() {
-        ConsoleCapture console;
-        auto screen =
-            std::make_unique<MainScreen>(MainScreenCallbacks{}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(*screen));
-        const quint16 port = screen->apiServer()->listeningPort();
-        const DatabaseConnection connection = MainScreenFixture::ordersConnection();
-        QVERIFY(connection.isOpen());
-        screen.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"API Server stopped"_s), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!connection.isOpen(), 2000);
-        RawHttpClient client(port);
-        QVERIFY(!client.waitForConnected(std::chrono::milliseconds(500)));
+        source.checkHealth(false);
+        QVERIFY(!screen.isDbHealthy());
+        QCOMPARE(healthy.size(), 1);
+        QVERIFY(line->text().contains(u"❌ לא תקין"_s));
+        source.setStatusScreenActive(true);
+        QVERIFY(screen.isStatusScreenActive());
+        QCOMPARE(status.size(), 1);
+        const QDateTime noon(QDate(2025, 3, 1), QTime(12, 0));
+        source.tick(noon);
+        QCOMPARE(screen.currentTime(), noon);
+        QCOMPARE(clock.size(), 1);
     }
 
 private:
-    std::unique_ptr<TemporaryPreferenceStore> _preferences;
-    QDateTime _now;
+    MainScreenFixture::World _world;
 };
 
 KORDAL_TEST_MAIN(TestMainScreen)

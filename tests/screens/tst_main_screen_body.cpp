@@ -64,27 +64,15 @@ void rebuild(MainScreen &screen) {
     QApplication::sendEvent(&screen, &change);
 }
 
-void post(MainScreen &screen, const QByteArray &body) {
-    QCOMPARE(
-        MainScreenFixture::send(screen.apiServer()->listeningPort(), "POST", "/api/orders", body).statusCode,
-        201);
-}
-
-[[nodiscard]] bool waitForOrders(MainScreen &screen, qsizetype count) {
-    QSignalSpy changed(screen.mainController(), &MainController::changed);
-    while (screen.mainController()->isLoading() || screen.mainController()->orders().size() != count) {
-        if (!changed.wait(5000))
-            return false;
-    }
-    return true;
-}
-
 QString lastMessage(const QSignalSpy &messages) {
     return messages.isEmpty()
                ? u"(none)"_s
                : messages.last().at(0).toString() + u" | "_s +
                      QString::number(messages.last().at(1).value<std::chrono::milliseconds>().count());
 }
+
+// One way of making the screen rebuild.
+using Rebuild = std::function<void(MainScreen &, MainScreenFixture::Source &)>;
 
 // The shell's page stack, for the screen alone.
 struct TestNavigator {
@@ -101,6 +89,8 @@ struct TestNavigator {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Rebuild)
 
 class TestMainScreenBody : public QObject {
     Q_OBJECT
@@ -142,7 +132,8 @@ private slots:
     }
 
     void shouldHaveDefaultValue() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
         QCOMPARE(screen.bodyState(), State::noController);
         auto *settingsButton = screen.findChild<QToolButton *>(u"settings_button"_s);
         QVERIFY(settingsButton);
@@ -155,17 +146,18 @@ private slots:
             entries << entry->text() + (entry->isChecked() ? u" ✓"_s : QString());
         QCOMPARE(entries, (QStringList{u"עברית ✓"_s, u"English"_s, u"العربية"_s}));
         QCOMPARE(headerText(screen, u"header_title"_s).section(u" - "_s, 0, 0), u"מסך ראשי"_s);
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        QVERIFY(source.start());
     }
 
     // The empty state's database line follows the health value; the reload button reloads.
     void showsTheEmptyState() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
         QCOMPARE(screen.bodyState(), State::empty);
         QVERIFY(screen.isDbHealthy());
         QVERIFY(screen.findChild<QLabel *>(u"body_db_status"_s)->text().contains(u"✅ תקין"_s));
-        QSignalSpy changed(screen.mainController(), &MainController::changed);
+        QSignalSpy changed(source.mainController(), &MainController::changed);
         QTest::mouseClick(screen.findChild<QWidget *>(u"body_refresh_button"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2, 2000);
         QVERIFY(!screen.findChild<QWidget *>(u"ticker_slot"_s)->isVisibleTo(&screen));
@@ -173,37 +165,55 @@ private slots:
     }
 
     void showsTheConversionError() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"C1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"C1"_s)));
         const auto dbService = std::make_shared<DatabaseService>();
         awaitOrFail(queryOrdersDatabase(dbService, u"UPDATE items SET metadata = ?"_s,
                                         {SqlValue(u"{\"mandatory_questions\": \"x\"}"_s)}));
-        awaitOrFail(screen.mainController()->loadOrders());
+        awaitOrFail(source.mainController()->loadOrders());
         QCOMPARE(screen.bodyState(), State::conversionError);
         QVERIFY(screen.findChild<QWidget *>(u"body_conversion_error"_s)->isVisibleTo(&screen));
     }
 
+    void countersFollowRebuildsNotNotifications_data() {
+        QTest::addColumn<Rebuild>("rebuildBy");
+        QTest::newRow("locale change")
+            << Rebuild{[](MainScreen &screen, MainScreenFixture::Source &) { rebuild(screen); }};
+        QTest::newRow("health check unchanged")
+            << Rebuild{[](MainScreen &, MainScreenFixture::Source &source) {
+                   source.checkHealth(source.isDbHealthy());
+               }};
+        QTest::newRow("status change") << Rebuild{
+            [](MainScreen &, MainScreenFixture::Source &source) { source.setStatusScreenActive(true); }};
+        QTest::newRow("orders reloaded after an item update")
+            << Rebuild{[](MainScreen &, MainScreenFixture::Source &source) {
+                   emit source.ordersReloadedAfterItemUpdate();
+               }};
+    }
+
     // A notification redraws the grid at once; the counters wait for the next rebuild.
     void countersFollowRebuildsNotNotifications() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        QFETCH(Rebuild, rebuildBy);
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
         screen.resize(1280, 800);
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"N1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"N1"_s)));
         QCOMPARE(screen.bodyState(), State::grid);
         QCOMPARE(gridOf(screen)->cardCount(), 1);
         QCOMPARE(headerText(screen, u"header_open_count"_s), u"(hidden)"_s);
-        rebuild(screen);
+        rebuildBy(screen, source);
         QCOMPARE(headerText(screen, u"header_open_count"_s), u"פתוחות: 1"_s);
         QCOMPARE(headerText(screen, u"header_ready_count"_s), u"(hidden)"_s);
     }
 
     void titleHiddenLeavesOnlyTheActions() {
         QVERIFY(awaitOrFail(PreferenceStore::instance().setBool(u"main_show_screen_title"_s, false)));
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
         QVERIFY(!screen.findChild<HeaderWidget *>()->isVisibleTo(&screen));
         QVERIFY(screen.findChild<QWidget *>(u"settings_button"_s)->isVisibleTo(&screen));
         QVERIFY(screen.findChild<QWidget *>(u"language_button"_s)->isVisibleTo(&screen));
@@ -214,13 +224,13 @@ private slots:
         PreferenceStore &preferences = PreferenceStore::instance();
         QVERIFY(awaitOrFail(preferences.setBool(u"show_rss_feed"_s, true)));
         QVERIFY(awaitOrFail(preferences.setString(u"rss_feed_url"_s, u"http://127.0.0.1:1/feed"_s)));
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
         auto *ticker = screen.findChild<QWidget *>(u"ticker_slot"_s);
         QVERIFY(!ticker->isVisibleTo(&screen));
         QVERIFY(!ticker->findChild<RssFeed *>());
-        post(screen, MainScreenFixture::orderBody(u"T1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"T1"_s)));
         QVERIFY(ticker->isVisibleTo(&screen));
         const QPointer<RssFeed> feed = ticker->findChild<RssFeed *>();
         QVERIFY(feed);
@@ -262,10 +272,10 @@ private slots:
         QVERIFY(awaitOrFail(preferences.setString(u"label_printer_ip"_s, ip)));
         QVERIFY(awaitOrFail(preferences.setInt(u"label_printer_port"_s, printer.port())));
         QVERIFY(awaitOrFail(preferences.setBool(u"print_single_ruk_on_item_tap"_s, printOnTap)));
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"P1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"P1"_s)));
         const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
         QCOMPARE(bool(inputs.callbacks.onPrintOrderLabels), orderCallback);
         QCOMPARE(bool(inputs.callbacks.onPrintItem), itemCallback);
@@ -297,12 +307,12 @@ private slots:
         QVERIFY(awaitOrFail(preferences.setInt(u"grid_columns"_s, columns)));
         QVERIFY(awaitOrFail(preferences.setDouble(u"row_height"_s, rowHeight)));
         QVERIFY(awaitOrFail(preferences.setDouble(u"ruk_font_size"_s, fontSize)));
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
         screen.resize(1280, 800);
         screen.show();
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"O1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"O1"_s)));
         QCOMPARE(screen.bodyState(), State::grid);
         const QRect cell = gridOf(screen)->cardAt(0)->geometry();
         QVERIFY(cell.width() >= 1 && cell.height() >= 1);
@@ -312,27 +322,27 @@ private slots:
     // An order without an order id is found under its invoice id: the controller reloads after asking
     // the message service, which it does only for a stored order.
     void customerMessageGoesByTheOrderKey() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(QString()));
-        QVERIFY(waitForOrders(screen, 1));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(QString())));
         const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
         QVERIFY(inputs.order.orderId.isEmpty());
         QSignalSpy messages(&screen, &MainScreen::transientMessageRequested);
-        QSignalSpy changed(screen.mainController(), &MainController::changed);
+        QSignalSpy changed(source.mainController(), &MainController::changed);
         QVERIFY(awaitOrFail(inputs.callbacks.onReadyItemCustomerNotification(inputs.order, 1)));
         QCOMPARE(lastMessage(messages), u"Customer SMS failed to send | 2000"_s);
         QVERIFY(changed.size() >= 2);
     }
 
     void cardSavesReachTheDatabase() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"S1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"S1"_s)));
         const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
         const OrderPrimaryActionState before = inputs.callbacks.resolvePrimaryAction(inputs.order);
-        QCOMPARE(before, screen.mainController()->getPrimaryActionState(
+        QCOMPARE(before, source.mainController()->getPrimaryActionState(
                              OrderAdapter::fromRukOrder(inputs.order), false));
         RukOrder ready = inputs.order;
         ready.items[0].isReady = true;
@@ -342,19 +352,19 @@ private slots:
         QCOMPARE(inputs.callbacks.resolvePrimaryAction(inputs.order), before);
         QVERIFY(!before.visible);
         QVERIFY(awaitOrFail(inputs.callbacks.onOrderUpdated(ready)));
-        QVERIFY(screen.mainController()->orders().first().items.first().isReady);
+        QVERIFY(source.mainController()->orders().first().items.first().isReady);
         QVERIFY(awaitOrFail(inputs.callbacks.onDelivered(gridOf(screen)->cardInputsAt(0).order)));
-        QVERIFY(screen.mainController()->orders().isEmpty());
+        QVERIFY(source.mainController()->orders().isEmpty());
         QCOMPARE(screen.bodyState(), State::empty);
     }
 
     // The enlarged ticket is a copy: the overlay's toggles change it, stale indices do nothing, and the
     // delivered close clears it after the save.
     void enlargedTicketFollowsItsCallbacks() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"F1"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"F1"_s)));
         const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
         auto *overlay = screen.findChild<QWidget *>(u"overlay_slot"_s);
         QVERIFY(!overlay->isVisibleTo(&screen));
@@ -374,21 +384,21 @@ private slots:
         // The same overlay shows the toggled copy.
         QCOMPARE(overlay->findChild<FocusedOrderOverlay *>(), enlarged.data());
         QVERIFY(enlarged->itemCards().first()->inputs().item.isReady);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.mainController()->orders().first().items.first().isReady, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(source.mainController()->orders().first().items.first().isReady, 2000);
 
         QVERIFY(awaitOrFail(MainScreenTestAccess::deliver(screen)));
         QVERIFY(!screen.focusedOrder());
-        QVERIFY(screen.mainController()->orders().isEmpty());
+        QVERIFY(source.mainController()->orders().isEmpty());
         QVERIFY(!overlay->isVisibleTo(&screen));
         QTRY_VERIFY(!enlarged);
         QTRY_COMPARE(ItemPrinterNames::runningLookUps(), 0);
     }
 
     void closingTheEnlargedTicketClearsIt() {
-        MainScreen screen({}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
-        post(screen, MainScreenFixture::orderBody(u"F2"_s));
-        QVERIFY(waitForOrders(screen, 1));
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"F2"_s)));
         const RukCardInputs inputs = gridOf(screen)->cardInputsAt(0);
         inputs.callbacks.onShowEnlarged(inputs.order);
         // The overlay's own close button.
@@ -406,13 +416,14 @@ private slots:
     // Back gives no result: the settings reload, the orders do not.
     void settingsBackReloadsTheSettingsOnly() {
         TestNavigator pages;
-        MainScreen screen({.navigator = pages.navigator()}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        MainScreenFixture::Source source;
+        MainScreen screen(source, {.navigator = pages.navigator()});
+        QVERIFY(source.start());
         QTest::mouseClick(screen.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
         QVERIFY(pages.page());
         QVERIFY(awaitOrFail(PreferenceStore::instance().setString(u"main_screen_title"_s, u"בר"_s)));
         QVERIFY(awaitOrFail(setGridColumns(3)));
-        QSignalSpy changed(screen.mainController(), &MainController::changed);
+        QSignalSpy changed(source.mainController(), &MainController::changed);
 
         QTest::mouseClick(pages.page()->findChild<QWidget *>(u"settings_back"_s), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(screen.screenTitle(), u"בר"_s, 2000);
@@ -423,10 +434,11 @@ private slots:
 
     void settingsResultTrueReloadsTheOrders() {
         TestNavigator pages;
-        MainScreen screen({.navigator = pages.navigator()}, MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        MainScreenFixture::Source source;
+        MainScreen screen(source, {.navigator = pages.navigator()});
+        QVERIFY(source.start());
         QTest::mouseClick(screen.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
-        QSignalSpy changed(screen.mainController(), &MainController::changed);
+        QSignalSpy changed(source.mainController(), &MainController::changed);
         QVERIFY(awaitOrFail(setGridColumns(5)));
         pages.page()->finish(true);
         QTRY_COMPARE_WITH_TIMEOUT(screen.displaySettings().gridColumns, 5, 2000);
@@ -438,15 +450,15 @@ private slots:
     void settingsChangeReloadsEverything() {
         TestNavigator pages;
         QList<AppThemeKey> themes;
-        MainScreen screen({.onThemeChanged = [&themes](AppThemeKey key) { themes.append(key); },
-                           .navigator = pages.navigator()},
-                          MainScreenFixture::loopbackOptions());
-        QVERIFY(MainScreenFixture::waitForStartUp(screen));
+        MainScreenFixture::Source source;
+        MainScreen screen(source, {.onThemeChanged = [&themes](AppThemeKey key) { themes.append(key); },
+                                   .navigator = pages.navigator()});
+        QVERIFY(source.start());
         QTest::mouseClick(screen.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
         SettingsScreen *const page = pages.page();
         QVERIFY(awaitOrFail(setGridColumns(6)));
         QVERIFY(awaitOrFail(PreferenceStore::instance().setBool(u"main_show_screen_title"_s, false)));
-        QSignalSpy changed(screen.mainController(), &MainController::changed);
+        QSignalSpy changed(source.mainController(), &MainController::changed);
         QVERIFY(awaitOrFail(page->onSettingsChanged()()));
         QCOMPARE(screen.displaySettings().gridColumns, 6);
         QVERIFY(!screen.showScreenTitle());

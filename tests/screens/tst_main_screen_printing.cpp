@@ -100,8 +100,9 @@ void TestMainScreenPrinting::callbacksFollowTheSettings() {
     QFETCH(bool, orderCallback);
     QFETCH(bool, itemCallback);
     QVERIFY(store({.enabled = enabled, .ip = ip, .printOnTap = printOnTap}));
-    MainScreen screen({}, MainScreenFixture::loopbackOptions());
-    QVERIFY(MainScreenFixture::waitForStartUp(screen));
+    MainScreenFixture::Source source;
+    MainScreen screen(source);
+    QVERIFY(source.start());
     const LabelPrintCallbacks callbacks = screen.labelPrintCallbacks();
     QCOMPARE(bool(callbacks.onPrintOrderLabels), orderCallback);
     QCOMPARE(bool(callbacks.onPrintItem), itemCallback);
@@ -113,8 +114,9 @@ void TestMainScreenPrinting::printsToThePrinterWithItsMessages() {
     FakeLabelPrinter printer;
     QVERIFY(printer.listen());
     QVERIFY(store({.port = printer.port()}));
-    MainScreen screen({}, MainScreenFixture::loopbackOptions());
-    QVERIFY(MainScreenFixture::waitForStartUp(screen));
+    MainScreenFixture::Source source;
+    MainScreen screen(source);
+    QVERIFY(source.start());
     QSignalSpy messages(&screen, &MainScreen::transientMessageRequested);
     const LabelPrintCallbacks callbacks = screen.labelPrintCallbacks();
     const RukOrder order = sampleOrder();
@@ -131,8 +133,9 @@ void TestMainScreenPrinting::printsToThePrinterWithItsMessages() {
 void TestMainScreenPrinting::refusedPrinterShowsTheFailure() {
     const quint16 port = closedLoopbackPort();
     QVERIFY(store({.port = port}));
-    MainScreen screen({}, MainScreenFixture::loopbackOptions());
-    QVERIFY(MainScreenFixture::waitForStartUp(screen));
+    MainScreenFixture::Source source;
+    MainScreen screen(source);
+    QVERIFY(source.start());
     QSignalSpy messages(&screen, &MainScreen::transientMessageRequested);
     const LabelPrintCallbacks callbacks = screen.labelPrintCallbacks();
     const RukOrder order = sampleOrder();
@@ -150,8 +153,9 @@ void TestMainScreenPrinting::readBackFailureStopsAtTheScreen() {
     FakeLabelPrinter printer;
     QVERIFY(printer.listen());
     QVERIFY(store({.port = printer.port(), .profile = u"raster"_s}));
-    MainScreen screen({}, MainScreenFixture::loopbackOptions());
-    QVERIFY(MainScreenFixture::waitForStartUp(screen));
+    MainScreenFixture::Source source;
+    MainScreen screen(source);
+    QVERIFY(source.start());
     QSignalSpy messages(&screen, &MainScreen::transientMessageRequested);
     const LabelPrintCallbacks callbacks = screen.labelPrintCallbacks();
     const RukOrder order = sampleOrder();
@@ -175,8 +179,9 @@ void TestMainScreenPrinting::screenGoneMeanwhileShowsNothing() {
     FakeLabelPrinter printer;
     QVERIFY(printer.listen());
     QVERIFY(store({.port = printer.port()}));
-    auto screen = std::make_unique<MainScreen>(MainScreenCallbacks{}, MainScreenFixture::loopbackOptions());
-    QVERIFY(MainScreenFixture::waitForStartUp(*screen));
+    MainScreenFixture::Source source;
+    auto screen = std::make_unique<MainScreen>(source);
+    QVERIFY(source.start());
     int messages = 0;
     QObject::connect(screen.get(), &MainScreen::transientMessageRequested, [&messages] { ++messages; });
     const RukOrder order = sampleOrder();

@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -116,7 +115,7 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> shellWithOrders(Settings settings, Q
     co_await resetWorld(std::move(settings));
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     shell->resize(shotSize);
-    const quint16 port = shell->mainScreen()->apiServer()->listeningPort();
+    const quint16 port = MainWindowSetup::systemOf(*shell).apiServer()->listeningPort();
     for (const QByteArray &body : orders)
         MainWindowSetup::postOrder(port, body);
     if (!orders.isEmpty())
@@ -140,8 +139,7 @@ QCoro::Task<std::unique_ptr<QWidget>> loading() {
     const DatabaseConnection connection = co_await dbService.database();
     const auto stall = [](SqliteConnection &) { std::this_thread::sleep_for(std::chrono::seconds(4)); };
     detach(connection.run(stall), u"shots: "_s);
-    co_return std::make_unique<KordalMainApp>(
-        MainScreenOptions{.apiServerBinding = {QHostAddress(QHostAddress::LocalHost), 0}});
+    co_return MainWindowSetup::shell();
 }
 
 // While it lives the orders database cannot be opened: its folder is moved aside and a plain file takes
@@ -186,7 +184,7 @@ QCoro::Task<std::unique_ptr<QWidget>> conversionError() {
     // Named before the await: g++ 12 cannot take an initializer list inside a co_await expression.
     const QList<SqlValue> unreadable{SqlValue(u"{\"mandatory_questions\": \"x\"}"_s)};
     co_await queryOrdersDatabase(dbService, u"UPDATE items SET metadata = ?"_s, unreadable);
-    co_await shell->mainScreen()->mainController()->loadOrders();
+    co_await MainWindowSetup::systemOf(*shell).mainController()->loadOrders();
     // A ticket that cannot be converted counts in neither counter from the next rebuild on.
     rebuild(*shell);
     co_return std::move(shell);

@@ -17,7 +17,7 @@ QCoro::Task<std::unique_ptr<QWidget>> mainWindow(AppThemeKey key) {
     const QString stored = AppTheme::storageName(key);
     co_await settings.setAppTheme(stored);
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
-    const quint16 port = shell->mainScreen()->apiServer()->listeningPort();
+    const quint16 port = MainWindowSetup::systemOf(*shell).apiServer()->listeningPort();
     const QList<QByteArray> orders = MainWindowSetup::fixtureOrders();
     for (const QByteArray &body : orders)
         MainWindowSetup::postOrder(port, body);

@@ -36,17 +36,30 @@ void postOrder(quint16 port, const QByteArray &body) {
         throw KordalError(u"a fixture order was refused"_s);
 }
 
+std::unique_ptr<KordalMainApp> shell() {
+    auto system = std::make_unique<RunningSystem>(ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0});
+    auto shell = std::make_unique<KordalMainApp>(*system);
+    system.release()->setParent(shell.get());
+    return shell;
+}
+
+RunningSystem &systemOf(const KordalMainApp &shell) {
+    auto *const system = shell.findChild<RunningSystem *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!system)
+        throw KordalError(u"the shell has no running system"_s);
+    return *system;
+}
+
 QCoro::Task<std::unique_ptr<KordalMainApp>> startedShell() {
-    auto shell = std::make_unique<KordalMainApp>(
-        MainScreenOptions{.apiServerBinding = {QHostAddress(QHostAddress::LocalHost), 0}});
-    QSignalSpy initialized(shell->mainScreen(), &MainScreen::servicesInitialized);
-    if (!initialized.wait(20'000) || !shell->mainScreen()->apiServer())
+    std::unique_ptr<KordalMainApp> started = shell();
+    QSignalSpy initialized(&systemOf(*started), &RunningSystem::servicesInitialized);
+    if (!initialized.wait(20'000) || !systemOf(*started).apiServer())
         throw KordalError(u"the main screen did not start"_s);
-    co_return std::move(shell);
+    co_return std::move(started);
 }
 
 QCoro::Task<> waitForOrders(const KordalMainApp &shell, qsizetype count) {
-    MainController *controller = shell.mainScreen()->mainController();
+    MainController *controller = systemOf(shell).mainController();
     QSignalSpy changed(controller, &MainController::changed);
     while (controller->isLoading() || controller->orders().size() < count) {
         if (!changed.wait(10'000))

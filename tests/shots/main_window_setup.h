@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kordal_main_app.h"
+#include "app/running_system.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -9,14 +10,19 @@
 #include <memory>
 
 // What the main window's scenarios share: the fixture orders, posting them to the shell's own loopback
-// server through the real intake readers, and a started shell.
+// server through the real intake readers, and a shell over a running system of its own.
 namespace MainWindowSetup {
 
 // The orders of tests/shots/data/orders, in file-name order.
 QList<QByteArray> fixtureOrders();
 // Throws KordalError when the server refuses it.
 void postOrder(quint16 port, const QByteArray &body);
-// A shell on a loopback port, once start-up has run its last step.
+// A shell over a running system on a loopback port. The system is the shell's last child, so it goes
+// with the shell, after the pages that show it.
+std::unique_ptr<KordalMainApp> shell();
+// The running system under a shell made here; throws KordalError when there is none.
+RunningSystem &systemOf(const KordalMainApp &shell);
+// A shell as above, once start-up has run its last step.
 QCoro::Task<std::unique_ptr<KordalMainApp>> startedShell();
 // Until the controller holds that many orders after a finished reload.
 QCoro::Task<> waitForOrders(const KordalMainApp &shell, qsizetype count);

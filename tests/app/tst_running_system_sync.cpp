@@ -1,7 +1,7 @@
-#include "screens/main_screen.h"
+#include "app/running_system.h"
 
+#include "app/running_system_fixture.h"
 #include "database/item_database_service.h"
-#include "screens/main_screen_fixture.h"
 #include "services/translation/arb_auto_sync_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
@@ -16,9 +16,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The main screen starts the auto-sync after its other services; its first pass runs at once and
-// brings the catalogue's Hebrew texts into the item file; the screen stops it when it goes.
-class TestMainScreenSync : public QObject {
+// The running system starts the auto-sync after its other services; its first pass runs at once and
+// brings the catalogue's Hebrew texts into the item file; the system stops it when it goes.
+class TestRunningSystemSync : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,9 +34,9 @@ private slots:
             {parseJson(QByteArray(R"({"itemId": "A1", "itemName": "המבורגר"})"))})));
         ConsoleCapture console;
         {
-            MainScreen screen({}, MainScreenFixture::loopbackOptions());
-            QVERIFY(MainScreenFixture::waitForStartUp(screen));
-            QVERIFY(screen.arbAutoSyncService() && screen.arbAutoSyncService()->isRunning());
+            RunningSystem system(RunningSystemFixture::loopbackBinding());
+            QVERIFY(RunningSystemFixture::waitForStartUp(system));
+            QVERIFY(system.arbAutoSyncService() && system.arbAutoSyncService()->isRunning());
             QTRY_VERIFY_WITH_TIMEOUT(
                 console.contains(u"ArbAutoSyncService: Sync completed - 1 items added, 0 items translated"_s),
                 10'000);
@@ -49,5 +49,5 @@ private slots:
     }
 };
 
-KORDAL_TEST_MAIN(TestMainScreenSync)
-#include "tst_main_screen_sync.moc"
+KORDAL_TEST_MAIN(TestRunningSystemSync)
+#include "tst_running_system_sync.moc"
