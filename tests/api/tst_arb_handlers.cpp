@@ -5,6 +5,7 @@
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
 #include "http/http_server_adapter.h"
+#include "services/translation/translation_file_store.h"
 #include "settings/display_settings_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
@@ -272,7 +273,7 @@ void TestArbHandlers::locatesOnlyInsideFolders() {
         return;
     QCOMPARE(lookup.path, path(expectedPath));
     QVERIFY(TranslationFolder::candidateFolders().contains(QFileInfo(lookup.path).canonicalPath()));
-    QVERIFY(TranslationFolder::readBytes(lookup.path) != secretBytes);
+    QVERIFY(TranslationFileStore::readBytes(lookup.path) != secretBytes);
 }
 
 void TestArbHandlers::listsFilesOfFirstFolderOnly() {

@@ -1,13 +1,13 @@
 #include "translation_folder.h"
 
 #include "http/http_codec.h"
+#include "services/translation/translation_file_store.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,7 +63,7 @@ Json TranslationFolder::readAllTexts(const QString &folder) {
     for (const QFileInfo &file : translationFiles(folder)) {
         try {
             texts[file.fileName().toStdString()] =
-                toJson(decodeText(file.fileName(), readBytes(file.filePath())));
+                toJson(decodeText(file.fileName(), TranslationFileStore::readBytes(file.filePath())));
         } catch (const KordalError &error) {
             console(u"Error reading translation file "_s + file.filePath() + u": "_s + errorText(error));
         }
@@ -86,16 +86,6 @@ TranslationFolder::Lookup TranslationFolder::locate(const QString &name) {
             return {Lookup::Outcome::Found, path};
     }
     return {Lookup::Outcome::NotFound, {}};
-}
-
-QByteArray TranslationFolder::readBytes(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw KordalError(u"Cannot open file "_s + path + u": "_s + file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw KordalError(u"Cannot read file "_s + path + u": "_s + file.errorString());
-    return bytes;
 }
 
 QString TranslationFolder::decodeText(const QString &fileName, const QByteArray &bytes) {

@@ -44,8 +44,6 @@ public:
     // with the name exactly as given: a percent-escape is part of the name, never a separator or "..";
     // a link counts as no file.
     static Lookup locate(const QString &name);
-    // The file's bytes. Throws KordalError when it cannot be read.
-    static QByteArray readBytes(const QString &path);
 
     // The bytes as strict UTF-8; else, after a console line, as UTF-8 with every malformed sequence
     // replaced by U+FFFD (which cannot fail, so Latin-1 is never needed).
