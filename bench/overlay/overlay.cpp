@@ -30,7 +30,9 @@ constexpr int printerCount = 50;
 constexpr int ticketItems = 30;
 
 std::string code(int number) {
-    return "R" + std::to_string(number % (2 * printerCount));
+    std::string code = "R";
+    code += std::to_string(number % (2 * printerCount));
+    return code;
 }
 
 QList<Json> printers() {

@@ -4,6 +4,7 @@
 #include "http/http_response_writer.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,16 +163,19 @@ PublicOrderStatusEntry entryOf(const Order &order, PublicOrderStatusKind kind, b
     };
 }
 
-// Sorted by key (ascending or descending), cut to the first entries.
+// Sorted by key (ascending or descending), cut to the first entries. The places are sorted, not the
+// entries: each entry then moves once, into the answer.
 QList<PublicOrderStatusEntry> firstEntries(std::vector<Listed> listed, bool newestFirst) {
-    std::stable_sort(listed.begin(), listed.end(), [newestFirst](const Listed &a, const Listed &b) {
-        return newestFirst ? a.sortKey > b.sortKey : a.sortKey < b.sortKey;
+    std::vector<std::size_t> places(listed.size());
+    std::iota(places.begin(), places.end(), std::size_t(0));
+    std::stable_sort(places.begin(), places.end(), [&listed, newestFirst](std::size_t a, std::size_t b) {
+        return newestFirst ? listed[a].sortKey > listed[b].sortKey : listed[a].sortKey < listed[b].sortKey;
     });
     QList<PublicOrderStatusEntry> entries;
-    const auto count = std::min<std::size_t>(listed.size(), PublicOrderStatusService::maxEntriesPerList);
+    const auto count = std::min<std::size_t>(places.size(), PublicOrderStatusService::maxEntriesPerList);
     entries.reserve(qsizetype(count));
     for (std::size_t i = 0; i < count; ++i)
-        entries.append(std::move(listed[i].entry));
+        entries.append(std::move(listed[places[i]].entry));
     return entries;
 }
 
