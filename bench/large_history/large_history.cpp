@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <map>
@@ -57,6 +58,14 @@ constexpr int activeOrders = 20;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The CPU time of the calling thread: on the main thread, what the event loop spent working, not
+// waiting for the SQLite worker.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 struct Options {
@@ -365,8 +374,10 @@ struct Bench {
         add("POST p99 ms", percentile(latencies, 0.99));
         add("POST health wait ms", probe->worstMs());
         const Clock::time_point start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
         QCoro::waitFor(controller->loadOrders());
         add("controller reload ms (wall)", millisecondsSince(start));
+        add("controller reload ms (event loop)", threadCpuMilliseconds() - cpuStart);
     }
 
     // A status screen subscribed while orders come once a second.
