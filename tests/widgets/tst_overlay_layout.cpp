@@ -1,0 +1,126 @@
+#include "support/test_main.h"
+#include "widgets/overlay_chip_row.h"
+#include "widgets/widget_column.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The enlarged ticket's own placement: the painted chip rows and the layout-free card column.
+class TestOverlayLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chipRowIsZeroHighWhileEmpty();
+    void chipRowWrapsWhenNarrow();
+    void chipRowStartsOnTheLeadingSide_data();
+    void chipRowStartsOnTheLeadingSide();
+    void columnStacksItsShownChildren();
+    void columnFollowsAChildThatGrowsOrGoes();
+};
+
+namespace {
+
+const QColor chipFill(0x00C853);
+
+OverlayChipRow *chipRow(QWidget *parent) {
+    return new OverlayChipRow({.color = Qt::black, .fill = chipFill, .radius = 0, .pixelSize = 12},
+                              OverlayChipRowLead{.glyph = u"#"_s, .label = u"Lead: "_s, .color = Qt::black},
+                              4, parent);
+}
+
+QWidget *fixedHigh(int height) {
+    auto *child = new QWidget;
+    child->setFixedHeight(height);
+    return child;
+}
+
+} // namespace
+
+void TestOverlayLayout::chipRowIsZeroHighWhileEmpty() {
+    QWidget parent;
+    OverlayChipRow *row = chipRow(&parent);
+    QCOMPARE(row->heightForWidth(300), 0);
+    QCOMPARE(row->sizeHint(), QSize(0, 0));
+    row->setTexts({u"Grill"_s});
+    QVERIFY(row->heightForWidth(300) > 4);
+    row->setTexts({});
+    QCOMPARE(row->heightForWidth(300), 0);
+}
+
+void TestOverlayLayout::chipRowWrapsWhenNarrow() {
+    QWidget parent;
+    OverlayChipRow *row = chipRow(&parent);
+    row->setTexts({u"Grill"_s, u"Bar"_s, u"Cold kitchen"_s});
+    const int oneRow = row->heightForWidth(1000);
+    QVERIFY(row->heightForWidth(row->minimumSizeHint().width()) > oneRow);
+    QCOMPARE(row->sizeHint().height(), oneRow);
+}
+
+void TestOverlayLayout::chipRowStartsOnTheLeadingSide_data() {
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+// The lead stands first, then the chip: the chip's fill is near the trailing side of the lead only.
+void TestOverlayLayout::chipRowStartsOnTheLeadingSide() {
+    QFETCH(Qt::LayoutDirection, direction);
+    QWidget parent;
+    parent.setLayoutDirection(direction);
+    OverlayChipRow *row = chipRow(&parent);
+    row->setTexts({u"Grill"_s});
+    row->resize(400, row->heightForWidth(400));
+    const QImage image = row->grab().toImage();
+    int left = image.width();
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (QColor(image.pixel(x, image.height() - 3)) == chipFill) {
+            left = qMin(left, x);
+            right = qMax(right, x);
+        }
+    }
+    QVERIFY(right >= 0);
+    if (direction == Qt::LeftToRight)
+        QVERIFY2(left > 0 && right < 200, qPrintable(u"%1..%2"_s.arg(left).arg(right)));
+    else
+        QVERIFY2(left > 200 && right < 399, qPrintable(u"%1..%2"_s.arg(left).arg(right)));
+}
+
+void TestOverlayLayout::columnStacksItsShownChildren() {
+    WidgetColumn column(12);
+    QWidget *first = fixedHigh(30);
+    QWidget *hidden = fixedHigh(70);
+    QWidget *last = fixedHigh(50);
+    column.append(first);
+    column.append(hidden);
+    column.append(last);
+    hidden->hide();
+    QCOMPARE(column.heightForWidth(200), 30 + 12 + 50);
+    column.resize(200, column.heightForWidth(200));
+    column.show();
+    QCoreApplication::sendPostedEvents(&column, QEvent::LayoutRequest);
+    QCOMPARE(first->geometry(), QRect(0, 0, 200, 30));
+    QCOMPARE(last->geometry(), QRect(0, 42, 200, 50));
+}
+
+void TestOverlayLayout::columnFollowsAChildThatGrowsOrGoes() {
+    WidgetColumn column(12);
+    QWidget *first = fixedHigh(30);
+    QWidget *last = fixedHigh(50);
+    column.append(first);
+    column.append(last);
+    column.resize(200, 92);
+    column.show();
+    first->setFixedHeight(40);
+    QCoreApplication::sendPostedEvents(&column, QEvent::LayoutRequest);
+    QCOMPARE(last->y(), 52);
+    QCOMPARE(column.heightForWidth(200), 102);
+    delete first;
+    QCOMPARE(last->y(), 0);
+    QCOMPARE(column.heightForWidth(200), 50);
+}
+
+KORDAL_TEST_MAIN(TestOverlayLayout)
+#include "tst_overlay_layout.moc"
