@@ -1,5 +1,7 @@
 #include "overlay_chip_row.h"
 
+#include "widgets/card/card_label.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -11,11 +13,6 @@ namespace {
 constexpr int chipPaddingX = 8;
 constexpr int chipPaddingY = 3;
 constexpr int spacing = 4;
-
-// A mark of the row's direction first, so a name in the other script still reads in the row's direction.
-QString marked(const QString &text, Qt::LayoutDirection direction) {
-    return (direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
-}
 
 } // namespace
 
@@ -44,14 +41,16 @@ void OverlayChipRow::_measure() {
     _chipSizes.clear();
     const QFontMetrics chip(_chipFont());
     for (const QString &text : _texts)
-        _chipSizes.append(QSize(chip.horizontalAdvance(marked(text, layoutDirection())) + 2 * chipPaddingX,
-                                chip.height() + 2 * chipPaddingY));
+        _chipSizes.append(
+            QSize(chip.horizontalAdvance(directionMarked(text, layoutDirection())) + 2 * chipPaddingX,
+                  chip.height() + 2 * chipPaddingY));
     if (!_lead)
         return;
     const QFontMetrics glyph(_lead->glyphFont);
     const QFontMetrics label(_labelFont());
     _glyphSize = QSize(glyph.horizontalAdvance(_lead->glyph), glyph.height());
-    _labelSize = QSize(label.horizontalAdvance(marked(_lead->label, layoutDirection())), label.height());
+    _labelSize =
+        QSize(label.horizontalAdvance(directionMarked(_lead->label, layoutDirection())), label.height());
 }
 
 QFont OverlayChipRow::_chipFont() const {
@@ -137,7 +136,7 @@ void OverlayChipRow::paintEvent(QPaintEvent *) {
         painter.drawText(placed.glyph, Qt::AlignTop | Qt::AlignHCenter, _lead->glyph);
         painter.setFont(_labelFont());
         painter.drawText(placed.label, Qt::AlignTop | Qt::AlignHCenter | Qt::TextSingleLine,
-                         marked(_lead->label, layoutDirection()));
+                         directionMarked(_lead->label, layoutDirection()));
     }
     painter.setFont(_chipFont());
     for (int i = 0; i < placed.chips.size(); ++i) {
@@ -151,7 +150,7 @@ void OverlayChipRow::paintEvent(QPaintEvent *) {
             painter.setPen(Qt::NoPen);
         painter.drawRoundedRect(box, _look.radius, _look.radius);
         painter.setPen(_look.color);
-        painter.drawText(placed.chips[i], textFlags, marked(_texts[i], layoutDirection()));
+        painter.drawText(placed.chips[i], textFlags, directionMarked(_texts[i], layoutDirection()));
     }
 }
 

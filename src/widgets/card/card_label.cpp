@@ -35,11 +35,13 @@ void CardLabel::apply(const CardTextLine &line) {
     }
 }
 
-// A mark of the card's direction first, so a line that starts with a Hebrew word in an English card
-// (or a Latin one in a Hebrew card) still reads in the card's direction: "• " and "- " stay in front.
+QString directionMarked(const QString &text, Qt::LayoutDirection direction) {
+    return (direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
+}
+
+// A Hebrew line in an English card (or a Latin one in a Hebrew card) reads in the card's direction.
 void CardLabel::_showText() {
-    const QChar mark = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-    setText(_plainText.isEmpty() ? QString() : mark + _plainText);
+    setText(_plainText.isEmpty() ? QString() : directionMarked(_plainText, layoutDirection()));
 }
 
 // Absolute, so a line of Latin digits in a right-to-left card still stands at the start side, as the

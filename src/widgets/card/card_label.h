@@ -4,6 +4,10 @@
 
 struct CardTextLine;
 
+// The text led by a mark of the given direction, so a line that starts with a word of the other script
+// still reads in that direction: "• " and "- " stay in front.
+QString directionMarked(const QString &text, Qt::LayoutDirection direction);
+
 // A line of outside text on the card: always plain text, wrapped to the width, in the line's size,
 // weight, slant, strike and colour (the palette's text colour when the line has none).
 class CardLabel : public QLabel {
