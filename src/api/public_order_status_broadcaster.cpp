@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writerName = u"PublicOrderStatusBroadcaster"_s;
+const QString broadcasterWriter = u"PublicOrderStatusBroadcaster"_s;
 
 // The event-stream head; the writer adds no Content-Length to a stream.
 HttpHeaders streamHeaders() {
@@ -63,7 +63,7 @@ PublicOrderStatusBroadcaster::PublicOrderStatusBroadcaster(PayloadSource payload
     _debounce.setTimerType(Qt::PreciseTimer);
     _debounce.setInterval(_intervals.debounce);
     connect(&_debounce, &QTimer::timeout, this,
-            [this] { detach(broadcastSnapshot(), writerName + u": Broadcast failed: "_s); });
+            [this] { detach(broadcastSnapshot(), broadcasterWriter + u": Broadcast failed: "_s); });
 }
 
 PublicOrderStatusBroadcaster::~PublicOrderStatusBroadcaster() {
@@ -95,7 +95,7 @@ QCoro::Task<> PublicOrderStatusBroadcaster::addClient(std::shared_ptr<HttpRespon
         co_await writer->waitUntilDone();
     } catch (const std::exception &error) {
         if (self) {
-            consoleFailure(writerName, u"SSE client failed: "_s, error);
+            consoleFailure(broadcasterWriter, u"SSE client failed: "_s, error);
             removeClient(client, StreamEnd::End);
         }
         co_return;
@@ -131,7 +131,7 @@ QCoro::Task<> PublicOrderStatusBroadcaster::broadcastSnapshot() {
         for (const auto &client : clients)
             sendEvent(client, frame);
     } catch (const std::exception &error) {
-        consoleFailure(writerName, u"Broadcast failed: "_s, error);
+        consoleFailure(broadcasterWriter, u"Broadcast failed: "_s, error);
     }
 }
 

@@ -217,17 +217,9 @@ Json pageRow(const SqliteStatement &row) {
 
 // Writing an imported item.
 
-// The value of `key` when the object has one that is not null, else nullptr.
-const Json *field(const Json &object, const char *key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
 const Json *firstField(const Json &object, std::initializer_list<const char *> keys) {
     for (const char *key : keys) {
-        if (const Json *value = field(object, key))
+        if (const Json *value = memberOrNull(object, key))
             return value;
     }
     return nullptr;
@@ -252,7 +244,7 @@ bool isTrue(const Json *value) {
 // The first of `keys` that is given; it must be a number.
 const Json *numberField(const Json &source, std::initializer_list<const char *> keys, const QString &itemId) {
     for (const char *key : keys) {
-        if (const Json *value = field(source, key)) {
+        if (const Json *value = memberOrNull(source, key)) {
             if (!value->is_number())
                 refuse(itemId, key, u"a number");
             return value;
@@ -267,7 +259,7 @@ qint64 integerOf(const Json *number) {
 
 // Descriptive values come from the item as the point-of-sale system sent it, when the item carries it.
 const Json &sourceOf(const Json &item, const QString &itemId) {
-    const Json *original = field(item, "originalItem");
+    const Json *original = memberOrNull(item, "originalItem");
     if (!original)
         return item;
     if (!original->is_object())
@@ -276,7 +268,7 @@ const Json &sourceOf(const Json &item, const QString &itemId) {
 }
 
 QString routingListOf(const Json &item, const QString &itemId) {
-    const Json *list = field(item, "routingList");
+    const Json *list = memberOrNull(item, "routingList");
     if (!list)
         return QString();
     if (!list->is_array())
@@ -295,25 +287,25 @@ std::optional<QList<SqlValue>> importRow(const Json &item, qint64 createdAt) {
     row[ItemId] = itemId;
     row[RoutingList] = routingListOf(item, itemId);
     row[ItemName] = trimBlanks(textOf(firstField(item, {"itemName", "name", "Name"})));
-    row[Tag] = textOf(field(item, "tag"));
-    row[Source] = textOf(field(item, "source"));
+    row[Tag] = textOf(memberOrNull(item, "tag"));
+    row[Source] = textOf(memberOrNull(item, "source"));
     row[CreatedAt] = createdAt;
     row[ItemData] = dumpJsonText(source);
-    row[Description] = textOf(field(source, "description"));
+    row[Description] = textOf(memberOrNull(source, "description"));
     row[NameEn] = textOf(firstField(source, {"nameEn", "NameEn"}));
-    row[Barcode] = textOf(field(source, "barcode"));
+    row[Barcode] = textOf(memberOrNull(source, "barcode"));
     row[CatalogNumber] = textOf(firstField(source, {"catalogNumber", "catalog_number"}));
     row[CostPrice] = costPrice ? costPrice->get<double>() : 0.0;
-    row[ItemColor] = textOf(field(source, "item_color"));
-    row[Tags] = jsonTextOf(field(source, "tags"));
-    row[PriceData] = jsonTextOf(field(source, "price"));
-    row[Modifiers] = jsonTextOf(field(source, "modifiers"));
-    row[CustomerId] = textOf(field(source, "customer_id"));
-    row[BranchId] = textOf(field(source, "branch_id"));
-    row[BranchGroupId] = textOf(field(source, "branch_group_id"));
+    row[ItemColor] = textOf(memberOrNull(source, "item_color"));
+    row[Tags] = jsonTextOf(memberOrNull(source, "tags"));
+    row[PriceData] = jsonTextOf(memberOrNull(source, "price"));
+    row[Modifiers] = jsonTextOf(memberOrNull(source, "modifiers"));
+    row[CustomerId] = textOf(memberOrNull(source, "customer_id"));
+    row[BranchId] = textOf(memberOrNull(source, "branch_id"));
+    row[BranchGroupId] = textOf(memberOrNull(source, "branch_group_id"));
     row[IncludeInDeals] =
-        isTrue(field(source, "includeInDeals")) || isTrue(field(source, "include_in_deals"));
-    row[Valid] = isTrue(field(source, "valid"));
+        isTrue(memberOrNull(source, "includeInDeals")) || isTrue(memberOrNull(source, "include_in_deals"));
+    row[Valid] = isTrue(memberOrNull(source, "valid"));
     row[PosGeneration] = integerOf(numberField(source, {"pos_generation"}, itemId));
     row[LastSyncTime] = integerOf(numberField(source, {"lastSyncTime", "last_sync_time"}, itemId));
     return row;

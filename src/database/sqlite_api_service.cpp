@@ -66,14 +66,14 @@ QCoro::Task<WorkResult<Work>> separateRead(const std::shared_ptr<DatabaseService
 }
 
 // A quoted SQL identifier: in double quotes, each double quote inside doubled.
-QString quoted(QString name) {
+QString quotedIdentifier(QString name) {
     return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
 }
 
 QStringList quotedAll(const QStringList &names) {
     QStringList result;
     for (const QString &name : names)
-        result.append(quoted(name));
+        result.append(quotedIdentifier(name));
     return result;
 }
 
@@ -108,7 +108,7 @@ QList<OrderTerm> parseOrderBy(const QString &orderBy) {
 // The table's columns, hidden and generated ones included.
 QStringList tableColumns(SqliteConnection &sqlite, const QString &tableName) {
     QStringList names;
-    for (const SqlRow &row : sqlite.query(u"PRAGMA table_xinfo("_s + quoted(tableName) + u')'))
+    for (const SqlRow &row : sqlite.query(u"PRAGMA table_xinfo("_s + quotedIdentifier(tableName) + u')'))
         names.append(row.value(u"name"_s).text().value_or(QString()));
     return names;
 }
@@ -130,8 +130,8 @@ QString whereClause(const std::optional<QString> &where) {
 QString orderClause(const QList<OrderTerm> &terms) {
     QStringList parts;
     for (const OrderTerm &term : terms)
-        parts.append(term.direction.isEmpty() ? quoted(term.column)
-                                              : quoted(term.column) + u' ' + term.direction);
+        parts.append(term.direction.isEmpty() ? quotedIdentifier(term.column)
+                                              : quotedIdentifier(term.column) + u' ' + term.direction);
     return parts.isEmpty() ? QString() : u"\nORDER BY "_s + parts.join(u", "_s);
 }
 
@@ -326,11 +326,12 @@ QCoro::Task<Json> SqliteApiService::getTableInfo(QString tableName) {
     co_await _validateTableName(tableName);
     const auto work = [tableName](SqliteConnection &sqlite) -> Json {
         Json columns = Json::array();
-        for (const SqlRow &row : sqlite.query(u"PRAGMA table_info("_s + quoted(tableName) + u')'))
+        for (const SqlRow &row : sqlite.query(u"PRAGMA table_info("_s + quotedIdentifier(tableName) + u')'))
             columns.push_back(columnInfoJson(row));
         const QList<SqlRow> indexRows = sqlite.query(
             u"SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?"_s, {tableName});
-        const QList<SqlRow> countRows = sqlite.query(u"SELECT COUNT(*) as count FROM "_s + quoted(tableName));
+        const QList<SqlRow> countRows =
+            sqlite.query(u"SELECT COUNT(*) as count FROM "_s + quotedIdentifier(tableName));
         return {{"tableName", toJson(tableName)},
                 {"columns", columns},
                 {"indexes", rowsJson(indexRows)},
@@ -349,7 +350,7 @@ QCoro::Task<QByteArray> SqliteApiService::getTableData(QString tableName, TableD
             named.append(term.column);
         requireColumns(sqlite, tableName, named);
         const QString selected = query.columns.isEmpty() ? u"*"_s : quotedAll(query.columns).join(u", "_s);
-        const QString from = u" FROM "_s + quoted(tableName) + whereClause(query.where);
+        const QString from = u" FROM "_s + quotedIdentifier(tableName) + whereClause(query.where);
         const QList<SqlRow> rows = boundedQuery(sqlite,
                                                 u"SELECT "_s + selected + from + orderClause(terms) +
                                                     pagingClause(query.limit, query.offset),
@@ -381,7 +382,7 @@ QCoro::Task<Json> SqliteApiService::executeInsert(QString tableName, Json data) 
     co_await _validateTableName(tableName);
     const auto work = [tableName, columns](SqliteConnection &sqlite) -> Json {
         requireColumns(sqlite, tableName, columns.names);
-        sqlite.execute(u"INSERT INTO "_s + quoted(tableName) + u" ("_s +
+        sqlite.execute(u"INSERT INTO "_s + quotedIdentifier(tableName) + u" ("_s +
                            quotedAll(columns.names).join(u", "_s) + u") VALUES ("_s +
                            columns.expressions.join(u", "_s) + u')',
                        columns.values);
@@ -401,8 +402,9 @@ QCoro::Task<Json> SqliteApiService::executeUpdate(QString tableName, Json data, 
         requireColumns(sqlite, tableName, columns.names);
         QStringList assignments;
         for (qsizetype index = 0; index < columns.names.size(); ++index)
-            assignments.append(quoted(columns.names.at(index)) + u" = "_s + columns.expressions.at(index));
-        sqlite.execute(u"UPDATE "_s + quoted(tableName) + u" SET "_s + assignments.join(u", "_s) +
+            assignments.append(quotedIdentifier(columns.names.at(index)) + u" = "_s +
+                               columns.expressions.at(index));
+        sqlite.execute(u"UPDATE "_s + quotedIdentifier(tableName) + u" SET "_s + assignments.join(u", "_s) +
                            whereClause(where),
                        values);
         return {
@@ -416,7 +418,7 @@ QCoro::Task<Json> SqliteApiService::executeDelete(QString tableName, std::option
     const QList<SqlValue> values = sqlValuesFromJson(whereArgs);
     co_await _validateTableName(tableName);
     const auto work = [tableName, values, where](SqliteConnection &sqlite) -> Json {
-        sqlite.execute(u"DELETE FROM "_s + quoted(tableName) + whereClause(where), values);
+        sqlite.execute(u"DELETE FROM "_s + quotedIdentifier(tableName) + whereClause(where), values);
         return {
             {"success", true}, {"rowsAffected", sqlite.changes()}, {"message", "Rows deleted successfully"}};
     };

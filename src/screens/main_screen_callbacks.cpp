@@ -7,6 +7,7 @@
 #include "models/order_adapter.h"
 #include "utils/console.h"
 #include "utils/detach.h"
+#include "utils/finished_task.h"
 #include "utils/kordal_error.h"
 #include "widgets/card/ruk_card.h"
 
@@ -20,10 +21,6 @@ namespace {
 constexpr std::chrono::milliseconds customerMessageDuration = 2s;
 constexpr size_t maxKeptPrimaryActions = 256;
 
-QCoro::Task<> nothing() {
-    co_return;
-}
-
 } // namespace
 
 // Plain lambdas over a guard: a card may call after the screen has gone, and then nothing happens.
@@ -33,15 +30,17 @@ RukCardCallbacks MainScreen::_cardCallbacks() {
     return {
         .onOrderUpdated =
             [self](RukOrder order) {
-                return self ? self->_handleRukOrderUpdated(std::move(order)) : nothing();
+                return self ? self->_handleRukOrderUpdated(std::move(order)) : finishedTask();
             },
         .onReadyItemCustomerNotification =
             [self](RukOrder order, qint64 itemNumber) {
                 return self ? self->_handleReadyItemCustomerNotification(std::move(order), itemNumber)
-                            : nothing();
+                            : finishedTask();
             },
         .onDelivered =
-            [self](RukOrder order) { return self ? self->_handleDelivered(std::move(order)) : nothing(); },
+            [self](RukOrder order) {
+                return self ? self->_handleDelivered(std::move(order)) : finishedTask();
+            },
         .onShowEnlarged =
             [self](const RukOrder &order) {
                 if (self)
@@ -49,7 +48,7 @@ RukCardCallbacks MainScreen::_cardCallbacks() {
             },
         .onReadyForPickup =
             [self](RukOrder order) {
-                return self ? self->_handleReadyForPickup(std::move(order)) : nothing();
+                return self ? self->_handleReadyForPickup(std::move(order)) : finishedTask();
             },
         .resolvePrimaryAction =
             [self](const RukOrder &order) {

@@ -5,23 +5,16 @@
 #include "controllers/main_controller.h"
 #include "screens/settings_screen.h"
 #include "utils/detach.h"
+#include "utils/finished_task.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QCoro::Task<> nothing() {
-    co_return;
-}
-
-} // namespace
 
 void MainScreen::_openSettings() {
     const PageNavigator &navigator = _callbacks.navigator;
     if (!navigator.push || !navigator.pop)
         return;
     const QPointer<MainScreen> self(this);
-    auto *page = new SettingsScreen([self] { return self ? self->_onSettingsChanged() : nothing(); },
+    auto *page = new SettingsScreen([self] { return self ? self->_onSettingsChanged() : finishedTask(); },
                                     _callbacks.onThemeChanged);
     connect(page, &SettingsScreen::finished, this, [this, page](std::optional<bool> result) {
         _callbacks.navigator.pop(page);

@@ -15,7 +15,7 @@ constexpr int notePixels = 18;
 constexpr int barHeight = 56;
 constexpr int backSize = 44;
 
-void setPixelSize(QWidget *widget, int pixels, bool bold = false) {
+void setSettingsFont(QWidget *widget, int pixels, bool bold = false) {
     QFont font = widget->font();
     font.setPixelSize(pixels);
     font.setBold(bold);
@@ -40,10 +40,10 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     _pointBackArrow();
     connect(_back, &QToolButton::clicked, this, [this] { finish(); });
     _title->setObjectName(u"settings_title"_s);
-    setPixelSize(_title, titlePixels, true);
+    setSettingsFont(_title, titlePixels, true);
     _note->setObjectName(u"settings_note"_s);
     _note->setAlignment(Qt::AlignCenter);
-    setPixelSize(_note, notePixels);
+    setSettingsFont(_note, notePixels);
 
     auto *bar = new QWidget(this);
     bar->setObjectName(u"settings_app_bar"_s);

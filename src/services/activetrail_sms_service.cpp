@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writerName = u"ActiveTrailSmsService: "_s;
+const QString activeTrailWriter = u"ActiveTrailSmsService: "_s;
 constexpr qsizetype maxFromNameLength = 11;
 constexpr qsizetype maxReasonLength = 200;
 
@@ -49,10 +49,6 @@ std::optional<QString> maskedValue(const std::optional<QString> &phone) {
 
 QString httpFailure(int statusCode, const QString &text) {
     return u"HTTP "_s + QString::number(statusCode) + u": "_s + text;
-}
-
-Json optionalText(const std::optional<QString> &text) {
-    return text ? toJson(*text) : Json();
 }
 
 // "HTTP <status>: <body cut to 200 characters>" when a status is known, else the error.
@@ -284,13 +280,13 @@ QCoro::Task<bool> ActiveTrailSmsService::sendOrderReadySms(ActiveTrailSmsConfig 
                                                            SmsTemplateConfig smsTemplate) {
     const QString endpoint = config.baseUrl + endpointPath;
     if (!config.enabled) {
-        console(writerName + u"SMS integration is disabled"_s);
+        console(activeTrailWriter + u"SMS integration is disabled"_s);
         const Json details = {{"enabled", false}, {"sendSmsWhenReady", smsTemplate.sendWhenReady}};
         _logSmsFailure(log, order.invoiceId, details, {.reason = u"SMS integration disabled"_s});
         co_return false;
     }
     if (const auto invalid = config.validate()) {
-        console(writerName + u"Configuration validation failed: "_s + *invalid);
+        console(activeTrailWriter + u"Configuration validation failed: "_s + *invalid);
         apiLog.addLog(u"POST"_s, endpoint, false, {.error = u"Configuration error: "_s + *invalid});
         const Json details = {{"validationError", toJson(*invalid)}, {"baseUrl", toJson(config.baseUrl)}};
         _logSmsFailure(log, order.invoiceId, details,
@@ -299,11 +295,11 @@ QCoro::Task<bool> ActiveTrailSmsService::sendOrderReadySms(ActiveTrailSmsConfig 
     }
     const QString phone = order.phoneNumber().value_or(QString());
     if (phone.isEmpty()) {
-        console(writerName + u"No phone number for order "_s + order.invoiceId);
+        console(activeTrailWriter + u"No phone number for order "_s + order.invoiceId);
         apiLog.addLog(u"POST"_s, endpoint, false, {.error = u"No phone number available for order"_s});
-        const Json details = {{"customerName", optionalText(order.customerName)},
-                              {"customerPhone", optionalText(maskedValue(order.customerPhone))},
-                              {"phoneIndexed", optionalText(maskedValue(order.phoneIndexed))}};
+        const Json details = {{"customerName", toJsonOrNull(order.customerName)},
+                              {"customerPhone", toJsonOrNull(maskedValue(order.customerPhone))},
+                              {"phoneIndexed", toJsonOrNull(maskedValue(order.phoneIndexed))}};
         _logSmsFailure(log, order.invoiceId, details, {.reason = u"No phone number in order"_s});
         co_return false;
     }

@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writerName = u"ExternalApiClient"_s;
+const QString externalApiWriter = u"ExternalApiClient"_s;
 
 struct ServiceMethod {
     bool isTakeAway = false;
@@ -120,13 +120,13 @@ QCoro::Task<HttpAnswer> post(QUrl endpoint, QByteArray apiKey, QByteArray body,
 }
 
 void refuseEmpty(ApiLogService &log, const QString &url, const QString &what) {
-    console(writerName + u": "_s + what + u" is empty, skipping send"_s);
+    console(externalApiWriter + u": "_s + what + u" is empty, skipping send"_s);
     log.addLog(u"POST"_s, url, false, {.error = what + u" is empty"_s});
 }
 
 void reportFailure(ApiLogService &log, const QString &url, const QString &what, const std::exception &error,
                    const Json &requestBody) {
-    consoleFailure(writerName, what, error);
+    consoleFailure(externalApiWriter, what, error);
     log.addLog(
         u"POST"_s, url, false,
         {.requestBody = requestBody, .error = what + errorText(error) + u"\nStack trace: (unavailable)"_s});
@@ -143,12 +143,12 @@ bool reportAnswer(ApiLogService &log, const QString &url, const QString &invoice
          .responseBody = answer.text.isEmpty() ? std::nullopt : std::optional(answer.text),
          .error = success ? std::nullopt : std::optional(u"HTTP "_s + status + u": "_s + answer.text)});
     if (success) {
-        console(writerName + u": Successfully sent order "_s + invoiceId + u" to "_s + url);
-        console(writerName + u": Response status: "_s + status);
-        console(writerName + u": Response body: "_s + answer.text);
+        console(externalApiWriter + u": Successfully sent order "_s + invoiceId + u" to "_s + url);
+        console(externalApiWriter + u": Response status: "_s + status);
+        console(externalApiWriter + u": Response body: "_s + answer.text);
     } else {
-        console(writerName + u": Failed to send order "_s + invoiceId + u" to "_s + url + u": HTTP "_s +
-                status + u" - "_s + answer.text);
+        console(externalApiWriter + u": Failed to send order "_s + invoiceId + u" to "_s + url +
+                u": HTTP "_s + status + u" - "_s + answer.text);
     }
     return success;
 }
@@ -176,8 +176,8 @@ QCoro::Task<bool> ExternalApiClient::sendOrder(QString apiKey, QString url, std:
         co_return false;
     }
     const QByteArray body = dumpJson(external);
-    console(writerName + u": Sending order "_s + order.invoiceId + u" to "_s + url);
-    console(writerName + u": Request body: "_s + QString::fromUtf8(body));
+    console(externalApiWriter + u": Sending order "_s + order.invoiceId + u" to "_s + url);
+    console(externalApiWriter + u": Request body: "_s + QString::fromUtf8(body));
     const QByteArray key = apiKey.toUtf8();
     try {
         const HttpAnswer answer = co_await post(endpoint, key, body, transferTimeout);

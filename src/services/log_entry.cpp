@@ -12,10 +12,6 @@ QString timestampText(const QDateTime &time) {
     return time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
 }
 
-Json optionalText(const std::optional<QString> &text) {
-    return text ? toJson(*text) : Json(nullptr);
-}
-
 const Json &field(const Json &map, const char *name) {
     static const Json absent;
     const auto found = map.find(name);
@@ -44,8 +40,8 @@ Json LogEntry::toJson() const {
     return Json{{"timestamp", ::toJson(timestampText(timestamp))},
                 {"level", ::toJson(level)},
                 {"message", ::toJson(message)},
-                {"details", optionalText(details)},
-                {"source", optionalText(source)}};
+                {"details", toJsonOrNull(details)},
+                {"source", toJsonOrNull(source)}};
 }
 
 LogEntry LogEntry::fromJson(const Json &map) {

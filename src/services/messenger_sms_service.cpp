@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writerName = u"MessengerSmsService: "_s;
+const QString messengerWriter = u"MessengerSmsService: "_s;
 const QString unavailableTrace = u"Stack trace: (unavailable)"_s;
 constexpr qsizetype maxReasonLength = 200;
 constexpr qsizetype minimumValidDigits = 12;
@@ -37,10 +37,6 @@ QString maskWith(const QString &normalizedPhone, qsizetype kept) {
     if (normalizedPhone.size() < 5)
         return u"***"_s;
     return normalizedPhone.left(kept) + u"***"_s + normalizedPhone.right(2);
-}
-
-Json optionalText(const std::optional<QString> &text) {
-    return text ? toJson(*text) : Json();
 }
 
 bool isGiven(const std::optional<QString> &text) {
@@ -265,8 +261,8 @@ QCoro::Task<bool> MessengerSmsService::_sendOrderMessage(Exchange exchange, ApiL
     const auto fail = [&](const QString &text, const QString &exceptionText, const QString &reason,
                           const QString &url) {
         if (exchange.finalMessage) {
-            console(writerName + exchange.mask.apply(text));
-            console(writerName + unavailableTrace);
+            console(messengerWriter + exchange.mask.apply(text));
+            console(messengerWriter + unavailableTrace);
             apiLog.addLog(u"POST"_s, url, false, {.error = exchange.mask.apply(text)});
         }
         const Json details = exchange.finalMessage ? Json{{"url", toJson(url)}} : Json::object();
@@ -281,9 +277,9 @@ QCoro::Task<bool> MessengerSmsService::_sendOrderMessage(Exchange exchange, ApiL
         co_return false;
     }
     if (exchange.finalMessage) {
-        console(writerName + u"Sending SMS for order "_s + exchange.orderReference + u" to "_s +
+        console(messengerWriter + u"Sending SMS for order "_s + exchange.orderReference + u" to "_s +
                 exchange.normalizedPhone.left(5) + u"***"_s);
-        console(writerName + u"Request URL: "_s + exchange.url.toString());
+        console(messengerWriter + u"Request URL: "_s + exchange.url.toString());
     }
     std::optional<Reply> reply;
     QString thrown;
@@ -307,8 +303,8 @@ bool MessengerSmsService::_finishOrderMessage(const Exchange &exchange, ApiLogSe
     const QString response = exchange.mask.apply(reply.body);
     if (success) {
         if (exchange.finalMessage) {
-            console(writerName + u"Successfully sent SMS for order "_s + exchange.orderReference);
-            console(writerName + u"Response: "_s + response);
+            console(messengerWriter + u"Successfully sent SMS for order "_s + exchange.orderReference);
+            console(messengerWriter + u"Response: "_s + response);
             apiLog.addLog(u"POST"_s, exchange.url.toString(), true,
                           {.statusCode = reply.statusCode,
                            .requestBody = toJson(dumpJsonText(exchange.summary)),
@@ -321,8 +317,8 @@ bool MessengerSmsService::_finishOrderMessage(const Exchange &exchange, ApiLogSe
                        .responseBody = reply.body,
                        .mask = exchange.mask};
     if (exchange.finalMessage) {
-        console(writerName + u"Failed to send SMS: HTTP "_s + QString::number(reply.statusCode) + u" - "_s +
-                response);
+        console(messengerWriter + u"Failed to send SMS: HTTP "_s + QString::number(reply.statusCode) +
+                u" - "_s + response);
         failure.reason = finalFailureReason(reply.statusCode, reply.body);
         failure.details = {{"ack", ackOf(reply.body)}, {"url", toJson(exchange.url.toString())}};
     }
@@ -337,13 +333,13 @@ QCoro::Task<bool> MessengerSmsService::sendOrderReadySms(MessengerSmsConfig conf
     const QString reference = order.invoiceId;
     const QString fullUrl = config.fullUrl();
     if (!config.enabled) {
-        console(writerName + u"SMS integration is disabled"_s);
+        console(messengerWriter + u"SMS integration is disabled"_s);
         const Json details = {{"enabled", false}, {"sendSmsWhenReady", smsTemplate.sendWhenReady}};
         _logSmsFailure(log, reference, {.reason = u"SMS integration disabled"_s, .details = details});
         co_return false;
     }
     if (const auto invalid = config.validate()) {
-        console(writerName + u"Configuration validation failed: "_s + *invalid);
+        console(messengerWriter + u"Configuration validation failed: "_s + *invalid);
         apiLog.addLog(u"POST"_s, fullUrl, false, {.error = u"Configuration error: "_s + *invalid});
         const Json details = {{"validationError", toJson(*invalid)},
                               {"baseUrl", toJson(config.baseUrl)},
@@ -353,17 +349,17 @@ QCoro::Task<bool> MessengerSmsService::sendOrderReadySms(MessengerSmsConfig conf
     }
     const QString phone = order.phoneNumber().value_or(QString());
     if (phone.isEmpty()) {
-        console(writerName + u"No phone number for order "_s + reference);
+        console(messengerWriter + u"No phone number for order "_s + reference);
         apiLog.addLog(u"POST"_s, fullUrl, false, {.error = u"No phone number available for order"_s});
-        const Json details = {{"customerName", optionalText(order.customerName)},
-                              {"customerPhone", optionalText(order.customerPhone)},
-                              {"phoneIndexed", optionalText(order.phoneIndexed)}};
+        const Json details = {{"customerName", toJsonOrNull(order.customerName)},
+                              {"customerPhone", toJsonOrNull(order.customerPhone)},
+                              {"phoneIndexed", toJsonOrNull(order.phoneIndexed)}};
         _logSmsFailure(log, reference, {.reason = u"No phone number in order"_s, .details = details});
         co_return false;
     }
     const QString normalized = normalizePhoneNumber(phone);
     if (!isValidPhoneNumber(phone)) {
-        console(writerName + u"Invalid phone number: "_s + _shortMask(normalized));
+        console(messengerWriter + u"Invalid phone number: "_s + _shortMask(normalized));
         apiLog.addLog(u"POST"_s, fullUrl, false, {.error = u"Invalid phone number"_s});
         const Json details = {
             {"phoneLength", phone.size()},
@@ -455,8 +451,8 @@ QCoro::Task<Json> MessengerSmsService::sendTestSms(MessengerSmsConfig config,
         co_return failedTest(u"Invalid configuration: "_s + errorText(error));
     }
     const PhoneMask mask(phone, _shortMask(normalized));
-    console(writerName + u"Sending test SMS to "_s + url.toString());
-    console(writerName + u"Request body: "_s + mask.apply(dumpJsonText(body)));
+    console(messengerWriter + u"Sending test SMS to "_s + url.toString());
+    console(messengerWriter + u"Request body: "_s + mask.apply(dumpJsonText(body)));
     std::optional<Reply> reply;
     QString thrown;
     try {
@@ -466,8 +462,8 @@ QCoro::Task<Json> MessengerSmsService::sendTestSms(MessengerSmsConfig config,
     }
     if (!reply)
         co_return failedTest(u"Error sending test SMS: "_s + thrown);
-    console(writerName + u"Response status: "_s + QString::number(reply->statusCode));
-    console(writerName + u"Response body: "_s + mask.apply(reply->body));
+    console(messengerWriter + u"Response status: "_s + QString::number(reply->statusCode));
+    console(messengerWriter + u"Response body: "_s + mask.apply(reply->body));
     if (!_isAcknowledged(reply->statusCode, reply->body))
         co_return failedTest(u"HTTP "_s + QString::number(reply->statusCode) + u": "_s + reply->body);
     co_return Json{

@@ -10,3 +10,8 @@ bool isBlank(QChar c);
 
 // The text without leading and trailing blanks.
 QString trimBlanks(QStringView text);
+
+// 0 to 9 only: QChar::isDigit also takes the digits of other scripts, which no point-of-sale number uses.
+inline bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}

@@ -48,10 +48,6 @@ QString shortestText(double value) {
     return QString::fromLatin1(sign + text);
 }
 
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
 // Advances over ASCII digits and gives how many there were.
 qsizetype skipDigits(QStringView text, qsizetype &position) {
     const qsizetype start = position;

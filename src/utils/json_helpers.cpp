@@ -56,8 +56,19 @@ QString toQString(const Json &value) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+const Json *memberOrNull(const Json &object, const char *key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
 Json toJson(const QString &text) {
     return Json(text.toStdString());
+}
+
+Json toJsonOrNull(const std::optional<QString> &text) {
+    return text ? toJson(*text) : Json(nullptr);
 }
 
 QByteArray dumpJson(const Json &value, int indent) {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 using Json = nlohmann::ordered_json;
 
 // Deeper documents are refused: copying or dumping them recursively would overflow the stack.
@@ -15,9 +17,14 @@ inline constexpr int maxJsonDepth = 256;
 Json parseJson(const QByteArray &text);
 Json parseJson(const QString &text);
 
+// The value of the key when the object has one that is not null, else nullptr (also for a non-object).
+const Json *memberOrNull(const Json &object, const char *key);
+
 // A JSON string as QString. Throws FormatError when the value is not a string.
 QString toQString(const Json &value);
 Json toJson(const QString &text);
+// The text, or null when there is none.
+Json toJsonOrNull(const std::optional<QString> &text);
 
 // Compact (indent < 0) or indented UTF-8 text; invalid UTF-8 inside strings is replaced, never thrown.
 QByteArray dumpJson(const Json &value, int indent = -1);

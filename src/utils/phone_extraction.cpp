@@ -8,10 +8,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
 bool isSeparator(QChar c) {
     return isBlank(c) || c == u'-';
 }

@@ -6,6 +6,7 @@
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/item_card_services.h"
+#include "widgets/material_colors.h"
 #include "widgets/overlay_chip_row.h"
 #include "widgets/overlay_comment_display.h"
 
@@ -19,11 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor orange(0xFF9800);
 const QColor lightOrange(0xFFF3E0);
 const QColor chipGrey(0xEEEEEE);
-const QColor readyBorder(0x4CAF50);
-const QColor openBorder(0xE0E0E0);
+const QColor itemReadyBorder(0x4CAF50);
+const QColor itemOpenBorder(0xE0E0E0);
 const QColor cardFill(0xFAFAFA);
 
 QVBoxLayout *bareColumn(QWidget *owner) {
@@ -39,8 +39,9 @@ OverlayChipRow *printerChips(QWidget *parent) {
                                   .label = u"מדפסות: "_s,
                                   .labelPixelSize = 13,
                                   .labelWeight = 600,
-                                  .color = orange};
-    const OverlayChipLook look{.color = orange, .fill = lightOrange, .radius = 10, .pixelSize = 12};
+                                  .color = MaterialColors::orange};
+    const OverlayChipLook look{
+        .color = MaterialColors::orange, .fill = lightOrange, .radius = 10, .pixelSize = 12};
     return new OverlayChipRow(look, lead, 4, parent);
 }
 
@@ -179,7 +180,7 @@ void OverlayItemCard::paintEvent(QPaintEvent *) {
     const bool ready = _model.ready;
     const double width = ready ? 2 : 1;
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.setPen(QPen(ready ? readyBorder : openBorder, width));
+    painter.setPen(QPen(ready ? itemReadyBorder : itemOpenBorder, width));
     painter.setBrush(cardFill);
     painter.drawRoundedRect(box, 12, 12);
 }

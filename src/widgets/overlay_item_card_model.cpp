@@ -3,19 +3,13 @@
 #include "widgets/card/comment_parts.h"
 #include "widgets/card/question_style.h"
 #include "widgets/card/ruk_card_translators.h"
+#include "widgets/material_colors.h"
 
 #include <QDebug>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QColor grey(0x9E9E9E);
-const QColor orange(0xFF9800);
-const QColor green(0x4CAF50);
-const QColor red(0xF44336);
-const QColor blue(0x2196F3);
-const QColor teal(0x009688);
 
 const auto mandatoryMark = u"[חובה] "_s;
 
@@ -45,8 +39,8 @@ QList<ListedQuestion> shownQuestions(const RukItem &item) {
     return shown;
 }
 
-// The list form under "הערות:": parts in orange without colour words, the answers of the question a
-// part took under it, then the questions no part took, coloured by the ticket card's five rules.
+// The list form under "הערות:": parts in MaterialColors::orange without colour words, the answers of the
+// question a part took under it, then the questions no part took, coloured by the ticket card's five rules.
 CommentViewModel commentDisplay(const RukItem &item, const RukCardTranslators &translators) {
     const QList<ListedQuestion> listed = shownQuestions(item);
     QList<Question> questions;
@@ -56,19 +50,21 @@ CommentViewModel commentDisplay(const RukItem &item, const RukCardTranslators &t
     const CommentMatch match = CommentParts::match(parts, questions);
     CommentViewModel view{true, 13};
     for (qsizetype p = 0; p < parts.size(); ++p) {
-        CommentPartModel part{{TextRun{u"  • "_s + parts[p], orange, 500, true}}, {}};
+        CommentPartModel part{{TextRun{u"  • "_s + parts[p], MaterialColors::orange, 500, true}}, {}};
         if (const int q = match.questionOfPart[p]; q >= 0) {
             const bool preparation = questions[q].name.contains(CommentParts::preparationMarker());
-            part.answers = QuestionStyle::answerLines(questions[q], u"    - "_s, preparation ? teal : grey,
-                                                      12, translators);
+            part.answers = QuestionStyle::answerLines(
+                questions[q], u"    - "_s, preparation ? MaterialColors::teal : MaterialColors::grey, 12,
+                translators);
         }
         view.parts.append(std::move(part));
     }
     for (const int q : match.unmatched) {
         const ListedQuestion &entry = listed[q];
-        view.unmatched.append({questionTitle(entry.question, entry.mandatoryList),
-                               QuestionStyle::titleColor(entry.question, entry.mandatoryList), 14,
-                               QuestionStyle::answerLines(entry.question, u"  • "_s, grey, 13, translators)});
+        view.unmatched.append(
+            {questionTitle(entry.question, entry.mandatoryList),
+             QuestionStyle::titleColor(entry.question, entry.mandatoryList), 14,
+             QuestionStyle::answerLines(entry.question, u"  • "_s, MaterialColors::grey, 13, translators)});
     }
     return view;
 }
@@ -83,7 +79,7 @@ OverlayItemCardModel OverlayItemCardModel::build(const RukItem &item, bool showI
     model.ready = item.isReady;
     model.name = {item.name, {}, 18, 700};
     model.printerNames = printerNames;
-    model.readyColor = item.isReady ? green : orange;
+    model.readyColor = item.isReady ? MaterialColors::green : MaterialColors::orange;
     QColor tint = model.readyColor;
     tint.setAlphaF(0.15f);
     model.readyBadge = {item.isReady ? u"מוכן"_s : u"בהכנה"_s, tint, 12, 13};
@@ -92,7 +88,8 @@ OverlayItemCardModel OverlayItemCardModel::build(const RukItem &item, bool showI
     } else {
         for (const ListedQuestion &entry : shownQuestions(item)) {
             model.questions.append(
-                {questionTitle(entry.question, entry.mandatoryList), entry.mandatoryList ? red : blue, 14,
+                {questionTitle(entry.question, entry.mandatoryList),
+                 entry.mandatoryList ? MaterialColors::red : MaterialColors::blue, 14,
                  QuestionStyle::answerLines(entry.question, u"  • "_s, {}, 13, translators)});
         }
     }

@@ -5,6 +5,7 @@
 #include "widgets/card/ruk_card_content_model.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icons.h"
+#include "widgets/material_colors.h"
 #include "widgets/motion.h"
 #include "widgets/overlay_chip.h"
 
@@ -17,10 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QColor orange(0xFF9800);
-const QColor green(0x4CAF50);
-const QColor grey(0x9E9E9E);
 
 QColor tinted(QColor color, float alpha) {
     color.setAlphaF(alpha);
@@ -39,7 +36,7 @@ QWidget *entryCard(const RoutingOverviewEntry &entry, int index, QWidget *parent
     name->setObjectName(u"routing_dialog_item_name"_s);
     name->apply({entry.itemName, {}, 16, 700});
     const bool hasPrinters = !entry.printerNames.isEmpty();
-    const QColor badgeColor = hasPrinters ? green : grey;
+    const QColor badgeColor = hasPrinters ? MaterialColors::green : MaterialColors::grey;
     const QString badgeText =
         hasPrinters ? QString::number(entry.printerNames.size()) + u" מדפסות"_s : u"אין מדפסות"_s;
     auto *badge = new OverlayChip(badgeText,
@@ -64,9 +61,9 @@ QWidget *entryCard(const RoutingOverviewEntry &entry, int index, QWidget *parent
         chips->setObjectName(u"routing_dialog_chips"_s);
         auto *flow = new FlowLayout(chips, 6);
         flow->setContentsMargins(0, 0, 0, 0);
-        const OverlayChipLook look{.color = orange,
-                                   .fill = tinted(orange, 0.12f),
-                                   .border = orange,
+        const OverlayChipLook look{.color = MaterialColors::orange,
+                                   .fill = tinted(MaterialColors::orange, 0.12f),
+                                   .border = MaterialColors::orange,
                                    .borderWidth = 1,
                                    .radius = 12,
                                    .pixelSize = 13,
@@ -80,7 +77,7 @@ QWidget *entryCard(const RoutingOverviewEntry &entry, int index, QWidget *parent
     } else {
         auto *none = new CardLabel(card);
         none->setObjectName(u"routing_dialog_no_printers"_s);
-        none->apply({u"לפריט זה אין מדפסות מוגדרות"_s, grey, 12, 400, true});
+        none->apply({u"לפריט זה אין מדפסות מוגדרות"_s, MaterialColors::grey, 12, 400, true});
         column->addWidget(none);
     }
     return card;
@@ -97,7 +94,7 @@ RoutingOverviewDialog::RoutingOverviewDialog(const QList<RoutingOverviewEntry> &
 
     auto *titleIcon = new QLabel(Icons::print.text(), this);
     titleIcon->setFont(Icons::font(24));
-    titleIcon->setStyleSheet(u"color: %1;"_s.arg(orange.name()));
+    titleIcon->setStyleSheet(u"color: %1;"_s.arg(MaterialColors::orange.name()));
     auto *title = new CardLabel(this);
     title->setObjectName(u"routing_dialog_title"_s);
     title->setWordWrap(false);
@@ -115,7 +112,7 @@ RoutingOverviewDialog::RoutingOverviewDialog(const QList<RoutingOverviewEntry> &
     if (entries.isEmpty()) {
         auto *empty = new CardLabel(content);
         empty->setObjectName(u"routing_dialog_empty"_s);
-        empty->apply({u"אין פריטים להצגה"_s, grey, 14});
+        empty->apply({u"אין פריטים להצגה"_s, MaterialColors::grey, 14});
         column->addWidget(empty);
     }
     for (int i = 0; i < entries.size(); ++i)

@@ -9,12 +9,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QStringList ecKey = {u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
-                           u"-nodes"_s};
-
-} // namespace
+QStringList opensslNewEcKey() {
+    return {u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
+}
 
 bool TestCertificates::generate() {
     if (!QSslSocket::supportsSsl()) {
@@ -38,7 +35,7 @@ bool TestCertificates::generate() {
     extensions.close();
     const bool signedByA =
         run(openssl,
-            QStringList{u"req"_s} + ecKey +
+            QStringList{u"req"_s} + opensslNewEcKey() +
                 QStringList{u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, _folder.filePath(u"server.key"_s),
                             u"-out"_s, _folder.filePath(u"server.csr"_s)}) &&
         run(openssl, {u"x509"_s, u"-req"_s, u"-in"_s, _folder.filePath(u"server.csr"_s), u"-CA"_s,
@@ -66,7 +63,7 @@ QSslConfiguration TestCertificates::serverConfiguration() const {
 }
 
 bool TestCertificates::makeAuthority(const QString &openssl, const QString &name) {
-    return run(openssl, QStringList{u"req"_s, u"-x509"_s} + ecKey +
+    return run(openssl, QStringList{u"req"_s, u"-x509"_s} + opensslNewEcKey() +
                             QStringList{u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Kordal test "_s + name,
                                         u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
                                         u"keyUsage=critical,keyCertSign,cRLSign"_s, u"-keyout"_s,

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+// The arguments of "openssl req" for a new P-256 key without a pass phrase.
+QStringList opensslNewEcKey();
 
 // Certificates made at test time with the openssl tool in a temporary folder, so nothing private is
 // ever committed: an authority "CA-A", a server certificate it signed for IP 127.0.0.1, and an unrelated

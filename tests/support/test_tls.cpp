@@ -1,5 +1,7 @@
 #include "test_tls.h"
 
+#include "test_certificates.h"
+
 #include <QFile>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -24,9 +26,6 @@ QByteArray fileContent(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QStringList ecKey = {u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
-                           u"-nodes"_s};
-
 } // namespace
 
 std::optional<TestTlsIdentity> makeTestTlsIdentity() {
@@ -43,12 +42,12 @@ std::optional<TestTlsIdentity> makeTestTlsIdentity() {
         return std::nullopt;
     extensions.close();
     const bool made =
-        runOpenssl(openssl, QStringList{u"req"_s, u"-x509"_s} + ecKey +
+        runOpenssl(openssl, QStringList{u"req"_s, u"-x509"_s} + opensslNewEcKey() +
                                 QStringList{u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=Kordal Test CA"_s,
                                             u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s,
                                             u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s,
                                             u"-keyout"_s, file(u"ca.key"_s), u"-out"_s, file(u"ca.pem"_s)}) &&
-        runOpenssl(openssl, QStringList{u"req"_s} + ecKey +
+        runOpenssl(openssl, QStringList{u"req"_s} + opensslNewEcKey() +
                                 QStringList{u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s,
                                             file(u"server.key"_s), u"-out"_s, file(u"server.csr"_s)}) &&
         runOpenssl(openssl,

@@ -14,12 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The value of the key, none when it is absent or JSON null.
-const Json *field(const Json &printer, const char *key) {
-    const auto found = printer.find(key);
-    return found == printer.end() || found->is_null() ? nullptr : &*found;
-}
-
 // The objects identified by "_id", else by "id"; one identified by "id" gets it as its "_id", since the
 // store writes only printers that carry one.
 QList<Json> identifiedPrinters(const QList<Json> &elements) {
@@ -27,9 +21,9 @@ QList<Json> identifiedPrinters(const QList<Json> &elements) {
     for (const Json &element : elements) {
         if (!element.is_object())
             continue;
-        const Json *identifier = field(element, "_id");
+        const Json *identifier = memberOrNull(element, "_id");
         if (!identifier)
-            identifier = field(element, "id");
+            identifier = memberOrNull(element, "id");
         if (!identifier || textForm(*identifier).value_or(QString()).isEmpty())
             continue;
         Json printer = element;

@@ -10,12 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The value of the key, none when it is absent or JSON null.
-const Json *field(const Json &object, const char *key) {
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
 [[noreturn]] void refuse(const char *key, QStringView expected) {
     throw FormatError(u"\"%1\" is not %2"_s.arg(QString::fromUtf8(key), expected));
 }
@@ -50,7 +44,7 @@ std::optional<QList<Json>> RequestJson::importList(const HttpRequest &request, H
 }
 
 std::optional<QString> RequestJson::text(const Json &object, const char *key) {
-    const Json *value = field(object, key);
+    const Json *value = memberOrNull(object, key);
     if (!value)
         return std::nullopt;
     if (!value->is_string())
@@ -59,7 +53,7 @@ std::optional<QString> RequestJson::text(const Json &object, const char *key) {
 }
 
 std::optional<qint64> RequestJson::integer(const Json &object, const char *key) {
-    const Json *value = field(object, key);
+    const Json *value = memberOrNull(object, key);
     if (!value)
         return std::nullopt;
     if (!value->is_number_integer() ||
@@ -69,7 +63,7 @@ std::optional<qint64> RequestJson::integer(const Json &object, const char *key) 
 }
 
 std::optional<QList<Json>> RequestJson::list(const Json &object, const char *key) {
-    const Json *value = field(object, key);
+    const Json *value = memberOrNull(object, key);
     if (!value)
         return std::nullopt;
     if (!value->is_array())

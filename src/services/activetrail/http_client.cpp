@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "utils/network_reply.h"
 #include "utils/precise_pause.h"
 
 #include <QCoroNetworkReply>
@@ -24,13 +25,6 @@ struct AbortAndDeleteLater {
         reply->deleteLater();
     }
 };
-
-// Errors at the level of the connection, TLS or the answer's framing: there is no usable HTTP answer.
-// The others only say which kind of status came back.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
 
 bool isTransientStatus(int status) {
     return status == 408 || status == 429 || (status >= 500 && status <= 599);

@@ -26,13 +26,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"AiTranslationService: "_s;
+const QString aiWriter = u"AiTranslationService: "_s;
 const QString missingKeyMessage = u"API key is required. Please set OpenAI API key."_s;
 const QString systemMessage =
     u"You are a professional translator specializing in restaurant and food service terminology. "
     "Translate all items accurately while maintaining the context of a restaurant menu. Return a JSON "
     "object where keys are the original keys and values are the translations."_s;
-constexpr qsizetype batchSize = 100;
 // Rows per page of the catalogue and of the stored items.
 constexpr qint64 pageSize = 1000;
 constexpr int bulkAttempts = 3;
@@ -118,15 +117,16 @@ ArbDocument parseContent(const std::string &content, const QString &secret) {
     try {
         return ArbDocumentCodec::parse(bytes);
     } catch (const std::exception &error) {
-        console(masked(writer + u"Error parsing JSON content: "_s + errorText(error), secret));
-        console(masked(writer + u"Content preview: "_s + QString::fromUtf8(bytes).left(200), secret));
+        console(masked(aiWriter + u"Error parsing JSON content: "_s + errorText(error), secret));
+        console(masked(aiWriter + u"Content preview: "_s + QString::fromUtf8(bytes).left(200), secret));
     }
     try {
         ArbDocument document = ArbDocumentCodec::parse(QString::fromUtf8(bytes).toUtf8());
-        console(writer + u"Successfully parsed with allowMalformed"_s);
+        console(aiWriter + u"Successfully parsed with allowMalformed"_s);
         return document;
     } catch (const std::exception &error) {
-        console(masked(writer + u"Failed to parse even with allowMalformed: "_s + errorText(error), secret));
+        console(
+            masked(aiWriter + u"Failed to parse even with allowMalformed: "_s + errorText(error), secret));
         throw;
     }
 }
@@ -142,7 +142,7 @@ ArbEntries byBaseKey(const ArbEntries &entries) {
 std::vector<ArbEntries> batchesOf(const ArbEntries &entries) {
     std::vector<ArbEntries> batches;
     for (const auto &[key, text] : entries) {
-        if (batches.empty() || batches.back().size() == batchSize)
+        if (batches.empty() || batches.back().size() == AiTranslationService::batchSize)
             batches.emplace_back();
         batches.back().set(key, text);
     }
@@ -176,7 +176,7 @@ StoredItemsPage storedItemsPage(SqliteConnection &sqlite, qint64 afterRow) {
                 if (!metadata.is_object())
                     throw FormatError(u"The metadata is not a JSON object"_s);
             } catch (const std::exception &error) {
-                console(writer + u"Error parsing metadata: "_s + errorText(error));
+                console(aiWriter + u"Error parsing metadata: "_s + errorText(error));
                 metadata = Json();
             }
         }
@@ -187,7 +187,7 @@ StoredItemsPage storedItemsPage(SqliteConnection &sqlite, qint64 afterRow) {
 }
 
 int batchCount(qsizetype entries) {
-    return int((entries + batchSize - 1) / batchSize);
+    return int((entries + AiTranslationService::batchSize - 1) / AiTranslationService::batchSize);
 }
 
 // The English merge: "@" members first, keys as they come, equal values not counted. Store thread.
@@ -217,7 +217,7 @@ int mergeEnglish(const QString &path, const ArbEntries &english) {
         merged.set(key, ArbDocumentCodec::jsonText(text));
         ++added;
     }
-    console(writer +
+    console(aiWriter +
             u"Added to English ARB: %1 sub-items, %2 ingredients, %3 modifiers"_s.arg(counts[u"subitem"_s])
                 .arg(counts[u"ingredient"_s])
                 .arg(counts[u"modifier"_s]));
@@ -238,14 +238,14 @@ void verifyArabic(const QString &path) {
                 break;
             }
         }
-        console(writer + u"Verified Arabic ARB file encoding - "_s + QString::number(written.size()) +
+        console(aiWriter + u"Verified Arabic ARB file encoding - "_s + QString::number(written.size()) +
                 u" entries"_s);
         if (sample)
-            console(writer + u"Sample Arabic value from file: "_s + *sample);
+            console(aiWriter + u"Sample Arabic value from file: "_s + *sample);
         else
-            console(writer + u"Warning - no Arabic characters found in saved file"_s);
+            console(aiWriter + u"Warning - no Arabic characters found in saved file"_s);
     } catch (const std::exception &error) {
-        console(writer + u"Warning - could not verify Arabic ARB file encoding: "_s + errorText(error));
+        console(aiWriter + u"Warning - could not verify Arabic ARB file encoding: "_s + errorText(error));
     }
 }
 
@@ -264,17 +264,17 @@ int mergeArabic(const QString &path, const ArbEntries &arabic) {
         counts.add(key);
         const std::optional<QString> normalized = ArbKeyValidator::validateAndNormalizeKey(key);
         if (!normalized) {
-            console(writer + u"Skipping invalid Arabic translation key: "_s + key);
+            console(aiWriter + u"Skipping invalid Arabic translation key: "_s + key);
             continue;
         }
         merged.set(*normalized, ArbDocumentCodec::jsonText(text));
         ++added;
     }
-    console(writer + u"Added to Arabic ARB: %1 sub-items, %2 ingredients, %3 modifiers, %4 comments"_s
-                         .arg(counts[u"subitem"_s])
-                         .arg(counts[u"ingredient"_s])
-                         .arg(counts[u"modifier"_s])
-                         .arg(counts[u"comment"_s]));
+    console(aiWriter + u"Added to Arabic ARB: %1 sub-items, %2 ingredients, %3 modifiers, %4 comments"_s
+                           .arg(counts[u"subitem"_s])
+                           .arg(counts[u"ingredient"_s])
+                           .arg(counts[u"modifier"_s])
+                           .arg(counts[u"comment"_s]));
     TranslationFileStore::writeFile(path, merged, TranslationFileStore::Format::Unicode);
     verifyArabic(path);
     return added;
@@ -340,14 +340,14 @@ QCoro::Task<ArbEntries> AiTranslationService::_translateHebrewToLanguage(QString
             co_return _readTranslationAnswer(answer.body, items, targetLanguage, apiKey);
         const QString text = masked(QString::fromUtf8(answer.body), apiKey);
         const QString status = QString::number(answer.status);
-        console(writer + u"API error "_s + status + u": "_s + text);
+        console(aiWriter + u"API error "_s + status + u": "_s + text);
         throw KordalError(u"Translation API error: "_s + status + u" - "_s + text);
     } catch (const std::exception &error) {
         failure = std::current_exception();
         failureText = errorText(error);
     }
     const QString shown = masked(failureText, apiKey);
-    console(writer + u"Error calling AI API: "_s + shown);
+    console(aiWriter + u"Error calling AI API: "_s + shown);
     if (shown == failureText)
         std::rethrow_exception(failure);
     // The error itself repeated the key: pass on the same kind of failure without it.
@@ -444,8 +444,8 @@ ArbEntries AiTranslationService::_readTranslationAnswer(const QByteArray &body, 
         for (const auto &[key, text] : result) {
             if (shown++ == 3)
                 break;
-            console(masked(writer + u"Sample Arabic translation: "_s + key + u" = "_s + text, secret));
-            console(writer + u"Contains Arabic characters: "_s +
+            console(masked(aiWriter + u"Sample Arabic translation: "_s + key + u" = "_s + text, secret));
+            console(aiWriter + u"Contains Arabic characters: "_s +
                     (ArbKeyValidator::holdsArabic(text) ? u"true"_s : u"false"_s));
         }
     }
@@ -454,14 +454,14 @@ ArbEntries AiTranslationService::_readTranslationAnswer(const QByteArray &body, 
         {u"subitem"_s, u"ingredient"_s, u"modifier"_s, u"question"_s, u"item"_s, u"comment"_s});
     for (const auto &[key, text] : result)
         counts.add(key);
-    console(writer + u"Translated %1 items: %2 items, %3 sub-items, %4 ingredients, %5 modifiers, %6 "
-                     "questions, %7 comments"_s.arg(result.size())
-                         .arg(counts[u"item"_s])
-                         .arg(counts[u"subitem"_s])
-                         .arg(counts[u"ingredient"_s])
-                         .arg(counts[u"modifier"_s])
-                         .arg(counts[u"question"_s])
-                         .arg(counts[u"comment"_s]));
+    console(aiWriter + u"Translated %1 items: %2 items, %3 sub-items, %4 ingredients, %5 modifiers, %6 "
+                       "questions, %7 comments"_s.arg(result.size())
+                           .arg(counts[u"item"_s])
+                           .arg(counts[u"subitem"_s])
+                           .arg(counts[u"ingredient"_s])
+                           .arg(counts[u"modifier"_s])
+                           .arg(counts[u"question"_s])
+                           .arg(counts[u"comment"_s]));
 
     if (result.size() < items.size()) {
         QStringList missing;
@@ -472,12 +472,12 @@ ArbEntries AiTranslationService::_readTranslationAnswer(const QByteArray &body, 
         QString listed = missing.mid(0, 10).join(u", "_s);
         if (missing.size() > 10)
             listed += u"..."_s;
-        console(masked(writer + u"WARNING - "_s + QString::number(missing.size()) +
+        console(masked(aiWriter + u"WARNING - "_s + QString::number(missing.size()) +
                            u" items were not translated by AI: "_s + listed,
                        secret));
         for (const QString &key : std::as_const(missing)) {
             result.set(key, *items.find(key));
-            console(masked(writer + u"Added missing translation for "_s + key + u" (keeping Hebrew text)"_s,
+            console(masked(aiWriter + u"Added missing translation for "_s + key + u" (keeping Hebrew text)"_s,
                            secret));
         }
     }
@@ -507,11 +507,11 @@ QCoro::Task<> AiTranslationService::updateArbFilesFromHebrew(ArbEntries arabic, 
         failureText = errorText(error);
     }
     if (failure) {
-        console(writer + u"Error updating ARB files: "_s + failureText);
+        console(aiWriter + u"Error updating ARB files: "_s + failureText);
         std::rethrow_exception(failure);
     }
     ItemTranslationService::clearCache();
-    console(writer + u"Added "_s + QString::number(added) +
+    console(aiWriter + u"Added "_s + QString::number(added) +
             u" translations to English and Arabic ARB files"_s);
 }
 
@@ -553,7 +553,7 @@ AiTranslationService::translateExistingHebrewArbKeys(QString apiKey,
         if (!has(arabic, key))
             missingArabic.set(key, text);
     }
-    console(writer + u"Translating "_s + QString::number(missingEnglish.size()) + u" English and "_s +
+    console(aiWriter + u"Translating "_s + QString::number(missingEnglish.size()) + u" English and "_s +
             QString::number(missingArabic.size()) + u" Arabic keys from existing Hebrew ARB"_s);
 
     const int total = batchCount(missingEnglish.size()) + batchCount(missingArabic.size());
@@ -583,7 +583,7 @@ QCoro::Task<ArbEntries> AiTranslationService::_translateInBatches(QString apiKey
         if (beforeBatch)
             beforeBatch();
         const QString number = QString::number(i + 1);
-        console(writer + u"Translating "_s + language + u" batch "_s + number + u'/' +
+        console(aiWriter + u"Translating "_s + language + u" batch "_s + number + u'/' +
                 QString::number(batches.size()) + u" ("_s + QString::number(batches[i].size()) +
                 u" items)"_s);
         std::optional<ArbEntries> translated;
@@ -597,7 +597,7 @@ QCoro::Task<ArbEntries> AiTranslationService::_translateInBatches(QString apiKey
             failureText = errorText(error);
         }
         if (!translated) {
-            console(writer + u"Error translating "_s + language + u" batch "_s + number + u": "_s +
+            console(aiWriter + u"Error translating "_s + language + u" batch "_s + number + u": "_s +
                     failureText);
             continue;
         }
@@ -612,7 +612,7 @@ QCoro::Task<TranslatedArbEntries> AiTranslationService::translateHebrewArbToAllL
         throw KordalError(missingKeyMessage);
     const QString apiKey = *_apiKey;
     if (const int added = co_await syncHebrewArbWithDatabase(); added > 0)
-        console(writer + u"Added "_s + QString::number(added) +
+        console(aiWriter + u"Added "_s + QString::number(added) +
                 u" new items to Hebrew ARB before translation"_s);
     const ArbEntries hebrew = co_await readHebrewArbFile();
     if (hebrew.isEmpty())
@@ -643,14 +643,15 @@ QCoro::Task<int> AiTranslationService::detectAndAddNewItemsFromOrder(Json order)
         const int count = OrderTextDetection::addNewTexts(document, order);
         if (count > 0) {
             TranslationFileStore::writeFile(path, document, TranslationFileStore::Format::Indented);
-            console(writer + u"Added "_s + QString::number(count) + u" new items to Hebrew ARB from order"_s);
+            console(aiWriter + u"Added "_s + QString::number(count) +
+                    u" new items to Hebrew ARB from order"_s);
         }
         return count;
     };
     try {
         co_return co_await TranslationFileStore::instance().run(job);
     } catch (const std::exception &error) {
-        console(writer + u"Error detecting new items from order: "_s + errorText(error));
+        console(aiWriter + u"Error detecting new items from order: "_s + errorText(error));
         co_return 0;
     }
 }
@@ -663,11 +664,11 @@ QCoro::Task<HebrewTextCollection> AiTranslationService::collectItemsForTranslati
             try {
                 co_await _collectItemsFromOrders(collection);
             } catch (const std::exception &error) {
-                console(writer + u"Error collecting items from orders: "_s + errorText(error));
+                console(aiWriter + u"Error collecting items from orders: "_s + errorText(error));
             }
         }
     } catch (const std::exception &error) {
-        console(writer + u"Error collecting items: "_s + errorText(error));
+        console(aiWriter + u"Error collecting items: "_s + errorText(error));
         co_return HebrewTextCollection();
     }
     co_return collection;
@@ -716,7 +717,7 @@ QCoro::Task<> AiTranslationService::_collectItemsFromOrders(HebrewTextCollection
                 co_return;
         }
     } catch (const std::exception &error) {
-        console(writer + u"Error collecting from orders table: "_s + errorText(error));
+        console(aiWriter + u"Error collecting from orders table: "_s + errorText(error));
         throw;
     }
 }
@@ -732,7 +733,7 @@ QCoro::Task<int> AiTranslationService::syncHebrewArbWithDatabase() {
     try {
         co_return co_await TranslationFileStore::instance().run(job);
     } catch (const std::exception &error) {
-        console(writer + u"Error syncing Hebrew ARB with database: "_s + errorText(error));
+        console(aiWriter + u"Error syncing Hebrew ARB with database: "_s + errorText(error));
         throw;
     }
 }
@@ -801,15 +802,15 @@ QCoro::Task<ArbEntries> AiTranslationService::readArbFile(QString languageCode) 
     const QString path = TranslationPaths::itemFile(languageCode);
     const auto job = [path, code = languageCode] {
         if (!TranslationFileStore::fileExists(path)) {
-            console(writer + u"ARB file not found for "_s + code + u": "_s + path);
+            console(aiWriter + u"ARB file not found for "_s + code + u": "_s + path);
             return ArbEntries();
         }
         const ArbDocument document = TranslationFileStore::readFile(
-            path, writer + u"UTF-8 decode failed for "_s + code + u" ARB, trying with allowMalformed: "_s);
+            path, aiWriter + u"UTF-8 decode failed for "_s + code + u" ARB, trying with allowMalformed: "_s);
         ArbEntries entries =
-            collectEntries(document, writer + u"Skipping invalid key when reading "_s + code + u" ARB: "_s);
-        console(writer + u"Loaded "_s + QString::number(entries.size()) + u" existing translations from "_s +
-                code + u" ARB file"_s);
+            collectEntries(document, aiWriter + u"Skipping invalid key when reading "_s + code + u" ARB: "_s);
+        console(aiWriter + u"Loaded "_s + QString::number(entries.size()) +
+                u" existing translations from "_s + code + u" ARB file"_s);
         return entries;
     };
     try {

@@ -35,6 +35,8 @@ public:
     static constexpr QStringView languageModelAddress = u"https://api.openai.com";
     static constexpr QStringView chatCompletionsPath = u"/v1/chat/completions";
     static constexpr QStringView defaultModel = u"gpt-4o-mini";
+    // Entries sent in one request to the language model.
+    static constexpr qsizetype batchSize = 100;
 
     AiTranslationService(std::shared_ptr<ItemDatabaseService> itemDatabaseService,
                          std::shared_ptr<DatabaseService> databaseService, QUrl chatCompletionsUrl,

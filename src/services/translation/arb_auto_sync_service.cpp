@@ -13,7 +13,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-const QString writer = u"ArbAutoSyncService: "_s;
+const QString autoSyncWriter = u"ArbAutoSyncService: "_s;
 int passesUnderWay = 0;
 } // namespace
 
@@ -33,17 +33,18 @@ ArbAutoSyncService::~ArbAutoSyncService() = default;
 void ArbAutoSyncService::startAutoSync() {
     Q_ASSERT(onMainThread());
     if (_timer) {
-        console(writer + u"Auto-sync already running"_s);
+        console(autoSyncWriter + u"Auto-sync already running"_s);
         return;
     }
     const std::chrono::milliseconds interval = TranslationEnvironment::current().autoSyncInterval;
-    console(writer + u"Starting auto-sync with interval: "_s +
+    console(autoSyncWriter + u"Starting auto-sync with interval: "_s +
             QString::number(std::chrono::duration_cast<std::chrono::minutes>(interval).count()) +
             u" minutes"_s);
-    detach(runPass(_shared), writer + u"Error in initial sync: "_s);
+    detach(runPass(_shared), autoSyncWriter + u"Error in initial sync: "_s);
     _timer = std::make_unique<QTimer>();
-    QObject::connect(_timer.get(), &QTimer::timeout,
-                     [shared = _shared] { detach(runPass(shared), writer + u"Error in periodic sync: "_s); });
+    QObject::connect(_timer.get(), &QTimer::timeout, [shared = _shared] {
+        detach(runPass(shared), autoSyncWriter + u"Error in periodic sync: "_s);
+    });
     _timer->start(interval);
 }
 
@@ -51,7 +52,7 @@ void ArbAutoSyncService::stopAutoSync() {
     if (!_timer)
         return;
     _timer.reset();
-    console(writer + u"Auto-sync stopped"_s);
+    console(autoSyncWriter + u"Auto-sync stopped"_s);
 }
 
 QCoro::Task<SyncResult> ArbAutoSyncService::syncMissingItems() {
@@ -65,15 +66,15 @@ int ArbAutoSyncService::runningPasses() {
 QCoro::Task<SyncResult> ArbAutoSyncService::runPass(std::shared_ptr<Shared> shared) {
     const ScopedCount counted(passesUnderWay);
     if (shared->busy) {
-        console(writer + u"Sync already running, skipping"_s);
+        console(autoSyncWriter + u"Sync already running, skipping"_s);
         co_return SyncResult{.error = u"Sync already running"_s};
     }
     shared->busy = true;
-    console(writer + u"Starting sync of missing items..."_s);
+    console(autoSyncWriter + u"Starting sync of missing items..."_s);
     SyncResult result;
     try {
         const int added = co_await shared->service->syncHebrewArbWithDatabase();
-        console(writer + u"Sync completed - %1 items added, 0 items translated"_s.arg(added));
+        console(autoSyncWriter + u"Sync completed - %1 items added, 0 items translated"_s.arg(added));
         result = SyncResult{.itemsAdded = added, .success = true, .error = std::nullopt};
     } catch (const std::exception &error) {
         consoleFailure(u"ArbAutoSyncService"_s, u"Error syncing missing items: "_s, error);

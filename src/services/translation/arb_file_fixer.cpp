@@ -15,11 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"ArbFileFixer: "_s;
-
-QString quoted(const QString &key) {
-    return u'"' + key + u'"';
-}
+const QString fixerWriter = u"ArbFileFixer: "_s;
 
 bool isDerivedGarbage(const QString &key) {
     return key.contains(u"MapEntry"_s) || key.contains(u").key"_s);
@@ -44,8 +40,8 @@ ArbDocument repaired(const QByteArray &text, const QString &languageCode) {
     for (const QStringList &group : ArbFileFixer::_findSimilarKeys(keys)) {
         for (qsizetype i = 1; i < group.size(); ++i) {
             removed.insert(group[i]);
-            console(writer + u"Removing duplicate key "_s + quoted(group[i]) + u" (same as "_s +
-                    quoted(group.front()) + u" after normalization)"_s);
+            console(fixerWriter + u"Removing duplicate key "_s + ArbKeyValidator::inQuotes(group[i]) +
+                    u" (same as "_s + ArbKeyValidator::inQuotes(group.front()) + u" after normalization)"_s);
         }
     }
 
@@ -55,21 +51,25 @@ ArbDocument repaired(const QByteArray &text, const QString &languageCode) {
             continue;
         const std::optional<QString> normalized = ArbKeyValidator::validateAndNormalizeKey(key);
         if (!normalized) {
-            console(writer + u"Skipping invalid key that could not be normalized: "_s + quoted(key));
+            console(fixerWriter + u"Skipping invalid key that could not be normalized: "_s +
+                    ArbKeyValidator::inQuotes(key));
             continue;
         }
         const Json *present = result.find(*normalized);
         if (!present) {
             result.set(*normalized, value);
             if (*normalized != key)
-                console(writer + u"Fixed invalid key "_s + quoted(key) + u" -> "_s + quoted(*normalized));
+                console(fixerWriter + u"Fixed invalid key "_s + ArbKeyValidator::inQuotes(key) + u" -> "_s +
+                        ArbKeyValidator::inQuotes(*normalized));
         } else if (value.is_string() && !value.get_ref<const std::string &>().empty() &&
                    (!present->is_string() || present->get_ref<const std::string &>().empty())) {
             result.set(*normalized, value);
-            console(writer + u"Replaced value for normalized key "_s + quoted(*normalized));
+            console(fixerWriter + u"Replaced value for normalized key "_s +
+                    ArbKeyValidator::inQuotes(*normalized));
         } else {
-            console(writer + u"Skipping duplicate normalized key "_s + quoted(*normalized) +
-                    u" (original: "_s + quoted(key) + u')');
+            console(fixerWriter + u"Skipping duplicate normalized key "_s +
+                    ArbKeyValidator::inQuotes(*normalized) + u" (original: "_s +
+                    ArbKeyValidator::inQuotes(key) + u')');
         }
     }
 
@@ -83,7 +83,8 @@ ArbDocument repaired(const QByteArray &text, const QString &languageCode) {
         const QString text = toQString(value);
         const QString clean = ArbFileFixer::_cleanStringValue(text);
         if (clean != text)
-            console(writer + u"Cleaned invalid characters from value for key "_s + quoted(key));
+            console(fixerWriter + u"Cleaned invalid characters from value for key "_s +
+                    ArbKeyValidator::inQuotes(key));
         cleaned.set(key, clean == text ? value : ArbDocumentCodec::jsonText(clean));
     }
     return cleaned;
@@ -143,10 +144,10 @@ QString ArbFileFixer::fixFile(const QString &path, const QString &languageCode) 
         if (!TranslationFileStore::fileExists(path))
             return u"קובץ לא נמצא"_s;
         original = TranslationFileStore::readBytes(path);
-        text = ArbDocumentCodec::decodeUtf8(original, writer + u"UTF-8 decode failed for "_s + file +
+        text = ArbDocumentCodec::decodeUtf8(original, fixerWriter + u"UTF-8 decode failed for "_s + file +
                                                           u", trying with allowMalformed: "_s);
     } catch (const std::exception &error) {
-        console(writer + u"Error fixing "_s + file + u": "_s + errorText(error));
+        console(fixerWriter + u"Error fixing "_s + file + u": "_s + errorText(error));
         return u"שגיאה: "_s + errorText(error);
     }
     try {
@@ -159,10 +160,10 @@ QString ArbFileFixer::fixFile(const QString &path, const QString &languageCode) 
             TranslationFileStore::writeBytes(path, bytes);
         }
         const QString count = QString::number(document.size());
-        console(writer + u"Fixed "_s + file + u" - "_s + count + u" keys"_s);
+        console(fixerWriter + u"Fixed "_s + file + u" - "_s + count + u" keys"_s);
         return u"תוקן בהצלחה - "_s + count + u" מפתחות"_s;
     } catch (const std::exception &error) {
-        console(writer + u"Error parsing "_s + file + u": "_s + errorText(error));
+        console(fixerWriter + u"Error parsing "_s + file + u": "_s + errorText(error));
         return u"שגיאה בפרסור JSON: "_s + errorText(error);
     }
 }
@@ -191,6 +192,6 @@ QCoro::Task<OrderedMap<QString>> ArbFileFixer::fixAllArbFiles() {
     } catch (const std::exception &error) {
         failureText = errorText(error);
     }
-    console(writer + u"Error: "_s + failureText);
+    console(fixerWriter + u"Error: "_s + failureText);
     co_return everyFile(u"שגיאה כללית: "_s + failureText);
 }

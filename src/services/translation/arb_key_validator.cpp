@@ -20,10 +20,6 @@ bool startsWithDigitOrUnderscore(QStringView text) {
     return !text.isEmpty() && ((text.front() >= u'0' && text.front() <= u'9') || text.front() == u'_');
 }
 
-QString quoted(const QString &text) {
-    return u'"' + text + u'"';
-}
-
 // Each run of "_" as one, none at either end.
 QString collapseUnderscores(const QString &text) {
     QString result;
@@ -51,7 +47,7 @@ bool ArbKeyValidator::isValidKey(QStringView key) {
 QString ArbKeyValidator::normalizeKey(const QString &key) {
     if (key.isEmpty()) {
         const QString empty = u"item_empty"_s;
-        console(u"ArbKeyValidator: Empty key provided, returning "_s + quoted(empty));
+        console(u"ArbKeyValidator: Empty key provided, returning "_s + inQuotes(empty));
         return empty;
     }
     if (key.startsWith(u'@') || isValidKey(key))
@@ -59,8 +55,8 @@ QString ArbKeyValidator::normalizeKey(const QString &key) {
     QString result = key;
     if (startsWithDigitOrUnderscore(result)) {
         result.prepend(u"item"_s);
-        console(u"ArbKeyValidator: Key "_s + quoted(key) +
-                u" starts with number/underscore, normalized to "_s + quoted(result));
+        console(u"ArbKeyValidator: Key "_s + inQuotes(key) +
+                u" starts with number/underscore, normalized to "_s + inQuotes(result));
     }
     for (QChar &c : result) {
         if (!isKeyCharacter(c))
@@ -73,7 +69,7 @@ QString ArbKeyValidator::normalizeKey(const QString &key) {
     if (result.isEmpty())
         result = u"item_invalid"_s;
     if (result != key)
-        console(u"ArbKeyValidator: Normalized invalid key "_s + quoted(key) + u" to "_s + quoted(result));
+        console(u"ArbKeyValidator: Normalized invalid key "_s + inQuotes(key) + u" to "_s + inQuotes(result));
     return result;
 }
 
@@ -81,7 +77,7 @@ std::optional<QString> ArbKeyValidator::validateAndNormalizeKey(const QString &k
     QString normalized = normalizeKey(key);
     if (isValidKey(normalized))
         return normalized;
-    console(u"ArbKeyValidator: Failed to normalize key "_s + quoted(key) + u", rejecting it"_s);
+    console(u"ArbKeyValidator: Failed to normalize key "_s + inQuotes(key) + u", rejecting it"_s);
     return std::nullopt;
 }
 
@@ -95,10 +91,10 @@ bool ArbKeyValidator::holdsArabic(QStringView text) {
 }
 
 void ArbKeyValidator::reportRejected(const QString &key) {
-    console(u"ArbKeyValidator: Rejected invalid key: "_s + quoted(key));
+    console(u"ArbKeyValidator: Rejected invalid key: "_s + inQuotes(key));
 }
 
 void ArbKeyValidator::reportDuplicate(const QString &key, const QString &normalized) {
-    console(u"ArbKeyValidator: Key "_s + quoted(key) + u" normalized to "_s + quoted(normalized) +
+    console(u"ArbKeyValidator: Key "_s + inQuotes(key) + u" normalized to "_s + inQuotes(normalized) +
             u" which already exists, skipping duplicate"_s);
 }

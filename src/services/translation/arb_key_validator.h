@@ -45,6 +45,9 @@ public:
     // At least one code point in the Arabic block U+0600..U+06FF.
     static bool holdsArabic(QStringView text);
 
+    // A key or text as the console lines show it.
+    static QString inQuotes(const QString &text) { return u'"' + text + u'"'; }
+
 private:
     static void reportRejected(const QString &key);
     static void reportDuplicate(const QString &key, const QString &normalized);

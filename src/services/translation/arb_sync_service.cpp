@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"ArbSyncService: "_s;
+const QString syncWriter = u"ArbSyncService: "_s;
 const QString arabicFile = u"app_ar.arb"_s;
 
 bool isStrictUtf8(const QByteArray &bytes) {
@@ -63,61 +63,62 @@ QCoro::Task<Download> tryDownload(QString fileName) {
 QString storeCopy(const QByteArray &body, const QString &file, const QString &path) {
     try {
         if (isStrictUtf8(body)) {
-            console(writer + u"Successfully decoded as UTF-8"_s);
+            console(syncWriter + u"Successfully decoded as UTF-8"_s);
         } else {
             console(
-                writer +
+                syncWriter +
                 u"UTF-8 decode failed, trying with allowMalformed: FormatException: Invalid UTF-8 text"_s);
-            console(writer + u"Decoded with allowMalformed (may have encoding issues)"_s);
+            console(syncWriter + u"Decoded with allowMalformed (may have encoding issues)"_s);
             // Writing the copy with its damaged bytes replaced would put a corrupted file over a
             // local one that may be sound.
-            console(writer + u"Downloaded "_s + file + u" is not valid UTF-8, skipping"_s);
+            console(syncWriter + u"Downloaded "_s + file + u" is not valid UTF-8, skipping"_s);
             return u"קובץ ריק או פגום ב-S3, לא עודכן"_s;
         }
         const QByteArray text = ArbDocumentCodec::requireUtf8(body);
         if (QString::fromUtf8(text).trimmed().size() < 10) {
-            console(writer + u"Downloaded "_s + file + u" is empty or too small, skipping"_s);
+            console(syncWriter + u"Downloaded "_s + file + u" is empty or too small, skipping"_s);
             return u"קובץ ריק או פגום ב-S3, לא עודכן"_s;
         }
         ArbDocument document;
         try {
             document = ArbDocumentCodec::parse(text);
         } catch (const std::exception &error) {
-            console(writer + u"Invalid JSON in "_s + file + u" from S3: "_s + errorText(error));
+            console(syncWriter + u"Invalid JSON in "_s + file + u" from S3: "_s + errorText(error));
             return u"קובץ JSON לא תקין ב-S3, לא עודכן"_s;
         }
         if (document.isEmpty()) {
-            console(writer + u"Downloaded "_s + file + u" has no valid data, skipping"_s);
+            console(syncWriter + u"Downloaded "_s + file + u" has no valid data, skipping"_s);
             return u"קובץ ללא נתונים תקינים ב-S3, לא עודכן"_s;
         }
         const ArbDocument filtered = ArbKeyValidator::filterAndNormalizeKeys(document);
         if (const qsizetype dropped = document.size() - filtered.size(); dropped > 0)
-            console(writer + u"Filtered out "_s + QString::number(dropped) + u" invalid keys from "_s + file);
+            console(syncWriter + u"Filtered out "_s + QString::number(dropped) + u" invalid keys from "_s +
+                    file);
         TranslationFileStore::writeFile(path, filtered, TranslationFileStore::Format::Compact);
-        console(writer + u"Successfully synced "_s + file + u" with UTF-8 encoding"_s);
+        console(syncWriter + u"Successfully synced "_s + file + u" with UTF-8 encoding"_s);
         return u"הורדה והעתקה הושלמה בהצלחה"_s;
     } catch (const std::exception &error) {
-        console(writer + u"Invalid JSON in "_s + file + u": "_s + errorText(error));
+        console(syncWriter + u"Invalid JSON in "_s + file + u": "_s + errorText(error));
         return u"שגיאה: קובץ לא תקין (JSON) - "_s + errorText(error);
     }
 }
 
 QCoro::Task<QString> syncFile(QString file, QString path) {
-    console(writer + u"Downloading "_s + file + u" from S3..."_s);
-    console(writer + u"URL: "_s + ArbSyncService::referenceUrl(file).toString());
+    console(syncWriter + u"Downloading "_s + file + u" from S3..."_s);
+    console(syncWriter + u"URL: "_s + ArbSyncService::referenceUrl(file).toString());
     const Download downloaded = co_await tryDownload(file);
     const std::optional<TranslationHttpAnswer> &answer = downloaded.answer;
     if (!answer) {
-        console(writer + u"Error syncing "_s + file + u": "_s + downloaded.failure);
+        console(syncWriter + u"Error syncing "_s + file + u": "_s + downloaded.failure);
         co_return u"שגיאה: "_s + downloaded.failure;
     }
     if (answer->status == 404) {
-        console(writer + u"File "_s + file + u" not found on server (404)"_s);
+        console(syncWriter + u"File "_s + file + u" not found on server (404)"_s);
         co_return u"קובץ לא נמצא בשרת"_s;
     }
     if (answer->status != 200) {
         const QString status = QString::number(answer->status);
-        console(writer + u"Failed to download "_s + file + u": HTTP "_s + status);
+        console(syncWriter + u"Failed to download "_s + file + u": HTTP "_s + status);
         co_return u"שגיאה: קוד תגובה "_s + status;
     }
     const auto store = [body = answer->body, file, path] { return storeCopy(body, file, path); };
@@ -163,13 +164,13 @@ QString storeArabicCopy(const QByteArray &body, const QString &path) {
             }
         }
         if (holdsArabic && !ArbSyncService::_isMojibake(QString::fromUtf8(written))) {
-            console(writer + u"Successfully fixed app_ar.arb encoding"_s);
+            console(syncWriter + u"Successfully fixed app_ar.arb encoding"_s);
             return u"תוקן בהצלחה - הורד מחדש מ-S3"_s;
         }
-        console(writer + u"Warning - app_ar.arb still has encoding issues after download"_s);
+        console(syncWriter + u"Warning - app_ar.arb still has encoding issues after download"_s);
         return u"הורד מ-S3 אבל עדיין יש בעיות encoding"_s;
     } catch (const std::exception &error) {
-        console(writer + u"Error processing downloaded "_s + arabicFile + u": "_s + errorText(error));
+        console(syncWriter + u"Error processing downloaded "_s + arabicFile + u": "_s + errorText(error));
         return u"שגיאה בפרסור או שמירת הקובץ: "_s + errorText(error);
     }
 }
@@ -183,24 +184,25 @@ QCoro::Task<QString> fixArabic() {
     case LocalArabic::Sound:
         co_return u"קובץ תקין - לא נדרש תיקון"_s;
     case LocalArabic::Mojibake:
-        console(writer + u"Detected mojibake in app_ar.arb, downloading fresh copy from S3"_s);
+        console(syncWriter + u"Detected mojibake in app_ar.arb, downloading fresh copy from S3"_s);
         break;
     case LocalArabic::Unreadable:
-        console(writer + u"Error reading "_s + arabicFile + u", will download fresh copy: "_s + local.error);
+        console(syncWriter + u"Error reading "_s + arabicFile + u", will download fresh copy: "_s +
+                local.error);
         break;
     case LocalArabic::Missing:
         break;
     }
-    console(writer + u"Downloading app_ar.arb from S3 to fix encoding..."_s);
+    console(syncWriter + u"Downloading app_ar.arb from S3 to fix encoding..."_s);
     const Download downloaded = co_await tryDownload(arabicFile);
     const std::optional<TranslationHttpAnswer> &answer = downloaded.answer;
     if (!answer) {
-        console(writer + u"Error fixing "_s + arabicFile + u": "_s + downloaded.failure);
+        console(syncWriter + u"Error fixing "_s + arabicFile + u": "_s + downloaded.failure);
         co_return u"שגיאה: "_s + downloaded.failure;
     }
     if (answer->status != 200) {
         const QString status = QString::number(answer->status);
-        console(writer + u"Failed to download "_s + arabicFile + u": "_s + status);
+        console(syncWriter + u"Failed to download "_s + arabicFile + u": "_s + status);
         co_return u"שגיאה בהורדה מ-S3: "_s + status;
     }
     const auto store = [body = answer->body, path] { return storeArabicCopy(body, path); };
@@ -231,7 +233,7 @@ QCoro::Task<OrderedMap<QString>> ArbSyncService::syncArbFilesFromCloud() {
     } catch (const std::exception &error) {
         failureText = errorText(error);
     }
-    console(writer + u"General error: "_s + failureText);
+    console(syncWriter + u"General error: "_s + failureText);
     for (const QString &code : TranslationPaths::languageCodes()) {
         const QString file = TranslationPaths::fileName(code);
         if (!statuses.contains(file))
@@ -249,7 +251,7 @@ QCoro::Task<OrderedMap<QString>> ArbSyncService::fixArabicArbEncoding() {
     } catch (const std::exception &error) {
         failureText = errorText(error);
     }
-    console(writer + u"General error in fixArabicArbEncoding: "_s + failureText);
+    console(syncWriter + u"General error in fixArabicArbEncoding: "_s + failureText);
     statuses.set(arabicFile, u"שגיאה כללית: "_s + failureText);
     co_return statuses;
 }

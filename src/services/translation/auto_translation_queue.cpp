@@ -17,14 +17,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString writer = u"ItemTranslationService: "_s;
-const QString keyFailurePrefix = writer + u"Error checking API key for auto-translation: "_s;
+const QString queueWriter = u"ItemTranslationService: "_s;
+const QString keyFailurePrefix = queueWriter + u"Error checking API key for auto-translation: "_s;
 
 QList<AutoTranslationQueue::Entry> &queue() {
     return ItemTranslationService::sharedState().pendingTranslations;
 }
 
-QCoro::Task<> pause(std::chrono::milliseconds duration) {
+QCoro::Task<> queuePause(std::chrono::milliseconds duration) {
     co_await TranslationEnvironment::current().wait(duration);
 }
 
@@ -34,9 +34,9 @@ QCoro::Task<ArbEntries> translated(std::shared_ptr<AiTranslationService> service
     ArbEntries answer;
     try {
         answer = co_await service->translateBatch(apiKey, items, language);
-        console(writer + u"Translated "_s + QString::number(answer.size()) + u" items to "_s + language);
+        console(queueWriter + u"Translated "_s + QString::number(answer.size()) + u" items to "_s + language);
     } catch (const std::exception &error) {
-        console(writer + u"Error translating batch to "_s + language + u": "_s + errorText(error));
+        console(queueWriter + u"Error translating batch to "_s + language + u": "_s + errorText(error));
     }
     co_return answer;
 }
@@ -60,14 +60,14 @@ QCoro::Task<> AutoTranslationQueue::run() {
     try {
         const std::optional<QString> apiKey = PreferenceStore::instance().getCredential(u"openai_api_key"_s);
         if (!apiKey || apiKey->isEmpty()) {
-            console(writer + u"No API key found, skipping auto-translation"_s);
+            console(queueWriter + u"No API key found, skipping auto-translation"_s);
             queue().clear();
         } else {
             std::shared_ptr<AiTranslationService> service =
                 AiTranslationService::create(std::make_shared<ItemDatabaseService>(), nullptr);
             service->setApiKey(*apiKey);
             const int processed = co_await runBatches(service, *apiKey);
-            console(writer + u"Auto-translation completed: "_s + QString::number(processed) +
+            console(queueWriter + u"Auto-translation completed: "_s + QString::number(processed) +
                     u" items processed"_s);
         }
     } catch (const std::exception &error) {
@@ -94,14 +94,14 @@ QCoro::Task<int> AutoTranslationQueue::runBatches(std::shared_ptr<AiTranslationS
             if (outcome == BatchOutcome::Written)
                 processed += int(batch.size());
             if (!queue().isEmpty())
-                co_await pause(1s);
+                co_await queuePause(1s);
         } catch (const std::exception &error) {
-            console(writer + u"Error in batch translation: "_s + errorText(error));
+            console(queueWriter + u"Error in batch translation: "_s + errorText(error));
             failed = true;
         }
         if (failed) {
             queue() = batch + queue();
-            co_await pause(5s);
+            co_await queuePause(5s);
         }
     }
     co_return processed;
@@ -113,10 +113,10 @@ AutoTranslationQueue::translateAndWrite(std::shared_ptr<AiTranslationService> se
     ArbEntries items;
     for (const Entry &entry : std::as_const(batch))
         items.set(entry.value(u"key"_s), entry.value(u"text"_s));
-    console(writer + u"Translating batch of "_s + QString::number(batch.size()) + u" items ("_s +
+    console(queueWriter + u"Translating batch of "_s + QString::number(batch.size()) + u" items ("_s +
             QString::number(queue().size()) + u" remaining)"_s);
     const ArbEntries english = co_await translated(service, apiKey, items, u"English"_s);
-    co_await pause(500ms);
+    co_await queuePause(500ms);
     const ArbEntries arabic = co_await translated(service, apiKey, items, u"Arabic"_s);
     if (english.isEmpty() && arabic.isEmpty())
         co_return BatchOutcome::Dropped;
@@ -125,11 +125,11 @@ AutoTranslationQueue::translateAndWrite(std::shared_ptr<AiTranslationService> se
         co_await service->updateArbFilesFromHebrew(arabic, english);
         written = true;
     } catch (const std::exception &error) {
-        console(writer + u"Error updating ARB files for batch: "_s + errorText(error));
+        console(queueWriter + u"Error updating ARB files for batch: "_s + errorText(error));
     }
     if (!written)
         co_return BatchOutcome::WriteFailed;
-    console(writer + u"Updated ARB files with batch translations ("_s + QString::number(english.size()) +
+    console(queueWriter + u"Updated ARB files with batch translations ("_s + QString::number(english.size()) +
             u" EN, "_s + QString::number(arabic.size()) + u" AR)"_s);
     co_return BatchOutcome::Written;
 }

@@ -1,5 +1,6 @@
 #include "bulk_translation_plan.h"
 
+#include "services/translation/ai_translation_service.h"
 #include "services/translation/arb_key_validator.h"
 #include "services/translation/prefix_counts.h"
 #include "utils/console.h"
@@ -8,8 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"AiTranslationService: "_s;
-constexpr qsizetype batchSize = 100;
+const QString planWriter = u"AiTranslationService: "_s;
 
 ArbEntries firstByBaseKey(const ArbEntries &entries) {
     ArbEntries result;
@@ -30,10 +30,6 @@ QString flag(bool value) {
     return value ? u"true"_s : u"false"_s;
 }
 
-QString quoted(const QString &text) {
-    return u'"' + text + u'"';
-}
-
 } // namespace
 
 QString BulkTranslationPlan::baseKey(const QString &key) {
@@ -51,24 +47,26 @@ ArbEntries BulkTranslationPlan::workList(const ArbEntries &hebrew) {
             continue;
         work.set(base, text);
         if (base != key)
-            console(writer + u"Using original key "_s + quoted(key) +
-                    u" from ARB MapEntry, normalized to "_s + quoted(base) + u" for translation"_s);
+            console(planWriter + u"Using original key "_s + ArbKeyValidator::inQuotes(key) +
+                    u" from ARB MapEntry, normalized to "_s + ArbKeyValidator::inQuotes(base) +
+                    u" for translation"_s);
     }
-    console(writer + u"Found in Hebrew ARB: %1 items, %2 sub-items, %3 ingredients, %4 modifiers, %5 "
-                     "questions, %6 comments"_s.arg(kinds[u"item"_s])
-                         .arg(kinds[u"subitem"_s])
-                         .arg(kinds[u"ingredient"_s])
-                         .arg(kinds[u"modifier"_s])
-                         .arg(kinds[u"question"_s])
-                         .arg(kinds[u"comment"_s]));
-    console(writer + u"Total items to translate: "_s + QString::number(work.size()));
+    console(planWriter + u"Found in Hebrew ARB: %1 items, %2 sub-items, %3 ingredients, %4 modifiers, %5 "
+                         "questions, %6 comments"_s.arg(kinds[u"item"_s])
+                             .arg(kinds[u"subitem"_s])
+                             .arg(kinds[u"ingredient"_s])
+                             .arg(kinds[u"modifier"_s])
+                             .arg(kinds[u"question"_s])
+                             .arg(kinds[u"comment"_s]));
+    console(planWriter + u"Total items to translate: "_s + QString::number(work.size()));
     return work;
 }
 
 BulkTranslationPlan BulkTranslationPlan::make(const ArbEntries &work, const ArbEntries &english,
                                               const ArbEntries &arabic) {
-    const qsizetype batches = (work.size() + batchSize - 1) / batchSize;
-    console(writer + u"Splitting %1 items into %2 batches"_s.arg(work.size()).arg(batches));
+    const qsizetype batches =
+        (work.size() + AiTranslationService::batchSize - 1) / AiTranslationService::batchSize;
+    console(planWriter + u"Splitting %1 items into %2 batches"_s.arg(work.size()).arg(batches));
     BulkTranslationPlan plan;
     plan.existingEnglish = firstByBaseKey(english);
     plan.existingArabic = firstByBaseKey(arabic);
@@ -80,8 +78,9 @@ BulkTranslationPlan BulkTranslationPlan::make(const ArbEntries &work, const ArbE
         usableEnglish += hasEnglish ? 1 : 0;
         usableArabic += hasArabic ? 1 : 0;
         if (hasEnglish || hasArabic)
-            console(writer + u"Item "_s + quoted(key) + u" already translated - skipping (EN: "_s +
-                    flag(hasEnglish) + u", AR: "_s + flag(hasArabic) + u')');
+            console(planWriter + u"Item "_s + ArbKeyValidator::inQuotes(key) +
+                    u" already translated - skipping (EN: "_s + flag(hasEnglish) + u", AR: "_s +
+                    flag(hasArabic) + u')');
         if (!hasEnglish)
             plan.englishRequests.set(key, text);
         if (!hasArabic)
@@ -101,7 +100,7 @@ BulkTranslationPlan BulkTranslationPlan::make(const ArbEntries &work, const ArbE
                     .arg(done)
                     .arg(needed));
     };
-    console(writer + u"Translation status:"_s);
+    console(planWriter + u"Translation status:"_s);
     languageLine(u"English"_s, plan.existingEnglish.size(), usableEnglish, plan.englishRequests.size());
     languageLine(u"Arabic"_s, plan.existingArabic.size(), usableArabic, plan.arabicRequests.size());
     for (const auto &[label, kind] :

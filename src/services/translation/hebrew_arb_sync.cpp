@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"AiTranslationService: "_s;
+const QString hebrewSyncWriter = u"AiTranslationService: "_s;
 
 // How one category of the collection is looked for in the file and added to it.
 struct CategoryRule {
@@ -53,14 +53,14 @@ bool addText(ArbDocument &document, const CategoryRule &rule, const CollectedTex
     if (rule.checked) {
         const std::optional<QString> checked = ArbKeyValidator::validateAndNormalizeKey(key);
         if (!checked) {
-            console(writer + u"Skipping invalid "_s + rule.label + u" key: "_s + key +
+            console(hebrewSyncWriter + u"Skipping invalid "_s + rule.label + u" key: "_s + key +
                     (rule.namesIdInLines ? u" (item ID: "_s + text.id + u')' : QString()));
             return false;
         }
         key = *checked;
     }
     document.set(key, ArbDocumentCodec::jsonText(text.name));
-    console(writer + u"Added missing "_s + rule.label + u": "_s + key + u" = "_s + text.name +
+    console(hebrewSyncWriter + u"Added missing "_s + rule.label + u": "_s + key + u" = "_s + text.name +
             (rule.namesIdInLines ? u" (original ID: "_s + text.id + u", normalized)"_s : QString()));
     return true;
 }
@@ -95,7 +95,7 @@ int HebrewArbSync::run(const QString &path, const HebrewTextCollection &collecti
         const ArbDocument read = ArbDocumentCodec::readStrict(TranslationFileStore::readBytes(path));
         document = ArbKeyValidator::filterAndNormalizeKeys(read);
         if (const qsizetype dropped = read.size() - document.size(); dropped > 0)
-            console(writer + u"Filtered out "_s + QString::number(dropped) +
+            console(hebrewSyncWriter + u"Filtered out "_s + QString::number(dropped) +
                     u" invalid keys from Hebrew ARB file"_s);
     } else {
         document.set(u"@@locale"_s, "he");
@@ -103,7 +103,7 @@ int HebrewArbSync::run(const QString &path, const HebrewTextCollection &collecti
     const int count = migrateTaKeys(document) + addMissing(document, collection);
     if (count > 0) {
         TranslationFileStore::writeFile(path, document, TranslationFileStore::Format::Indented);
-        console(writer + u"Added "_s + QString::number(count) + u" new items to Hebrew ARB file"_s);
+        console(hebrewSyncWriter + u"Added "_s + QString::number(count) + u" new items to Hebrew ARB file"_s);
     }
     return count;
 }
@@ -117,9 +117,10 @@ int HebrewArbSync::migrateTaKeys(ArbDocument &document) {
         removed.set(key, true);
         const QString base = key.chopped(3);
         if (document.contains(base)) {
-            console(writer + u"Removing duplicate _TA key: "_s + key + u" (keeping "_s + base + u')');
+            console(hebrewSyncWriter + u"Removing duplicate _TA key: "_s + key + u" (keeping "_s + base +
+                    u')');
         } else {
-            console(writer + u"Migrating "_s + key + u" to "_s + base + u" (removing _TA)"_s);
+            console(hebrewSyncWriter + u"Migrating "_s + key + u" to "_s + base + u" (removing _TA)"_s);
             kept.set(base, value);
         }
     }

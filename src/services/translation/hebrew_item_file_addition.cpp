@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"ItemTranslationService: "_s;
+const QString additionWriter = u"ItemTranslationService: "_s;
 const QString hebrew = u"he"_s;
 const QString downloadSucceeded = u"הורדה והעתקה הושלמה בהצלחה"_s;
 constexpr qint64 repairIntervalSeconds = 30;
@@ -65,8 +65,9 @@ HebrewFile readHebrewFile(const QString &path, const QString &decodeFailureLine)
 
 QString addedLine(const MissingHebrewText &text, const QString &key) {
     if (text.type == u"comment"_s)
-        return writer + u"Added missing comment to Hebrew ARB: "_s + key;
-    return writer + u"Added missing "_s + text.type + u" to Hebrew ARB: "_s + key + u" = "_s + text.text;
+        return additionWriter + u"Added missing comment to Hebrew ARB: "_s + key;
+    return additionWriter + u"Added missing "_s + text.type + u" to Hebrew ARB: "_s + key + u" = "_s +
+           text.text;
 }
 
 // The whole read-modify-write of one addition. Store thread.
@@ -121,20 +122,21 @@ QCoro::Task<std::optional<ArbDocument>> downloadedHebrewFile() {
     try {
         statuses = co_await ArbSyncService::syncArbFilesFromCloud();
     } catch (const std::exception &error) {
-        console(writer + u"Error downloading from S3: "_s + errorText(error) + u". Creating new ARB file."_s);
+        console(additionWriter + u"Error downloading from S3: "_s + errorText(error) +
+                u". Creating new ARB file."_s);
         co_return std::nullopt;
     }
     const QString *status = statuses.find(TranslationPaths::fileName(hebrew));
     if (!status || !status->contains(downloadSucceeded)) {
-        console(writer + u"Failed to download from S3 or file is empty, creating new ARB file"_s);
+        console(additionWriter + u"Failed to download from S3 or file is empty, creating new ARB file"_s);
         co_return std::nullopt;
     }
     std::optional<ArbDocument> downloaded;
     try {
         downloaded = co_await readRootHebrewFile();
-        console(writer + u"Successfully fixed Hebrew ARB by downloading from S3"_s);
+        console(additionWriter + u"Successfully fixed Hebrew ARB by downloading from S3"_s);
     } catch (const std::exception &error) {
-        console(writer + u"Downloaded file from S3 is still invalid: "_s + errorText(error));
+        console(additionWriter + u"Downloaded file from S3 is still invalid: "_s + errorText(error));
     }
     co_return downloaded;
 }
@@ -143,10 +145,11 @@ QCoro::Task<std::optional<ArbDocument>> downloadedHebrewFile() {
 
 QCoro::Task<HebrewItemFileAddition::Result>
 HebrewItemFileAddition::addItem(MissingHebrewText text, std::optional<ArbDocument> repaired) {
-    UnreadablePolicy policy{
-        .decodeFailureLine = writer + u"UTF-8 decode failed for Hebrew ARB, trying with allowMalformed: "_s,
-        .replacement = std::move(repaired),
-        .replacementLine = {}};
+    UnreadablePolicy policy{.decodeFailureLine =
+                                additionWriter +
+                                u"UTF-8 decode failed for Hebrew ARB, trying with allowMalformed: "_s,
+                            .replacement = std::move(repaired),
+                            .replacementLine = {}};
     co_return co_await runAddition(std::move(text), std::move(policy));
 }
 
@@ -156,18 +159,18 @@ QCoro::Task<HebrewItemFileAddition::Result> HebrewItemFileAddition::addComment(Q
         .type = u"comment"_s, .cleanId = commentKey, .itemId = commentKey, .text = comment};
     UnreadablePolicy policy{.decodeFailureLine = {},
                             .replacement = freshDocument(),
-                            .replacementLine =
-                                writer + u"JSON decode failed for Hebrew ARB when adding comment: "_s};
+                            .replacementLine = additionWriter +
+                                               u"JSON decode failed for Hebrew ARB when adding comment: "_s};
     co_return co_await runAddition(std::move(text), std::move(policy));
 }
 
 QCoro::Task<ArbDocument> HebrewItemFileAddition::repairedDocument(QString parseError) {
-    console(writer + u"JSON decode failed for Hebrew ARB: "_s + parseError);
-    console(writer + u"File may be corrupted. Attempting to fix or download from S3..."_s);
+    console(additionWriter + u"JSON decode failed for Hebrew ARB: "_s + parseError);
+    console(additionWriter + u"File may be corrupted. Attempting to fix or download from S3..."_s);
     std::optional<QDateTime> &last = ItemTranslationService::sharedState().lastRepairDownload;
     const QDateTime now = TranslationEnvironment::current().now();
     if (last && last->secsTo(now) <= repairIntervalSeconds) {
-        console(writer + u"S3 download attempted too recently, creating new ARB file"_s);
+        console(additionWriter + u"S3 download attempted too recently, creating new ARB file"_s);
         co_return freshDocument();
     }
     last = now;
@@ -197,7 +200,7 @@ std::optional<QString> HebrewItemFileAddition::keyToAdd(const ArbDocument &docum
     } else if (type == u"ingredient"_s || type == u"question"_s || type == u"comment"_s) {
         found = present(type, part);
     } else {
-        console(writer + u"Unknown type for adding to ARB: "_s + type);
+        console(additionWriter + u"Unknown type for adding to ARB: "_s + type);
         return std::nullopt;
     }
     if (found)
@@ -211,8 +214,8 @@ std::optional<QString> HebrewItemFileAddition::keyToAdd(const ArbDocument &docum
         return std::nullopt;
     if (!valid) {
         console(type == u"comment"_s
-                    ? writer + u"Could not create valid key for comment"_s
-                    : writer + u"Could not create valid key for "_s + type + u": "_s + text.itemId);
+                    ? additionWriter + u"Could not create valid key for comment"_s
+                    : additionWriter + u"Could not create valid key for "_s + type + u": "_s + text.itemId);
     }
     return valid;
 }

@@ -21,7 +21,7 @@ QString firstText(const Json &object, std::initializer_list<const char *> keys) 
 }
 
 // The maps of the member list; nothing when the member is no list.
-template<typename Visit> void forEachMap(const Json &owner, const char *listKey, Visit visit) {
+template<typename Visit> void forEachMapIfList(const Json &owner, const char *listKey, Visit visit) {
     if (!owner.is_object())
         return;
     const auto list = owner.find(listKey);
@@ -54,7 +54,7 @@ void HebrewTextCollection::addCatalogueRow(const Json &row) {
         _items.append({id, name, firstText(row, {"description"})});
         _itemIds.insert(id);
     }
-    forEachMap(row, "modifiers", [this](const Json &modifier) {
+    forEachMapIfList(row, "modifiers", [this](const Json &modifier) {
         const QString name = trimBlanks(firstText(modifier, {"Name", "name", "Code"}));
         const QString id = firstText(modifier, {"_id", "id", "Code"});
         if (name.isEmpty() || id.isEmpty())
@@ -99,14 +99,14 @@ void HebrewTextCollection::merge(const HebrewTextCollection &other) {
 }
 
 void HebrewTextCollection::addQuestions(const Json &owner, const char *listKey) {
-    forEachMap(owner, listKey, [this](const Json &question) {
+    forEachMapIfList(owner, listKey, [this](const Json &question) {
         // The question's name is taken as it stands, untrimmed.
         const QString name = firstText(question, {"name"});
         if (!name.isEmpty()) {
             const QString id = idOf(question);
             _questions.set(name, id.isEmpty() ? name : id);
         }
-        forEachMap(question, "aligned_items", [this](const Json &answer) {
+        forEachMapIfList(question, "aligned_items", [this](const Json &answer) {
             const QString answerName = trimBlanks(firstText(answer, {"name"}));
             if (answerName.isEmpty())
                 return;
@@ -120,7 +120,7 @@ void HebrewTextCollection::addQuestions(const Json &owner, const char *listKey) 
 }
 
 void HebrewTextCollection::addIngredients(const Json &owner) {
-    forEachMap(owner, "ingredients", [this](const Json &ingredient) {
+    forEachMapIfList(owner, "ingredients", [this](const Json &ingredient) {
         const QString name = trimBlanks(firstText(ingredient, {"name"}));
         if (name.isEmpty())
             return;

@@ -26,7 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"ItemTranslationService: "_s;
+const QString itemWriter = u"ItemTranslationService: "_s;
 constexpr qsizetype commentKeyBaseLength = 20;
 
 struct LoadedLanguage {
@@ -66,25 +66,26 @@ std::optional<ArbEntries> loadItemFile(const QString &code) {
     if (TranslationFileStore::fileExists(path)) {
         try {
             const ArbDocument document =
-                TranslationFileStore::readFile(path, writer + u"UTF-8 decode failed for "_s + code +
+                TranslationFileStore::readFile(path, itemWriter + u"UTF-8 decode failed for "_s + code +
                                                          u" ARB, trying with allowMalformed: "_s);
             ArbEntries entries = ArbDocumentCodec::textEntries(document);
-            console(writer + u"Loaded "_s + QString::number(entries.size()) + u" translations for "_s + code);
+            console(itemWriter + u"Loaded "_s + QString::number(entries.size()) + u" translations for "_s +
+                    code);
             return entries;
         } catch (const std::exception &error) {
-            console(writer + u"Error loading ARB file for "_s + code + u": "_s + errorText(error));
+            console(itemWriter + u"Error loading ARB file for "_s + code + u": "_s + errorText(error));
             return std::nullopt;
         }
     }
-    console(writer + u"ARB file not found for "_s + code + u", creating empty file"_s);
+    console(itemWriter + u"ARB file not found for "_s + code + u", creating empty file"_s);
     try {
         ArbDocument empty;
         empty.set(u"@@locale"_s, ArbDocumentCodec::jsonText(code));
         TranslationFileStore::writeFile(path, empty, TranslationFileStore::Format::Indented);
-        console(writer + u"Created empty ARB file for "_s + code);
+        console(itemWriter + u"Created empty ARB file for "_s + code);
         return ArbEntries();
     } catch (const std::exception &error) {
-        console(writer + u"Error creating ARB file for "_s + code + u": "_s + errorText(error));
+        console(itemWriter + u"Error creating ARB file for "_s + code + u": "_s + errorText(error));
         return std::nullopt;
     }
 }
@@ -93,7 +94,7 @@ std::optional<ArbEntries> loadItemFile(const QString &code) {
 std::vector<LoadedLanguage> loadItemFiles() {
     const QString folder = TranslationPaths::rootFolder();
     if (!QFileInfo(folder).isDir()) {
-        console(writer + u"ARB directory not found: "_s + QDir::toNativeSeparators(folder));
+        console(itemWriter + u"ARB directory not found: "_s + QDir::toNativeSeparators(folder));
         return {};
     }
     std::vector<LoadedLanguage> loaded;
@@ -106,7 +107,7 @@ std::vector<LoadedLanguage> loadItemFiles() {
 
 // Writes the miss to the application log and to the console.
 void logMiss(const QString &message, const Json &details) {
-    console(writer + message);
+    console(itemWriter + message);
     LogService().addLog(u"warning"_s, message, dumpJsonText(details), u"translation"_s);
 }
 
@@ -189,7 +190,7 @@ QCoro::Task<> ItemTranslationService::_loadArbFiles(std::shared_ptr<ItemFileRelo
         for (LoadedLanguage &language : loaded)
             sharedState().arbCache.insert(language.code, std::move(language.entries));
     } catch (const std::exception &error) {
-        console(writer + u"Error loading ARB files: "_s + errorText(error));
+        console(itemWriter + u"Error loading ARB files: "_s + errorText(error));
     }
 }
 
@@ -228,7 +229,8 @@ QString ItemTranslationService::_normalizeKey(const QString &itemId) {
     key.chop(suffix.size());
     if (!suffix.isEmpty() && !state.loggedNormalizations.contains(itemId)) {
         state.loggedNormalizations.insert(itemId);
-        console(writer + u"Removed \""_s + suffix + u"\" suffix from itemId: "_s + itemId + u" -> "_s + key);
+        console(itemWriter + u"Removed \""_s + suffix + u"\" suffix from itemId: "_s + itemId + u" -> "_s +
+                key);
     }
     state.normalizedKeyCache.insert(itemId, key);
     return key;
@@ -287,7 +289,7 @@ std::optional<QString> ItemTranslationService::_getTranslationFromArb(const QStr
                                                                       const QString &rawName) {
     const ItemTranslationState &state = sharedState();
     if (state.arbCache.isEmpty() && !state.loading)
-        detach(_loadArbFilesFlagged(), writer + u"Error loading ARB files on demand: "_s);
+        detach(_loadArbFilesFlagged(), itemWriter + u"Error loading ARB files on demand: "_s);
     const auto language = state.arbCache.constFind(languageCode);
     if (language == state.arbCache.cend())
         return std::nullopt;
@@ -398,10 +400,11 @@ void ItemTranslationService::_logMissingTranslation(const QString &type, const Q
         }
         if (!ArbKeyValidator::holdsHebrew(name))
             return;
-        startAddition(type + u':' + itemId + u':' + name, writer + u"Error adding missing item to ARB: "_s,
+        startAddition(type + u':' + itemId + u':' + name,
+                      itemWriter + u"Error adding missing item to ARB: "_s,
                       [&] { return _addMissingItemToHebrewArb(cleanId, itemId, name, type); });
     } catch (const std::exception &error) {
-        console(writer + u"Error logging missing translation: "_s + errorText(error));
+        console(itemWriter + u"Error logging missing translation: "_s + errorText(error));
     }
 }
 
@@ -417,10 +420,10 @@ void ItemTranslationService::_logMissingCommentTranslation(const QString &commen
         logMiss(u"Missing translation for comment: "_s + shown + u" (Language: "_s + languageCode + u')',
                 details);
         startAddition(u"comment:"_s + commentKey + u':' + comment,
-                      writer + u"Error adding missing comment to ARB: "_s,
+                      itemWriter + u"Error adding missing comment to ARB: "_s,
                       [&] { return _addMissingCommentToHebrewArb(comment, commentKey); });
     } catch (const std::exception &error) {
-        console(writer + u"Error logging missing comment translation: "_s + errorText(error));
+        console(itemWriter + u"Error logging missing comment translation: "_s + errorText(error));
     }
 }
 
@@ -451,7 +454,7 @@ QCoro::Task<> ItemTranslationService::_addMissingItemToHebrewArb(QString cleanId
             sharedState().harvestedUnderChangedKeys.insert(harvested);
         co_await _afterHebrewAddition(result.key, itemName);
     } catch (const std::exception &error) {
-        console(writer + u"Error adding missing item to Hebrew ARB: "_s + errorText(error));
+        console(itemWriter + u"Error adding missing item to Hebrew ARB: "_s + errorText(error));
         throw;
     }
 }
@@ -463,7 +466,7 @@ QCoro::Task<> ItemTranslationService::_addMissingCommentToHebrewArb(QString comm
         if (result.outcome == HebrewItemFileAddition::Outcome::Added)
             co_await _afterHebrewAddition(result.key, comment);
     } catch (const std::exception &error) {
-        console(writer + u"Error adding missing comment to Hebrew ARB: "_s + errorText(error));
+        console(itemWriter + u"Error adding missing comment to Hebrew ARB: "_s + errorText(error));
         throw;
     }
 }

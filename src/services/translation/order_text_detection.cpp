@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString writer = u"AiTranslationService: "_s;
+const QString detectionWriter = u"AiTranslationService: "_s;
 constexpr qsizetype shownCommentLength = 50;
 
 // The trimmed text of the first member that is present and not null; empty when none is.
@@ -37,7 +37,7 @@ const Json *listMember(const Json &object, const char *key) {
     return &*found;
 }
 
-template<typename Visit> void forEachMap(const Json &owner, const char *key, Visit visit) {
+template<typename Visit> void forEachMapOfList(const Json &owner, const char *key, Visit visit) {
     if (const Json *list = listMember(owner, key)) {
         for (const Json &element : *list) {
             if (element.is_object())
@@ -64,12 +64,12 @@ public:
         }
         const Json *metadata = metadataOf(item);
         if (metadata) {
-            forEachMap(*metadata, "optional_questions",
-                       [this](const Json &question) { addQuestion(question); });
-            forEachMap(*metadata, "mandatory_questions",
-                       [this](const Json &question) { addQuestion(question); });
-            forEachMap(*metadata, "ingredients",
-                       [this](const Json &ingredient) { addIngredient(ingredient); });
+            forEachMapOfList(*metadata, "optional_questions",
+                             [this](const Json &question) { addQuestion(question); });
+            forEachMapOfList(*metadata, "mandatory_questions",
+                             [this](const Json &question) { addQuestion(question); });
+            forEachMapOfList(*metadata, "ingredients",
+                             [this](const Json &ingredient) { addIngredient(ingredient); });
         }
         addComment(commentOf(item, metadata));
     }
@@ -99,7 +99,7 @@ private:
         const QString q = AiTranslationService::_questionKeyPart(name);
         if (!present({u"question"_s + q, u"question_"_s + q}))
             addChecked(u"question"_s + q, name, u"question"_s, name);
-        forEachMap(question, "aligned_items", [this](const Json &answer) { addAnswer(answer); });
+        forEachMapOfList(question, "aligned_items", [this](const Json &answer) { addAnswer(answer); });
     }
 
     void addAnswer(const Json &answer) {
@@ -146,7 +146,7 @@ private:
 
     void add(const QString &key, const QString &text, const QString &kind, const QString &shown) {
         _document.set(key, ArbDocumentCodec::jsonText(text));
-        console(writer + u"Detected new "_s + kind + u" from order: "_s + key + u" = "_s + shown);
+        console(detectionWriter + u"Detected new "_s + kind + u" from order: "_s + key + u" = "_s + shown);
         ++_count;
     }
 
@@ -154,7 +154,7 @@ private:
         if (const std::optional<QString> checked = ArbKeyValidator::validateAndNormalizeKey(key))
             add(*checked, text, kind, shown);
         else
-            console(writer + u"Skipping invalid "_s + kind + u" key from order: "_s + key);
+            console(detectionWriter + u"Skipping invalid "_s + kind + u" key from order: "_s + key);
     }
 
     ArbDocument &_document;
@@ -167,6 +167,6 @@ int OrderTextDetection::addNewTexts(ArbDocument &document, const Json &order) {
     if (!order.is_object())
         throw FormatError(u"The order is not a JSON object"_s);
     Detection detection(document);
-    forEachMap(order, "items", [&detection](const Json &item) { detection.addItem(item); });
+    forEachMapOfList(order, "items", [&detection](const Json &item) { detection.addItem(item); });
     return detection.count();
 }

@@ -4,6 +4,7 @@
 #include "widgets/card/card_icon_button.h"
 #include "widgets/card/card_label.h"
 #include "widgets/elided_label.h"
+#include "widgets/material_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,6 @@ namespace {
 
 const QColor printBlueGrey(0x607D8B);
 const QColor sourceBlue(0x1976D2);
-const QColor grey(0x9E9E9E);
 
 QSpacerItem *gap(int width) {
     return new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -133,7 +133,7 @@ PhoneNumberRow::PhoneNumberRow(QWidget *parent)
 
 void PhoneNumberRow::apply(const CustomerRowsModel &model) {
     _edit->setToolTip(model.editTooltip);
-    _edit->setColor(model.phoneLabel.color.isValid() ? model.phoneLabel.color : grey);
+    _edit->setColor(model.phoneLabel.color.isValid() ? model.phoneLabel.color : MaterialColors::grey);
     _label->apply(model.phoneLabel);
     _number->apply(model.phoneNumber);
 }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int dialogMaximumWidth = 400;
 constexpr int padding = 16;
-constexpr int gap = 16;
+constexpr int rowGap = 16;
 
 // The window's message line, made on first use when the window has none yet.
 ToastHost *toastOf(QWidget *window) {
@@ -100,7 +100,7 @@ PhoneNumberDialog::PhoneNumberDialog(RukOrder order, const AppLocalizations *cat
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(gap);
+    column->setSpacing(rowGap);
     column->addWidget(_title);
     auto *fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(4);

@@ -10,6 +10,7 @@
 #include "widgets/card/method_helper.h"
 #include "widgets/card/question_style.h"
 #include "widgets/card/ruk_card_translators.h"
+#include "widgets/material_colors.h"
 #include "widgets/pixel_size.h"
 
 #include <QDebug>
@@ -21,11 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor black(Qt::black);
-const QColor grey(0x9E9E9E);
-const QColor red(0xF44336);
-const QColor green(0x4CAF50);
-const QColor orange(0xFF9800);
-const QColor teal(0x009688);
 const QColor customerReadyGreen(0x388E3C);
 const QColor phoneReadyGreen(0x43A047);
 
@@ -64,7 +60,8 @@ QuestionBlockModel questionBlock(const Question &question, bool mandatoryList, c
     const QString title =
         mandatoryList ? c.labels.mandatory() + u" "_s + name + u":"_s : u" "_s + name + u":"_s;
     return {title, QuestionStyle::titleColor(question, mandatoryList), toPixelSize(c.f - 2),
-            QuestionStyle::answerLines(question, u"  • "_s, grey, toPixelSize(c.f - 3), c.translators)};
+            QuestionStyle::answerLines(question, u"  • "_s, MaterialColors::grey, toPixelSize(c.f - 3),
+                                       c.translators)};
 }
 
 QList<QuestionBlockModel> questionBlocks(const QList<Question> &questions, bool mandatoryList,
@@ -81,7 +78,7 @@ CommentViewModel commentView(const RukItem &item, const BuildContext &c) {
     const RukCardSettings &settings = c.inputs.settings;
     const QString comment = c.translators.comment(*item.comment);
     CommentViewModel view{settings.showCommentsAsList, toPixelSize(c.f + 2)};
-    const TextRun base{{}, orange, 500, true};
+    const TextRun base{{}, MaterialColors::orange, 500, true};
     if (!view.asList) {
         view.paragraph = highlighted(comment, settings, base);
         return view;
@@ -102,8 +99,9 @@ CommentViewModel commentView(const RukItem &item, const BuildContext &c) {
         CommentPartModel part{highlighted(u"• "_s + parts[p], settings, base), {}};
         if (const int q = match.questionOfPart[p]; q >= 0) {
             const bool preparation = questions[q].name.contains(CommentParts::preparationMarker());
-            part.answers = QuestionStyle::answerLines(questions[q], u"  - "_s, preparation ? teal : grey,
-                                                      toPixelSize(c.f - 3), c.translators);
+            part.answers = QuestionStyle::answerLines(
+                questions[q], u"  - "_s, preparation ? MaterialColors::teal : MaterialColors::grey,
+                toPixelSize(c.f - 3), c.translators);
         }
         view.parts.append(std::move(part));
     }
@@ -118,12 +116,13 @@ std::optional<SmsButtonModel> smsButton(const RukItem &item, const BuildContext 
         trimBlanks(*phone).isEmpty())
         return std::nullopt;
     const bool sending = item.itemNumber && c.inputs.sendingSmsItemNumbers.contains(*item.itemNumber);
-    SmsButtonModel button{sending ? Icons::hourglassEmpty : Icons::message, green, u"Send customer SMS"_s};
+    SmsButtonModel button{sending ? Icons::hourglassEmpty : Icons::message, MaterialColors::green,
+                          u"Send customer SMS"_s};
     if (CustomerSmsStatus::isSent(item.customerSmsStatus)) {
-        button.color = orange;
+        button.color = MaterialColors::orange;
         button.tooltip = u"Customer SMS sent"_s;
     } else if (CustomerSmsStatus::isFailed(item.customerSmsStatus)) {
-        button.color = red;
+        button.color = MaterialColors::red;
         button.tooltip = u"Customer SMS failed"_s;
         button.pulses = true;
     }
@@ -136,7 +135,7 @@ ItemHeaderModel itemHeader(const RukItem &item, const BuildContext &c) {
     QString text = c.translators.itemName(item) + u" x"_s + QString::number(item.quantity);
     if (settings.showItemNumber && item.itemNumber)
         text = QString::number(*item.itemNumber) + u". "_s + text;
-    const QColor color = item.isReady ? grey : black;
+    const QColor color = item.isReady ? MaterialColors::grey : black;
     const TextRun base{{}, color, 700, false, item.isReady};
     ItemHeaderModel header{highlighted(text, settings, base), toPixelSize(c.f)};
     if (item.rukPrinted) {
@@ -182,8 +181,8 @@ OrderIdRowModel orderIdRow(const BuildContext &c) {
     row.number = {order.invoiceId, {}, toPixelSize(c.f + 2), 700};
     row.showSourceMark = order.source == u"INMANAGE"_s;
     if (settings.showActiveTime)
-        row.activeTime = CardTextLine{RukCardContentModel::activeTimeText(order, c.inputs.now), grey,
-                                      toPixelSize(c.f - 2)};
+        row.activeTime = CardTextLine{RukCardContentModel::activeTimeText(order, c.inputs.now),
+                                      MaterialColors::grey, toPixelSize(c.f - 2)};
     return row;
 }
 
@@ -192,11 +191,11 @@ CustomerRowsModel customerRows(const BuildContext &c) {
     const bool ready = c.inputs.allShownReady;
     CustomerRowsModel rows;
     rows.name = ready ? CardTextLine{{}, customerReadyGreen, toPixelSize(c.f * 1.7), 700}
-                      : CardTextLine{{}, grey, toPixelSize(c.f - 2)};
+                      : CardTextLine{{}, MaterialColors::grey, toPixelSize(c.f - 2)};
     rows.name.text = c.labels.customerNameLabel() + u" "_s + *order.customerName;
     rows.editTooltip = u"הוסף/ערוך טלפון"_s;
     const CardTextLine phoneStyle = ready ? CardTextLine{{}, phoneReadyGreen, toPixelSize(c.f * 1.3), 500}
-                                          : CardTextLine{{}, grey, toPixelSize(c.f - 2)};
+                                          : CardTextLine{{}, MaterialColors::grey, toPixelSize(c.f - 2)};
     rows.phoneLabel = phoneStyle;
     rows.phoneLabel.text = c.labels.phoneLabel();
     rows.phoneNumber = phoneStyle;
@@ -206,7 +205,7 @@ CustomerRowsModel customerRows(const BuildContext &c) {
 }
 
 HeaderInfoRowModel infoRow(const QString &text, const BuildContext &c) {
-    return {{text, grey, toPixelSize(c.f - 2)}};
+    return {{text, MaterialColors::grey, toPixelSize(c.f - 2)}};
 }
 
 bool hasText(const std::optional<QString> &text) {
@@ -219,7 +218,7 @@ RukCardHeaderModel buildHeader(const BuildContext &c) {
     const LocalizationHelper &labels = c.labels;
     RukCardHeaderModel header;
     if (order.isRestored)
-        header.restored = CardBadgeModel{u"הזמנה משוחזרת"_s, orange, 8, toPixelSize(c.f + 2)};
+        header.restored = CardBadgeModel{u"הזמנה משוחזרת"_s, MaterialColors::orange, 8, toPixelSize(c.f + 2)};
     if (settings.showOrderId)
         header.orderIdRow = orderIdRow(c);
     // Rows 3 to 6 keep 2 pixels from a row above them, the order id row or one of the info rows.
@@ -253,7 +252,7 @@ RukCardHeaderModel buildHeader(const BuildContext &c) {
                                        method.getColor(order.method), toPixelSize(c.f - 2)};
     }
     if (c.inputs.allShownReady)
-        header.ready = CardBadgeModel{labels.ready(), green, 12, toPixelSize(c.f - 2)};
+        header.ready = CardBadgeModel{labels.ready(), MaterialColors::green, 12, toPixelSize(c.f - 2)};
     return header;
 }
 
@@ -287,8 +286,8 @@ RukCardContentModel RukCardContentModel::build(const RukCardContentInputs &input
     model.header = buildHeader(c);
     if (inputs.settings.showOrderTime) {
         const DateTime &time = inputs.order.onlineUtc ? *inputs.order.onlineUtc : inputs.order.addedAt;
-        model.orderTime =
-            CardTextLine{u"שעת כניסה: "_s + Formatters::formatDateTime(time), grey, toPixelSize(c.f - 1)};
+        model.orderTime = CardTextLine{u"שעת כניסה: "_s + Formatters::formatDateTime(time),
+                                       MaterialColors::grey, toPixelSize(c.f - 1)};
     }
     model.items.reserve(inputs.shownItems.size());
     for (const int index : inputs.shownItems) {
