@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 // The storage class of one SQLite value, as sqlite3_column_type reports it.
@@ -32,7 +33,10 @@ public:
         : _value(std::move(text)) {}
     // A string literal would otherwise turn into a bool.
     SqlValue(const char *) = delete;
-    template<typename T> SqlValue(const std::optional<T> &value) {
+    // Only for the types above: an optional of any other type is no value (and QDebug's checks, which
+    // try every conversion of an optional, must not instantiate this body for it).
+    template<typename T>
+    requires std::is_constructible_v<SqlValue, const T &> SqlValue(const std::optional<T> &value) {
         if (value)
             *this = SqlValue(*value);
     }

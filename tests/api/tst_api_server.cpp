@@ -17,15 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-Json bodyJson(const RawHttpResponse &response) {
-    return parseJson(response.body);
-}
-
-// A string as its text, any other value as its JSON text; absent members read as "null".
-QString textOf(const Json &value) {
-    return value.is_string() ? toQString(value) : dumpJsonText(value);
-}
-
 Json detailsOf(const LogEntry &entry) {
     return entry.details ? parseJson(*entry.details) : Json();
 }

@@ -22,15 +22,6 @@ QByteArray intakeSample(const QString &name) {
     return file.readAll();
 }
 
-Json bodyJson(const RawHttpResponse &response) {
-    return parseJson(response.body);
-}
-
-// A string as its text, any other value as its JSON text; absent members read as "null".
-QString textOf(const Json &value) {
-    return value.is_string() ? toQString(value) : dumpJsonText(value);
-}
-
 QString errorOf(const RawHttpResponse &response) {
     return textOf(bodyJson(response)["error"]);
 }

@@ -2,6 +2,7 @@
 #include "http/http_response_writer.h"
 #include "http/http_server_adapter.h"
 #include "support/raw_http_client.h"
+#include "support/test_data.h"
 #include "support/test_main.h"
 
 #include <QFile>
@@ -15,11 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const DateTime now = *DateTime::parse(u"2025-03-05T12:00:00.000");
-
-QByteArray dataFile(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 DateTime minutesBeforeNow(double minutes) {
     return DateTime::fromQDateTime(now.toQDateTime().addMSecs(qint64(-minutes * 60'000)));
@@ -206,7 +202,7 @@ void TestPublicOrderStatusService::writesSnapshotInKeyOrder() {
     ready.customerName = u"דנה"_s;
     const QList<Order> orders = {order(u"99"_s, u"delivered"_s), preparing, ready};
     const Json payload = PublicOrderStatusService::buildPayload(orders, 5, true, now);
-    QCOMPARE(dumpJson(payload, 2) + '\n', dataFile(u"order_status_snapshot.json"_s));
+    QCOMPARE(dumpJson(payload, 2) + '\n', testDataFile(u"order_status_snapshot.json"_s));
 }
 
 RawHttpResponse TestPublicOrderStatusService::get(const QString &path, const Json &payload) {

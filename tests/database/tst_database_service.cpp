@@ -154,19 +154,13 @@ FileTables writeFixture(const Fixture &fixture) {
     return tablesFound;
 }
 
-QCoro::Task<QList<SqlRow>> query(DatabaseService &service, QString sql, QList<SqlValue> values = {}) {
-    const DatabaseConnection db = co_await service.database();
-    const auto work = [sql, values](SqliteConnection &sqlite) { return sqlite.query(sql, values); };
-    co_return co_await db.run(work);
-}
-
 QCoro::Task<QList<SqlRow>> columnsOf(DatabaseService &service, QString table) {
     const QList<SqlValue> name = {table};
-    co_return co_await query(service, tableInfoQuery, name);
+    co_return co_await queryRows(service, tableInfoQuery, name);
 }
 
 QCoro::Task<SqlValue> single(DatabaseService &service, QString sql, QList<SqlValue> values = {}) {
-    const QList<SqlRow> rows = co_await query(service, std::move(sql), std::move(values));
+    const QList<SqlRow> rows = co_await queryRows(service, std::move(sql), std::move(values));
     co_return rows.isEmpty() ? SqlValue() : rows.first().values().value(0);
 }
 
@@ -177,14 +171,14 @@ QCoro::Task<QStringList> schemaOf(DatabaseService &service) {
     const SqlValue version = co_await single(service, u"PRAGMA user_version"_s);
     QStringList lines = {u"PRAGMA user_version: "_s + QString::number(version.integer().value_or(-1))};
     const QString tablesByName = u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s;
-    for (const SqlRow &table : co_await query(service, tablesByName)) {
+    for (const SqlRow &table : co_await queryRows(service, tablesByName)) {
         const QString name = *table.values().at(0).text();
         const QList<SqlRow> columns = co_await columnsOf(service, name);
         lines << u"PRAGMA table_info(%1):"_s.arg(name) << tableInfoLines(columns);
     }
     const QString indexesByName =
         u"SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"_s;
-    for (const SqlRow &index : co_await query(service, indexesByName))
+    for (const SqlRow &index : co_await queryRows(service, indexesByName))
         lines << *index.values().at(0).text();
     co_return lines;
 }
@@ -192,7 +186,8 @@ QCoro::Task<QStringList> schemaOf(DatabaseService &service) {
 // Every row the fixture wrote is still there with its values; columns the upgrade added hold their
 // defaults.
 QCoro::Task<> checkRowsKept(DatabaseService &service, QString table, FileTables file) {
-    const QList<SqlRow> rows = co_await query(service, u"SELECT * FROM "_s + table + u" ORDER BY rowid"_s);
+    const QList<SqlRow> rows =
+        co_await queryRows(service, u"SELECT * FROM "_s + table + u" ORDER BY rowid"_s);
     CO_COMPARE(rows.size(), file.contains(table) ? fixtureRows : 0);
     const QList<SqlRow> columns = co_await columnsOf(service, table);
     for (int row = 1; row <= rows.size(); ++row) {
@@ -269,7 +264,7 @@ void TestDatabaseService::indexesAndForeignKeyRefuseNoRow() {
         CO_COMPARE(co_await single(service, uniqueIndexes), SqlValue(0));
         const QString foreignKeys = u"SELECT \"table\", \"from\", \"to\", on_delete FROM "
                                     u"pragma_foreign_key_list('items')"_s;
-        const QList<SqlRow> keys = co_await query(service, foreignKeys);
+        const QList<SqlRow> keys = co_await queryRows(service, foreignKeys);
         CO_COMPARE(keys.size(), 1);
         CO_COMPARE(keys.at(0).values(), QList<SqlValue>({u"orders"_s, u"order_id"_s, u"id"_s, u"CASCADE"_s}));
         // Neither refused nor cascaded: the writers keep item rows in step themselves.
@@ -279,12 +274,12 @@ void TestDatabaseService::indexesAndForeignKeyRefuseNoRow() {
         // GCC 12 cannot take an initializer list into a co_await expression either.
         const QList<SqlValue> lostItem = {u"lost-1"_s, u"no such order"_s};
         const QList<SqlValue> keptItem = {u"o-1"_s, u"o"_s};
-        co_await query(service, item, lostItem);
+        co_await queryRows(service, item, lostItem);
         const QString order = u"INSERT INTO orders (id, order_id, invoice_id, amount, method, created_at, "
                               u"updated_at) VALUES ('o', 'o', 'i', 1.0, 'inplace', 't', 't')"_s;
-        co_await query(service, order);
-        co_await query(service, item, keptItem);
-        co_await query(service, u"DELETE FROM orders WHERE id = 'o'"_s);
+        co_await queryRows(service, order);
+        co_await queryRows(service, item, keptItem);
+        co_await queryRows(service, u"DELETE FROM orders WHERE id = 'o'"_s);
         CO_COMPARE(co_await single(service, u"SELECT count(*) FROM items"_s), SqlValue(2));
         co_await service.close();
     });
@@ -300,7 +295,8 @@ void TestDatabaseService::commitsDurablyThroughWriteAheadJournal() {
         CO_COMPARE(co_await single(service, u"PRAGMA journal_mode"_s), SqlValue(u"wal"_s));
         // 2 is FULL: every commit is synced to the disk before it counts as done.
         CO_COMPARE(co_await single(service, u"PRAGMA synchronous"_s), SqlValue(2));
-        co_await query(service, u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
+        co_await queryRows(service,
+                           u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
         CO_VERIFY(QFile::exists(journal));
         co_await service.close();
         // Closing checkpoints every commit into the file and removes the journal's two files.
@@ -412,7 +408,7 @@ void TestDatabaseService::activeOrdersReadUsesPartialIndex() {
         // The query binds "delivered"; SQLite plans with the bound value and matches the index's constant.
         const QList<SqlValue> values = {u"delivered"_s, 20};
         const QList<SqlRow> plan =
-            co_await query(service, u"EXPLAIN QUERY PLAN "_s + activeOrdersQuery, values);
+            co_await queryRows(service, u"EXPLAIN QUERY PLAN "_s + activeOrdersQuery, values);
         QStringList details;
         for (const SqlRow &step : plan)
             details << *step.value(u"detail"_s).text();
@@ -448,7 +444,7 @@ void TestDatabaseService::historyReadsUseTheirIndexes() {
         DatabaseService service;
         const QList<SqlValue> values =
             sql.contains(u'?') ? QList<SqlValue>{u"2025-03-01"_s} : QList<SqlValue>();
-        const QList<SqlRow> steps = co_await query(service, u"EXPLAIN QUERY PLAN "_s + sql, values);
+        const QList<SqlRow> steps = co_await queryRows(service, u"EXPLAIN QUERY PLAN "_s + sql, values);
         QStringList details;
         for (const SqlRow &step : steps)
             details << *step.value(u"detail"_s).text();
@@ -496,13 +492,13 @@ void TestDatabaseService::servicesShareOneConnection() {
         auto second = settingsPage.database();
         CO_VERIFY(co_await std::move(first) == co_await std::move(second));
         // A temporary table lives on one connection only.
-        co_await query(screen, u"CREATE TEMP TABLE probe (x)"_s);
-        co_await query(settingsPage, u"SELECT * FROM temp.probe"_s);
+        co_await queryRows(screen, u"CREATE TEMP TABLE probe (x)"_s);
+        co_await queryRows(settingsPage, u"SELECT * FROM temp.probe"_s);
         co_await screen.close();
         CO_VERIFY(!co_await settingsPage.checkHealth());
         bool probeGone = false;
         try {
-            co_await query(settingsPage, u"SELECT * FROM temp.probe"_s);
+            co_await queryRows(settingsPage, u"SELECT * FROM temp.probe"_s);
         } catch (const KordalError &error) {
             probeGone = error.message() == u"no such table: temp.probe"_s;
         }
@@ -550,7 +546,8 @@ void TestDatabaseService::resetDeletesEveryRow() {
             CO_COMPARE(co_await single(service, u"SELECT count(*) FROM "_s + table), SqlValue(0));
         CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
         CO_COMPARE(co_await single(service, u"SELECT count(*) FROM sqlite_master"_s), SqlValue(16));
-        co_await query(service, u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
+        co_await queryRows(service,
+                           u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
         co_await service.close();
     });
     QCOMPARE(hookRuns, 1);
@@ -585,7 +582,7 @@ void TestDatabaseService::failedResetIsReported() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         if (!hookFails)
-            co_await query(service, u"DROP TABLE settings"_s);
+            co_await queryRows(service, u"DROP TABLE settings"_s);
         QString failure;
         try {
             co_await service.resetDatabase();

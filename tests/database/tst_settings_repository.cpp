@@ -6,6 +6,7 @@
 #include "settings/settings_store_selector.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/sql_fixture.h"
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
@@ -28,24 +29,18 @@ namespace {
 
 const QString key = u"some_setting"_s;
 
-QCoro::Task<QList<SqlRow>> query(DatabaseService &database, QString sql, QList<SqlValue> values = {}) {
-    const DatabaseConnection connection = co_await database.database();
-    const auto work = [sql, values](SqliteConnection &sqlite) { return sqlite.query(sql, values); };
-    co_return co_await connection.run(work);
-}
-
 // A row as another writer (an earlier installation, a hand edit) may have left it.
 QCoro::Task<> putRow(DatabaseService &database, QString name, SqlValue value) {
     // Named: g++ 12 destroys a brace-initialised temporary inside a co_await expression twice.
     const QList<SqlValue> values{name, value};
-    co_await query(database,
-                   u"INSERT OR REPLACE INTO settings (key, value, value_type, updated_at) "
-                   u"VALUES (?, ?, 'string', '2024-01-01T00:00:00.000')"_s,
-                   values);
+    co_await queryRows(database,
+                       u"INSERT OR REPLACE INTO settings (key, value, value_type, updated_at) "
+                       u"VALUES (?, ?, 'string', '2024-01-01T00:00:00.000')"_s,
+                       values);
 }
 
 QCoro::Task<QList<SqlRow>> settingsRows(DatabaseService &database) {
-    co_return co_await query(database, u"SELECT key, value, value_type FROM settings ORDER BY key"_s);
+    co_return co_await queryRows(database, u"SELECT key, value, value_type FROM settings ORDER BY key"_s);
 }
 
 QString textAt(const SqlRow &row, const QString &column) {
@@ -281,7 +276,7 @@ void TestSettingsRepository::writesEachTypeAsText() {
         default:
             co_await repository.setString(key, value.toString());
         }
-        const QList<SqlRow> rows = co_await query(database, u"SELECT * FROM settings"_s);
+        const QList<SqlRow> rows = co_await queryRows(database, u"SELECT * FROM settings"_s);
         CO_COMPARE(rows.size(), 1);
         CO_COMPARE(textAt(rows.first(), u"value"_s), text);
         CO_COMPARE(textAt(rows.first(), u"value_type"_s), valueType);
@@ -386,7 +381,7 @@ void TestSettingsRepository::migrationCopiesAtMostThousandKeys() {
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await SettingsStoreSelector::copyPreferences(repository);
         const QList<SqlRow> rows =
-            co_await query(database, u"SELECT min(key), max(key), count(*) AS copied FROM settings"_s);
+            co_await queryRows(database, u"SELECT min(key), max(key), count(*) AS copied FROM settings"_s);
         CO_COMPARE(rows.first().values(), QList<SqlValue>({u"key_0200"_s, u"key_1199"_s, 1000}));
         co_await database.close();
     });
@@ -428,8 +423,9 @@ void TestSettingsRepository::migrationReportsFailedKeyAndGoesOn() {
 
         DatabaseService database;
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
-        co_await query(database, u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'refused' "
-                                 u"BEGIN SELECT RAISE(ABORT, 'the key is refused'); END"_s);
+        co_await queryRows(database,
+                           u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'refused' "
+                           u"BEGIN SELECT RAISE(ABORT, 'the key is refused'); END"_s);
         co_await SettingsStoreSelector::copyPreferences(repository);
         QStringList keys;
         for (const SqlRow &row : co_await settingsRows(database))

@@ -2,6 +2,7 @@
 #include "models/order.h"
 #include "models/order_adapter.h"
 #include "models/ruk_order.h"
+#include "support/test_data.h"
 #include "support/test_main.h"
 
 #include <QFile>
@@ -13,18 +14,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray dataFile(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 Order storedOrder(const QString &file) {
-    return Order::fromJson(parseJson(dataFile(file)));
+    return Order::fromJson(parseJson(testDataFile(file)));
 }
 
 // An intake order of the newer format as the adapter stores it.
 Order adaptedOrder(const QString &file) {
-    return OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(dataFile(file))));
+    return OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(testDataFile(file))));
 }
 
 DateTime at(const char *text) {
@@ -41,7 +37,7 @@ Order oddOrder() {
     order.amount = -0.0;
     order.completedAt = at("2025-03-01T10:00:00.000001Z");
     order.progressReadyItemNumbers = u"1,2"_s;
-    order.rawJson = parseJson(dataFile(u"odd_raw_json.json"_s));
+    order.rawJson = parseJson(testDataFile(u"odd_raw_json.json"_s));
     if (!order.items.isEmpty()) {
         order.items[0].metadata =
             parseJson(QByteArray(R"({"customer_sms_status":"sent","deep":{"a":[1,{"b":2}]}})"));

@@ -1,4 +1,5 @@
 #include "models/order.h"
+#include "support/test_data.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
@@ -8,11 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray dataFile(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QByteArray minimalOrder = R"({"id": "A1", "order_id": "A1", "invoice_id": "1",
     "created_at": "2024-12-31T10:00:00.000", "updated_at": "2024-12-31T10:05:00.000Z"})";
@@ -34,7 +30,7 @@ private slots:
 };
 
 void TestOrder::readsAndWritesStoredForm() {
-    const QByteArray stored = dataFile(u"older_order_stored.json"_s);
+    const QByteArray stored = testDataFile(u"older_order_stored.json"_s);
     const Order order = Order::fromJson(parseJson(stored));
     QCOMPARE(dumpJson(order.toJson(), 2) + '\n', stored);
     QCOMPARE(order.items.value(0).customerSmsStatus, u"sent"_s);

@@ -1,5 +1,6 @@
 #include "models/order_adapter.h"
 #include "models/record_json.h"
+#include "support/test_data.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
@@ -9,11 +10,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray dataFile(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 RukItem line(std::optional<qint64> itemNumber) {
     return {.name = u"x"_s, .itemNumber = itemNumber};
@@ -50,11 +46,11 @@ private slots:
 void TestOrderAdapter::convertsIntakeOrder() {
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     const Order order =
-        OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(dataFile(u"older_order.json"_s))));
+        OrderAdapter::fromRukOrder(RukOrder::fromJson(parseJson(testDataFile(u"older_order.json"_s))));
     QVERIFY(!order.updatedAt.isUtc());
     QVERIFY(order.updatedAt.toQDateTime() >= before);
     const Order fixedTime = order.copyWith({.updatedAt = DateTime::parse(u"2025-01-01T08:00:00"_s)});
-    QCOMPARE(dumpJson(fixedTime.toJson(), 2) + '\n', dataFile(u"older_order_stored.json"_s));
+    QCOMPARE(dumpJson(fixedTime.toJson(), 2) + '\n', testDataFile(u"older_order_stored.json"_s));
 }
 
 void TestOrderAdapter::numbersLinesUnderOrderKey() {
@@ -120,7 +116,7 @@ void TestOrderAdapter::mapsStatusBack() {
 }
 
 void TestOrderAdapter::keepsLinesThroughRoundTrip() {
-    RukOrder intake = RukOrder::fromJson(parseJson(dataFile(u"older_order.json"_s)));
+    RukOrder intake = RukOrder::fromJson(parseJson(testDataFile(u"older_order.json"_s)));
     intake.orderReadySmsSentAt = DateTime::parse(u"2024-12-31T10:30:00"_s);
     const RukOrder back = OrderAdapter::toRukOrder(OrderAdapter::fromRukOrder(intake));
     QCOMPARE(dumpJsonText(jsonList(back.items), 2), dumpJsonText(jsonList(intake.items), 2));

@@ -1,4 +1,5 @@
 #include "models/ruk_order.h"
+#include "support/test_data.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
@@ -8,11 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray dataFile(const QString &name) {
-    QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 RukOrder readOrder(const QByteArray &json) {
     return RukOrder::fromJson(parseJson(json));
@@ -52,9 +48,9 @@ void TestRukOrder::writesOlderFormatAndReadsItBack_data() {
 void TestRukOrder::writesOlderFormatAndReadsItBack() {
     QFETCH(QString, input);
     QFETCH(QString, written);
-    const RukOrder order = readOrder(dataFile(input));
+    const RukOrder order = readOrder(testDataFile(input));
     const QByteArray text = dumpJson(order.toJson(), 2) + '\n';
-    QCOMPARE(text, dataFile(written));
+    QCOMPARE(text, testDataFile(written));
     QCOMPARE(dumpJson(RukOrder::fromJson(order.toJson()).toJson(), 2) + '\n', text);
 }
 
@@ -274,7 +270,7 @@ void TestRukOrder::leavesNegativeAndNonNumberTotalsOutOfPreparation() {
 }
 
 void TestRukOrder::copyWithReplacesOnlyWhatIsGiven() {
-    RukOrder order = readOrder(dataFile(u"older_order.json"_s));
+    RukOrder order = readOrder(testDataFile(u"older_order.json"_s));
     order.orderReadySmsSentAt = DateTime::parse(u"2024-12-31T10:30:00"_s);
     QCOMPARE(dumpJson(order.copyWith({}).toJson()), dumpJson(order.toJson()));
     const RukOrder closed = order.copyWith({.isCompleted = true, .status = u"delivered"_s});

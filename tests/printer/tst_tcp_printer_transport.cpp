@@ -20,7 +20,7 @@ namespace {
 
 const QString timedOut = TcpPrinterTransport::connectionFailureMessage(u"Socket operation timed out"_s);
 
-PrinterConfig configFor(quint16 port, const QString &ip = u"127.0.0.1"_s) {
+PrinterConfig transportConfigFor(quint16 port, const QString &ip = u"127.0.0.1"_s) {
     return {.enabled = true, .ip = ip, .port = port};
 }
 
@@ -125,7 +125,8 @@ void TestTcpPrinterTransport::sendsJobsOverOneConnectionWithPauses() {
     const EventLoopChecker loop;
     const std::chrono::nanoseconds started = printer.now();
     runCoroutine([&]() -> QCoro::Task<> {
-        results = co_await TcpPrinterTransport::standard().sendBatch(configFor(printer.port()), jobs);
+        results =
+            co_await TcpPrinterTransport::standard().sendBatch(transportConfigFor(printer.port()), jobs);
     });
     const std::chrono::nanoseconds returned = printer.now();
     QVERIFY(loop);
@@ -156,9 +157,9 @@ void TestTcpPrinterTransport::emptyBatchConnectsNowhere() {
     QVERIFY(printer.listen());
     const TcpPrinterTransport transport(shortTiming(), {});
     runCoroutine([&]() -> QCoro::Task<> {
-        const QList<PrintResult> none = co_await transport.sendBatch(configFor(printer.port()), {});
+        const QList<PrintResult> none = co_await transport.sendBatch(transportConfigFor(printer.port()), {});
         CO_VERIFY(none.isEmpty());
-        const PrintResult one = co_await transport.send(configFor(printer.port()), "x");
+        const PrintResult one = co_await transport.send(transportConfigFor(printer.port()), "x");
         CO_COMPARE(one, PrintResult(PrintSuccess{}));
     });
     QCOMPARE(printer.connections().size(), 1);
@@ -169,7 +170,7 @@ void TestTcpPrinterTransport::refusedPortFailsEveryJobAlike() {
     const quint16 port = closedLoopbackPort();
     QList<PrintResult> results;
     runCoroutine([&]() -> QCoro::Task<> {
-        results = co_await TcpPrinterTransport::standard().sendBatch(configFor(port), sampleJobs(3));
+        results = co_await TcpPrinterTransport::standard().sendBatch(transportConfigFor(port), sampleJobs(3));
     });
     const PrintResult refused =
         PrintFailure{TcpPrinterTransport::connectionFailureMessage(u"Connection refused"_s)};
@@ -182,7 +183,8 @@ void TestTcpPrinterTransport::peerAbortingMidBatchFailsTheRest() {
     QVERIFY(printer.listen());
     QList<PrintResult> results;
     runCoroutine([&]() -> QCoro::Task<> {
-        results = co_await TcpPrinterTransport::standard().sendBatch(configFor(printer.port()), jobs);
+        results =
+            co_await TcpPrinterTransport::standard().sendBatch(transportConfigFor(printer.port()), jobs);
     });
     QCOMPARE(results.size(), 5);
     QCOMPARE(results.mid(0, 2), QList<PrintResult>(2, PrintSuccess{}));
@@ -199,7 +201,7 @@ void TestTcpPrinterTransport::trimsBlanksAroundTheAddress() {
     const TcpPrinterTransport transport(shortTiming(), {});
     PrintResult result = PrintFailure{};
     runCoroutine([&]() -> QCoro::Task<> {
-        result = co_await transport.send(configFor(printer.port(), u"  127.0.0.1 \t"_s), "label");
+        result = co_await transport.send(transportConfigFor(printer.port(), u"  127.0.0.1 \t"_s), "label");
     });
     QCOMPARE(result, PrintResult(PrintSuccess{}));
     QCOMPARE(printer.connections().size(), 1);
@@ -225,8 +227,9 @@ void TestTcpPrinterTransport::flushWaitIsBounded() {
     const TcpPrinterTransport transport(shortTiming(), factory);
     const QList<QByteArray> jobs{QByteArray(jobSize, 'x'), QByteArray("next")};
     QList<PrintResult> results;
-    runCoroutine(
-        [&]() -> QCoro::Task<> { results = co_await transport.sendBatch(configFor(printer.port()), jobs); });
+    runCoroutine([&]() -> QCoro::Task<> {
+        results = co_await transport.sendBatch(transportConfigFor(printer.port()), jobs);
+    });
     QCOMPARE(results, QList<PrintResult>(2, PrintFailure{timedOut}));
     QCOMPARE(printer.connections().size(), 1);
 }
@@ -250,8 +253,9 @@ void TestTcpPrinterTransport::socketFaultsBeforeConnecting() {
         return std::make_unique<ScriptedSocket>(ScriptedSocket::Script(script), leftIn);
     });
     QList<PrintResult> results;
-    runCoroutine(
-        [&]() -> QCoro::Task<> { results = co_await transport.sendBatch(configFor(9), sampleJobs(2)); });
+    runCoroutine([&]() -> QCoro::Task<> {
+        results = co_await transport.sendBatch(transportConfigFor(9), sampleJobs(2));
+    });
     QCOMPARE(results, QList<PrintResult>(2, PrintFailure{message}));
     if (script >= 0)
         QCOMPARE(*leftIn, QAbstractSocket::UnconnectedState);

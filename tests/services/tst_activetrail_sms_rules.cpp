@@ -15,7 +15,7 @@ using OptionalText = std::optional<QString>;
 
 namespace {
 
-ActiveTrailSmsConfig validConfig() {
+ActiveTrailSmsConfig validActiveTrailConfig() {
     return {.enabled = true,
             .baseUrl = u"https://127.0.0.1:9"_s,
             .authHeader = u"Basic dXNlcjpwYXNz"_s,
@@ -75,7 +75,7 @@ void TestActiveTrailSmsRules::validatesConfiguration_data() {
     QTest::addColumn<ActiveTrailSmsConfig>("config");
     QTest::addColumn<OptionalText>("error");
 
-    const ActiveTrailSmsConfig valid = validConfig();
+    const ActiveTrailSmsConfig valid = validActiveTrailConfig();
     auto with = [&valid](auto change) {
         ActiveTrailSmsConfig config = valid;
         change(config);
@@ -260,9 +260,9 @@ void TestActiveTrailSmsRules::buildsBodyInKeyOrder_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("body");
 
-    ActiveTrailSmsConfig minimal = validConfig();
+    ActiveTrailSmsConfig minimal = validActiveTrailConfig();
     minimal.fromName = u"  "_s;
-    ActiveTrailSmsConfig full = validConfig();
+    ActiveTrailSmsConfig full = validActiveTrailConfig();
     full.fromName = u" Kordal "_s;
     full.smsSendingProfileId = 42;
     full.unsubscribeText = u" stop "_s;
@@ -289,7 +289,7 @@ void TestActiveTrailSmsRules::buildsBodyInKeyOrder() {
 }
 
 void TestActiveTrailSmsRules::sendsAuthorizationOnlyWhenGiven() {
-    ActiveTrailSmsConfig config = validConfig();
+    ActiveTrailSmsConfig config = validActiveTrailConfig();
     config.authHeader = u"Bearer tok"_s;
     const HttpHeaderList expected = {
         {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"Authorization", "tok"}};
@@ -335,7 +335,7 @@ void TestActiveTrailSmsRules::keepsNothingWhenCertsAreMissing() {
 
 void TestActiveTrailSmsRules::hidesSecretInDebugForm() {
     QString text;
-    QDebug(&text) << validConfig();
+    QDebug(&text) << validActiveTrailConfig();
     QVERIFY2(text.contains(u"<hidden>"_s), qPrintable(text));
     QVERIFY(!text.contains(u"dXNlcjpwYXNz"_s));
 }

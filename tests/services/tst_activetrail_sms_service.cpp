@@ -28,7 +28,7 @@ const QString customerPhone = u"050-1234567"_s;
 const QByteArray normalizedPhone = "972501234567";
 
 // The outcome of one send as the caller sees it: the answer map, or the text of what was thrown.
-struct Outcome {
+struct SendOutcome {
     Json answer;
     QString thrown;
 };
@@ -72,7 +72,7 @@ private slots:
 
 private:
     ActiveTrailSmsConfig config() const;
-    Outcome sendTest(const ActiveTrailSmsConfig &config);
+    SendOutcome sendTest(const ActiveTrailSmsConfig &config);
 
     TestCertificates _certificates;
     std::unique_ptr<TemporaryPreferenceStore> _preferences;
@@ -112,8 +112,8 @@ ActiveTrailSmsConfig TestActiveTrailSmsService::config() const {
             .caCertBytes = _certificates.authorityA()};
 }
 
-Outcome TestActiveTrailSmsService::sendTest(const ActiveTrailSmsConfig &config) {
-    Outcome outcome;
+SendOutcome TestActiveTrailSmsService::sendTest(const ActiveTrailSmsConfig &config) {
+    SendOutcome outcome;
     runCoroutine(
         [&]() -> QCoro::Task<> {
             try {
@@ -199,7 +199,7 @@ void TestActiveTrailSmsService::endsExchange() {
     // Long enough for a TLS handshake under the sanitizers on a busy machine, short enough for a stall.
     ActiveTrailSmsService::setTransferTimeout(1500ms);
 
-    const Outcome outcome = sendTest(settings);
+    const SendOutcome outcome = sendTest(settings);
     QCOMPARE(outcome.thrown, QString());
     QCOMPARE(outcome.answer["success"].get<bool>(), success);
     if (!success) {
@@ -231,7 +231,7 @@ void TestActiveTrailSmsService::followsNoRedirect() {
     QVERIFY(elsewhere.listen());
     _gateway->setScript({Answer::redirect(elsewhere.baseUrl() + ActiveTrailSmsService::endpointPath)});
 
-    const Outcome outcome = sendTest(config());
+    const SendOutcome outcome = sendTest(config());
     QCOMPARE(outcome.answer["success"].get<bool>(), false);
     QCOMPARE(toQString(outcome.answer["error"]), u"HTTP 302: moved"_s);
     QCOMPARE(outcome.answer["statusCode"].get<int>(), 302);
@@ -271,7 +271,7 @@ void TestActiveTrailSmsService::trustsOnlyWhatIsConfigured() {
     settings.caCertBytes = caGiven ? std::optional(caBytes) : std::nullopt;
     settings.allowInsecureSsl = allowInsecure;
 
-    const Outcome result = sendTest(settings);
+    const SendOutcome result = sendTest(settings);
     if (outcome == u"thrown"_s) {
         QVERIFY2(result.thrown.startsWith(u"HandshakeException: "_s), qPrintable(result.thrown));
     } else {
@@ -479,7 +479,7 @@ void TestActiveTrailSmsService::neverRevealsAuthorizationOrPhone() {
     ActiveTrailSmsConfig refused = settings;
     refused.caCertBytes = _certificates.authorityB();
     refused.allowInsecureSsl = true;
-    const Outcome thrown = sendTest(refused);
+    const SendOutcome thrown = sendTest(refused);
     QVERIFY(!thrown.thrown.isEmpty());
     errors << thrown.thrown;
 

@@ -20,10 +20,7 @@ using Answer = FakeSmsGateway::Answer;
 
 namespace {
 
-const QString secret = u"sk-files-5ecret"_s;
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
-const QString englishFile = u"lib/l10n/items/app_en.arb"_s;
-const QString arabicFile = u"lib/l10n/items/app_ar.arb"_s;
+const QString filesSecret = u"sk-files-5ecret"_s;
 
 // Answers each batch by echo, except the requests whose numbers (from 1) are listed, which get 500.
 FakeSmsGateway::Responder echoFailing(QList<int> failing) {
@@ -92,9 +89,9 @@ void TestAiTranslationFiles::cleanup() {
 }
 
 void TestAiTranslationFiles::verifyKeyStaysInItsHeader() const {
-    QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
+    QCOMPARE(_model->secretLeak(filesSecret, _console->lines()), QString());
     for (const QString &file : {hebrewFile, englishFile, arabicFile})
-        QVERIFY(!_folder->readFile(file).contains(secret.toUtf8()));
+        QVERIFY(!_folder->readFile(file).contains(filesSecret.toUtf8()));
 }
 
 void TestAiTranslationFiles::mergesIntoGoldenFiles() {
@@ -177,7 +174,7 @@ void TestAiTranslationFiles::translatesOnlyMissingHebrewKeys() {
     QList<QPair<int, int>> progress;
     const auto translator = service();
     const std::optional<TranslatedArbEntries> result =
-        awaitOrFail(translator->translateExistingHebrewArbKeys(secret,
+        awaitOrFail(translator->translateExistingHebrewArbKeys(filesSecret,
                                                                [&progress](int step, int total) {
                                                                    progress.append({step, total});
                                                                }),
@@ -215,7 +212,7 @@ void TestAiTranslationFiles::cutsBatchesOfHundredAndSkipsFailedOnes() {
     QList<QPair<int, int>> progress;
     const auto translator = service();
     const std::optional<TranslatedArbEntries> result =
-        awaitOrFail(translator->translateExistingHebrewArbKeys(secret,
+        awaitOrFail(translator->translateExistingHebrewArbKeys(filesSecret,
                                                                [&progress](int step, int total) {
                                                                    progress.append({step, total});
                                                                }),
@@ -242,7 +239,7 @@ void TestAiTranslationFiles::rewritesBothFilesWhenNothingIsMissing() {
     _folder->writeFile(englishFile, R"({"item1": "One", "item2_TA": "Two", "@@locale": "en"})");
     _folder->writeFile(arabicFile, R"({"@@locale": "ar", "item1": "واحد", "item2": "اثنان"})");
     const std::optional<TranslatedArbEntries> result =
-        awaitOrFail(service()->translateExistingHebrewArbKeys(secret, {}));
+        awaitOrFail(service()->translateExistingHebrewArbKeys(filesSecret, {}));
     QVERIFY(result);
     QCOMPARE(_model->connections(), 0);
     QCOMPARE(pairsOf(result->en), (QStringList{u"item1=One"_s, u"item2=Two"_s}));
@@ -257,7 +254,7 @@ void TestAiTranslationFiles::refusesEmptyKeyBeforeReading() {
     QCOMPARE(awaitOrFail(failureOf(service()->translateExistingHebrewArbKeys(QString(), {}))),
              u"Exception: API key is required. Please set OpenAI API key."_s);
     QVERIFY(_console->lines().isEmpty());
-    QCOMPARE(awaitOrFail(failureOf(service()->translateExistingHebrewArbKeys(secret, {}))),
+    QCOMPARE(awaitOrFail(failureOf(service()->translateExistingHebrewArbKeys(filesSecret, {}))),
              u"Exception: Hebrew ARB file not found: "_s + _folder->path(hebrewFile));
 }
 

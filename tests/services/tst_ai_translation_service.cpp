@@ -20,7 +20,7 @@ using Answer = FakeSmsGateway::Answer;
 
 namespace {
 
-const QString secret = u"sk-test-5ecret-value"_s;
+const QString serviceSecret = u"sk-test-5ecret-value"_s;
 
 const ArbEntries sampleBatch =
     entriesOf({{u"item1"_s, u"המבורגר"_s}, {u"comment_x"_s, u"בלי \"בצל\"\nתודה"_s}});
@@ -93,8 +93,8 @@ std::shared_ptr<AiTranslationService> TestAiTranslationService::service() const 
 }
 
 void TestAiTranslationService::verifyKeyStaysInItsHeader(const QString &failure) const {
-    QVERIFY2(!failure.contains(secret), qPrintable(failure));
-    QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
+    QVERIFY2(!failure.contains(serviceSecret), qPrintable(failure));
+    QCOMPARE(_model->secretLeak(serviceSecret, _console->lines()), QString());
 }
 
 void TestAiTranslationService::buildsThePrompt() {
@@ -238,8 +238,9 @@ void TestAiTranslationService::writesTheAnswerLines() {
     _console->clear();
     QString failure;
     try {
-        AiTranslationService::_readTranslationAnswer(FakeLanguageModel::envelope(("oops " + secret).toUtf8()),
-                                                     batch, u"English"_s, secret);
+        AiTranslationService::_readTranslationAnswer(
+            FakeLanguageModel::envelope(("oops " + serviceSecret).toUtf8()), batch, u"English"_s,
+            serviceSecret);
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
@@ -312,7 +313,7 @@ void TestAiTranslationService::postsExactHeadersAndBody() {
     _model->setScript({Answer::respond(200, sampleAnswer)});
     const auto translator = service();
     const std::optional<ArbEntries> result =
-        awaitOrFail(translator->_translateHebrewToLanguage(secret, sampleBatch, u"English"_s));
+        awaitOrFail(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s));
     QVERIFY(result);
     QCOMPARE(pairsOf(*result), (QStringList{u"item1=Hamburger"_s, u"comment_x=No \"onion\"\nthanks"_s}));
     QCOMPARE(_model->requests().size(), 1);
@@ -320,7 +321,7 @@ void TestAiTranslationService::postsExactHeadersAndBody() {
     QCOMPARE(request.method, u"POST"_s);
     QCOMPARE(request.path, u"/v1/chat/completions"_s);
     QCOMPARE(request.headers.value("Content-Type"), QByteArray("application/json; charset=utf-8"));
-    QCOMPARE(request.headers.value("Authorization"), "Bearer " + secret.toUtf8());
+    QCOMPARE(request.headers.value("Authorization"), "Bearer " + serviceSecret.toUtf8());
     QCOMPARE(request.body, AiTranslationService::_buildRequestBody(
                                u"gpt-4o-mini"_s,
                                AiTranslationService::_buildArbTranslationPrompt(sampleBatch, u"English"_s)));
@@ -331,7 +332,7 @@ void TestAiTranslationService::retriesTooManyRequests() {
     _model->setScript({Answer::respond(429, "slow down"), Answer::respond(200, sampleAnswer)});
     const auto translator = service();
     const std::optional<ArbEntries> result =
-        awaitOrFail(translator->translateBatch(secret, sampleBatch, u"English"_s), 10s);
+        awaitOrFail(translator->translateBatch(serviceSecret, sampleBatch, u"English"_s), 10s);
     QVERIFY(result);
     QCOMPARE(result->size(), 2);
     QCOMPARE(_model->requests().size(), 2);
@@ -341,13 +342,13 @@ void TestAiTranslationService::retriesTooManyRequests() {
 }
 
 void TestAiTranslationService::failsAfterThreeServerErrors() {
-    const QByteArray echoed = "{\"error\":\"bad key " + secret.toUtf8() + "\"}";
+    const QByteArray echoed = "{\"error\":\"bad key " + serviceSecret.toUtf8() + "\"}";
     _model->setDefaultAnswer(Answer::respond(500, echoed));
     const auto translator = service();
-    const QString failure =
-        awaitOrFail(
-            failureOf(translator->_translateHebrewToLanguageWithRetry(secret, sampleBatch, u"Arabic"_s)), 10s)
-            .value_or(QString());
+    const QString failure = awaitOrFail(failureOf(translator->_translateHebrewToLanguageWithRetry(
+                                            serviceSecret, sampleBatch, u"Arabic"_s)),
+                                        10s)
+                                .value_or(QString());
     QCOMPARE(failure, u"Exception: Translation API error: 500 - {\"error\":\"bad key ***\"}"_s);
     QCOMPARE(_model->requests().size(), 3);
     QCOMPARE(_environment->waitsInMs(), (QList<qint64>{2000, 4000}));
@@ -362,7 +363,8 @@ void TestAiTranslationService::timesOutOnDrippingAnswer() {
     QElapsedTimer clock;
     clock.start();
     const QString failure =
-        awaitOrFail(failureOf(translator->_translateHebrewToLanguage(secret, sampleBatch, u"English"_s)), 10s)
+        awaitOrFail(
+            failureOf(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s)), 10s)
             .value_or(QString());
     // The answer never pauses for long, yet takes far longer than the deadline over the whole request.
     QCOMPARE(failure, u"TimeoutException: No answer from the translation API within 400 ms"_s);
@@ -386,7 +388,8 @@ void TestAiTranslationService::refusesWhatIsNotVerifiedHttps() {
         _environment->useLanguageModel(plain.baseUrl());
     const auto translator = service();
     const QString failure =
-        awaitOrFail(failureOf(translator->_translateHebrewToLanguage(secret, sampleBatch, u"English"_s)), 10s)
+        awaitOrFail(
+            failureOf(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s)), 10s)
             .value_or(QString());
     QVERIFY2(failure.startsWith(u"Exception: "_s), qPrintable(failure));
     if (plainHttp)
@@ -404,7 +407,8 @@ void TestAiTranslationService::doesNotFollowRedirects() {
     _model->setScript({Answer::redirect(elsewhere.baseUrl() + u"/v1/chat/completions"_s)});
     const auto translator = service();
     const QString failure =
-        awaitOrFail(failureOf(translator->_translateHebrewToLanguage(secret, sampleBatch, u"English"_s)), 10s)
+        awaitOrFail(
+            failureOf(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s)), 10s)
             .value_or(QString());
     QCOMPARE(failure, u"Exception: Translation API error: 302 - moved"_s);
     QCOMPARE(elsewhere.connections(), 0);
@@ -415,7 +419,7 @@ void TestAiTranslationService::refusesKeysThatCannotTravel() {
     const auto translator = service();
     QCOMPARE(awaitOrFail(failureOf(translator->translateBatch(QString(), sampleBatch, u"English"_s))),
              u"Exception: API key is required. Please set OpenAI API key."_s);
-    const QString pasted = secret + u"\r\n"_s;
+    const QString pasted = serviceSecret + u"\r\n"_s;
     const QString failure =
         awaitOrFail(failureOf(translator->_translateHebrewToLanguage(pasted, sampleBatch, u"English"_s)))
             .value_or(QString());
@@ -428,16 +432,17 @@ void TestAiTranslationService::echoModeAnswersEachBatch() {
     _model->setEchoMode(true);
     const auto translator = service();
     const std::optional<ArbEntries> english =
-        awaitOrFail(translator->_translateHebrewToLanguage(secret, sampleBatch, u"English"_s));
+        awaitOrFail(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s));
     const std::optional<ArbEntries> arabic =
-        awaitOrFail(translator->_translateHebrewToLanguage(secret, sampleBatch, u"Arabic"_s));
+        awaitOrFail(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"Arabic"_s));
     QVERIFY(english && arabic);
     QCOMPARE(pairsOf(*english), (QStringList{u"item1=EN:item1"_s, u"comment_x=EN:comment_x"_s}));
     QCOMPARE(pairsOf(*arabic), (QStringList{u"item1=ترجمة item1"_s, u"comment_x=ترجمة comment_x"_s}));
     // Unscripted requests outside echo mode get 599.
     _model->setEchoMode(false);
     const QString failure =
-        awaitOrFail(failureOf(translator->_translateHebrewToLanguage(secret, sampleBatch, u"English"_s)))
+        awaitOrFail(
+            failureOf(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s)))
             .value_or(QString());
     QCOMPARE(failure, u"Exception: Translation API error: 599 - unscripted request"_s);
 }

@@ -8,6 +8,7 @@
 #include "support/sql_fixture.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
+#include "support/translation_samples.h"
 #include "utils/detach.h"
 
 #include <QSemaphore>
@@ -20,8 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
-const QString writer = u"ArbAutoSyncService: "_s;
+const QString autoSyncWriter = u"ArbAutoSyncService: "_s;
 // A pass that found nothing to add.
 const SyncResult nothingAdded{.success = true, .error = std::nullopt};
 
@@ -118,15 +118,15 @@ void TestArbAutoSyncService::startsOneTimerAndRunsAFirstPass() {
     service->startAutoSync();
     service->startAutoSync();
     QVERIFY(service->isRunning());
-    QCOMPARE(linesWith(writer + u"Starting auto-sync with interval: 5 minutes"_s), 1);
-    QCOMPARE(linesWith(writer + u"Auto-sync already running"_s), 1);
+    QCOMPARE(linesWith(autoSyncWriter + u"Starting auto-sync with interval: 5 minutes"_s), 1);
+    QCOMPARE(linesWith(autoSyncWriter + u"Auto-sync already running"_s), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
-        _console->contains(writer + u"Sync completed - 1 items added, 0 items translated"_s), 5000);
-    QCOMPARE(linesWith(writer + u"Starting sync of missing items..."_s), 1);
+        _console->contains(autoSyncWriter + u"Sync completed - 1 items added, 0 items translated"_s), 5000);
+    QCOMPARE(linesWith(autoSyncWriter + u"Starting sync of missing items..."_s), 1);
     QVERIFY(_folder->readFile(hebrewFile).contains("\"itemA1\": \"המבורגר\""));
     service->stopAutoSync();
     QVERIFY(!service->isRunning());
-    QCOMPARE(linesWith(writer + u"Auto-sync stopped"_s), 1);
+    QCOMPARE(linesWith(autoSyncWriter + u"Auto-sync stopped"_s), 1);
 }
 
 void TestArbAutoSyncService::stopWithoutTimerWritesNothing() {
@@ -135,8 +135,8 @@ void TestArbAutoSyncService::stopWithoutTimerWritesNothing() {
     service->startAutoSync();
     service->stopAutoSync();
     service->stopAutoSync();
-    QCOMPARE(linesWith(writer + u"Auto-sync stopped"_s), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(_console->contains(writer + u"Sync completed - 0 items added"_s), 5000);
+    QCOMPARE(linesWith(autoSyncWriter + u"Auto-sync stopped"_s), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_console->contains(autoSyncWriter + u"Sync completed - 0 items added"_s), 5000);
 }
 
 void TestArbAutoSyncService::secondPassWhileOneRunsIsRefused() {
@@ -144,7 +144,7 @@ void TestArbAutoSyncService::secondPassWhileOneRunsIsRefused() {
     QCoro::Task<SyncResult> first = service->syncMissingItems();
     const SyncResult refused{.error = u"Sync already running"_s};
     QCOMPARE(resultOf(awaitOrFail(service->syncMissingItems())), refused);
-    QVERIFY(_console->lines().contains(writer + u"Sync already running, skipping"_s));
+    QVERIFY(_console->lines().contains(autoSyncWriter + u"Sync already running, skipping"_s));
     QCOMPARE(resultOf(awaitOrFail(std::move(first))), nothingAdded);
     // The flag is down again.
     QCOMPARE(resultOf(awaitOrFail(service->syncMissingItems())), nothingAdded);
@@ -155,13 +155,13 @@ void TestArbAutoSyncService::tickMeetingARunningPassSkips() {
     const auto service = makeService();
     StoreBlocker blocker;
     service->startAutoSync();
-    QTRY_VERIFY_WITH_TIMEOUT(_console->contains(writer + u"Sync already running, skipping"_s), 5000);
-    QVERIFY(!_console->contains(writer + u"Sync completed"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(_console->contains(autoSyncWriter + u"Sync already running, skipping"_s), 5000);
+    QVERIFY(!_console->contains(autoSyncWriter + u"Sync completed"_s));
     service->stopAutoSync();
     blocker.release();
     QTRY_VERIFY_WITH_TIMEOUT(
-        _console->contains(writer + u"Sync completed - 0 items added, 0 items translated"_s), 5000);
-    QCOMPARE(linesWith(writer + u"Starting sync of missing items..."_s), 1);
+        _console->contains(autoSyncWriter + u"Sync completed - 0 items added, 0 items translated"_s), 5000);
+    QCOMPARE(linesWith(autoSyncWriter + u"Starting sync of missing items..."_s), 1);
 }
 
 void TestArbAutoSyncService::failedPassGivesAFailedResult() {
@@ -173,8 +173,8 @@ void TestArbAutoSyncService::failedPassGivesAFailedResult() {
     QCOMPARE(failed->itemsAdded, 0);
     QVERIFY2(failed->error.value_or(QString()).startsWith(u"FormatException: Invalid UTF-8"_s),
              qPrintable(failed->toString()));
-    QVERIFY(_console->lines().contains(writer + u"Error syncing missing items: "_s + *failed->error));
-    QVERIFY(_console->lines().contains(writer + u"Stack trace: (unavailable)"_s));
+    QVERIFY(_console->lines().contains(autoSyncWriter + u"Error syncing missing items: "_s + *failed->error));
+    QVERIFY(_console->lines().contains(autoSyncWriter + u"Stack trace: (unavailable)"_s));
     // The next pass tries again.
     _folder->writeFile(hebrewFile, R"({"@@locale": "he"})");
     QCOMPARE(resultOf(awaitOrFail(service->syncMissingItems())), nothingAdded);

@@ -23,8 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
-
 struct StoredRow {
     QString itemCode;
     QString name;

@@ -14,9 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString hebrewFile = u"lib/l10n/app_he.arb"_s;
-const QString englishFile = u"lib/l10n/app_en.arb"_s;
-const QString arabicFile = u"lib/l10n/app_ar.arb"_s;
+const QString hebrewAppFile = u"lib/l10n/app_he.arb"_s;
+const QString englishAppFile = u"lib/l10n/app_en.arb"_s;
+const QString arabicAppFile = u"lib/l10n/app_ar.arb"_s;
 
 QStringList statusesOf(const OrderedMap<QString> &statuses) {
     QStringList pairs;
@@ -60,17 +60,17 @@ void TestArbFileFixer::cleanup() {
 }
 
 void TestArbFileFixer::repairsTheRootSet() {
-    _folder->writeFile(hebrewFile, goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/fixer/") +
-                                              u"he_before.arb"_s));
-    _folder->writeFile(englishFile, "{\"@@locale\": \"en\", \"item1\": \"a\xff b\"}");
+    _folder->writeFile(hebrewAppFile, goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/fixer/") +
+                                                 u"he_before.arb"_s));
+    _folder->writeFile(englishAppFile, "{\"@@locale\": \"en\", \"item1\": \"a\xff b\"}");
     const std::optional<OrderedMap<QString>> first = awaitOrFail(ArbFileFixer::fixAllArbFiles());
     QVERIFY(first);
     const QStringList expected{u"app_he.arb=תוקן בהצלחה - 7 מפתחות"_s, u"app_en.arb=תוקן בהצלחה - 2 מפתחות"_s,
                                u"app_ar.arb=קובץ לא נמצא"_s};
     QCOMPARE(statusesOf(*first), expected);
-    QCOMPARE(_folder->readFile(hebrewFile),
+    QCOMPARE(_folder->readFile(hebrewAppFile),
              goldenFile(QStringLiteral(KORDAL_TEST_DATA_DIR "/translation/fixer/") + u"he_after.arb"_s));
-    QCOMPARE(_folder->readFile(englishFile),
+    QCOMPARE(_folder->readFile(englishAppFile),
              QByteArray("{\n  \"@@locale\": \"en\",\n  \"item1\": \"a\xef\xbf\xbd b\"\n}"));
     const QString writer = u"ArbFileFixer: "_s;
     for (
@@ -86,13 +86,13 @@ void TestArbFileFixer::repairsTheRootSet() {
     QCOMPARE(folder.entryList({u"*.corrupt-*"_s}, QDir::Files).size(), 2);
 
     // A second run finds nothing to change.
-    const QByteArray hebrew = _folder->readFile(hebrewFile);
-    const QByteArray english = _folder->readFile(englishFile);
+    const QByteArray hebrew = _folder->readFile(hebrewAppFile);
+    const QByteArray english = _folder->readFile(englishAppFile);
     const std::optional<OrderedMap<QString>> second = awaitOrFail(ArbFileFixer::fixAllArbFiles());
     QVERIFY(second);
     QCOMPARE(statusesOf(*second), expected);
-    QCOMPARE(_folder->readFile(hebrewFile), hebrew);
-    QCOMPARE(_folder->readFile(englishFile), english);
+    QCOMPARE(_folder->readFile(hebrewAppFile), hebrew);
+    QCOMPARE(_folder->readFile(englishAppFile), english);
     QCOMPARE(folder.entryList({u"*.corrupt-*"_s}, QDir::Files).size(), 2);
 }
 
@@ -110,8 +110,8 @@ void TestArbFileFixer::reportsEachFileOnItsOwn_data() {
 void TestArbFileFixer::reportsEachFileOnItsOwn() {
     QFETCH(QByteArray, arabic);
     QFETCH(QString, status);
-    _folder->writeFile(hebrewFile, "{\"@@locale\": \"he\", \"item1\": \"א\"}");
-    _folder->writeFile(arabicFile, arabic);
+    _folder->writeFile(hebrewAppFile, "{\"@@locale\": \"he\", \"item1\": \"א\"}");
+    _folder->writeFile(arabicAppFile, arabic);
     const std::optional<OrderedMap<QString>> statuses = awaitOrFail(ArbFileFixer::fixAllArbFiles());
     QVERIFY(statuses);
     QCOMPARE(*statuses->find(u"app_he.arb"_s), u"תוקן בהצלחה - 2 מפתחות"_s);
@@ -119,10 +119,10 @@ void TestArbFileFixer::reportsEachFileOnItsOwn() {
     QVERIFY2(statuses->find(u"app_ar.arb"_s)->startsWith(status),
              qPrintable(*statuses->find(u"app_ar.arb"_s)));
     if (status.startsWith(u"שגיאה"_s)) {
-        QCOMPARE(_folder->readFile(arabicFile), arabic);
+        QCOMPARE(_folder->readFile(arabicAppFile), arabic);
         QVERIFY(_console->contains(u"ArbFileFixer: Error parsing app_ar.arb: FormatException: "_s));
     } else {
-        QCOMPARE(_folder->readFile(arabicFile),
+        QCOMPARE(_folder->readFile(arabicAppFile),
                  QByteArray("{\n  \"@@locale\": \"ar\",\n  \"item1\": \"نص\"\n}"));
     }
 }

@@ -8,6 +8,7 @@
 #include "support/temporary_working_directory.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
+#include "support/translation_samples.h"
 
 #include <QDir>
 #include <QTest>
@@ -22,9 +23,7 @@ using Answer = FakeSmsGateway::Answer;
 
 namespace {
 
-const QString secret = u"sk-queue-5ecret"_s;
-const QString englishFile = u"lib/l10n/items/app_en.arb"_s;
-const QString arabicFile = u"lib/l10n/items/app_ar.arb"_s;
+const QString queueSecret = u"sk-queue-5ecret"_s;
 
 QList<AutoTranslationQueue::Entry> &queue() {
     return ItemTranslationService::sharedState().pendingTranslations;
@@ -111,11 +110,11 @@ void TestAutoTranslationQueue::init() {
     _environment->trust(_certificates.authorityA());
     _translations.emplace();
     _console = std::make_unique<ConsoleCapture>();
-    useKey(secret);
+    useKey(queueSecret);
 }
 
 void TestAutoTranslationQueue::cleanup() {
-    QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
+    QCOMPARE(_model->secretLeak(queueSecret, _console->lines()), QString());
     _console.reset();
     _translations.reset();
     _model.reset();

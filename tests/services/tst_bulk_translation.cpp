@@ -22,11 +22,8 @@ using Answer = FakeSmsGateway::Answer;
 
 namespace {
 
-const QString secret = u"sk-bulk-5ecret"_s;
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
-const QString englishFile = u"lib/l10n/items/app_en.arb"_s;
-const QString arabicFile = u"lib/l10n/items/app_ar.arb"_s;
-const QString writer = u"AiTranslationService: "_s;
+const QString bulkSecret = u"sk-bulk-5ecret"_s;
+const QString bulkWriter = u"AiTranslationService: "_s;
 
 QList<QPair<QString, QString>> promptedOf(const FakeSmsRequest &request) {
     const auto batch = FakeLanguageModel::promptedBatch(request.body);
@@ -56,7 +53,7 @@ private slots:
     void cutsBatchesOfHundredAndKeepsOldTextsOfAFailedOne();
 
 private:
-    std::shared_ptr<AiTranslationService> service(const QString &key = secret) const {
+    std::shared_ptr<AiTranslationService> service(const QString &key = bulkSecret) const {
         auto translator = AiTranslationService::create(std::make_shared<ItemDatabaseService>(),
                                                        std::make_shared<DatabaseService>());
         translator->setApiKey(key);
@@ -150,23 +147,23 @@ void TestBulkTranslation::sendsOnlyTextsWithoutUsableTranslation() {
 
     for (
         const QString &line :
-        {writer +
+        {bulkWriter +
              u"Using original key \"item12_TA\" from ARB MapEntry, normalized to \"item12\" for translation"_s,
-         writer +
+         bulkWriter +
              u"Found in Hebrew ARB: 5 items, 0 sub-items, 0 ingredients, 0 modifiers, 0 questions, 0 comments"_s,
-         writer + u"Total items to translate: 3"_s, writer + u"Splitting 3 items into 1 batches"_s,
-         writer + u"Item \"item12\" already translated - skipping (EN: true, AR: false)"_s,
-         writer + u"Item \"item13\" already translated - skipping (EN: false, AR: true)"_s,
-         writer + u"Translation status:"_s,
+         bulkWriter + u"Total items to translate: 3"_s, bulkWriter + u"Splitting 3 items into 1 batches"_s,
+         bulkWriter + u"Item \"item12\" already translated - skipping (EN: true, AR: false)"_s,
+         bulkWriter + u"Item \"item13\" already translated - skipping (EN: false, AR: true)"_s,
+         bulkWriter + u"Translation status:"_s,
          u"  - English: 3 existing, 1 already translated, 2 need translation"_s,
          u"  - Arabic: 1 existing, 1 already translated, 2 need translation"_s,
          u"  - Items needing translation: 2 (EN), 2 (AR)"_s,
          u"  - Sub-items needing translation: 0 (EN), 0 (AR)"_s,
-         writer + u"Translating English batch 1/1 (2 items)"_s,
-         writer + u"Translating Arabic batch 1/1 (2 items)"_s})
+         bulkWriter + u"Translating English batch 1/1 (2 items)"_s,
+         bulkWriter + u"Translating Arabic batch 1/1 (2 items)"_s})
         QVERIFY2(logged(line), qPrintable(line));
     QVERIFY(!_console->contains(u"\"item15\" already translated"_s));
-    QCOMPARE(_model->secretLeak(secret, _console->lines()), QString());
+    QCOMPARE(_model->secretLeak(bulkSecret, _console->lines()), QString());
 }
 
 void TestBulkTranslation::syncsWithTheDatabasesFirst() {
@@ -176,7 +173,7 @@ void TestBulkTranslation::syncsWithTheDatabasesFirst() {
     _folder->writeFile(hebrewFile, R"({"@@locale": "he"})");
     const std::optional<TranslatedArbEntries> result = translate();
     QVERIFY(result);
-    QVERIFY(logged(writer + u"Added 1 new items to Hebrew ARB before translation"_s));
+    QVERIFY(logged(bulkWriter + u"Added 1 new items to Hebrew ARB before translation"_s));
     QCOMPARE(pairsOf(result->en), QStringList{u"itemA1=EN:itemA1"_s});
     QCOMPARE(pairsOf(result->ar), QStringList{u"itemA1=ترجمة itemA1"_s});
 }
@@ -211,9 +208,10 @@ void TestBulkTranslation::cutsBatchesOfHundredAndKeepsOldTextsOfAFailedOne() {
         sizes.append(promptedOf(request).size());
     QCOMPARE(sizes, (QList<qsizetype>{100, 100, 100, 100, 50}));
     QCOMPARE(_environment->waitsInMs(), (QList<qint64>{2000, 4000}));
-    QVERIFY(logged(writer + u"Translating English batch 3/3 (50 items)"_s));
-    QVERIFY(logged(
-        writer + u"Error translating English batch 2: Exception: Translation API error: 500 - overloaded"_s));
+    QVERIFY(logged(bulkWriter + u"Translating English batch 3/3 (50 items)"_s));
+    QVERIFY(
+        logged(bulkWriter +
+               u"Error translating English batch 2: Exception: Translation API error: 500 - overloaded"_s));
     QCOMPARE(result->en.size(), 152);
     QCOMPARE(*result->en.find(u"item100"_s), u"EN:item100"_s);
     QCOMPARE(*result->en.find(u"item101"_s), QString());
@@ -222,7 +220,7 @@ void TestBulkTranslation::cutsBatchesOfHundredAndKeepsOldTextsOfAFailedOne() {
     QCOMPARE(*result->en.find(u"item201"_s), u"EN:item201"_s);
     // Every Arabic text was usable: nothing was sent for Arabic.
     QCOMPARE(result->ar.size(), 250);
-    QVERIFY(!_console->contains(writer + u"Translating Arabic batch"_s));
+    QVERIFY(!_console->contains(bulkWriter + u"Translating Arabic batch"_s));
 }
 
 KORDAL_TEST_MAIN(TestBulkTranslation)

@@ -31,7 +31,7 @@ QByteArray dataFile(const QString &name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-RukItem item(const QString &id, const QString &name) {
+RukItem rukItem(const QString &id, const QString &name) {
     RukItem line;
     line.id = id;
     line.name = name;
@@ -45,7 +45,7 @@ RukOrder order(const QString &method = u"ta"_s) {
     order.posName = u"Till 2"_s;
     order.amount = 42.5;
     order.addedAt = *DateTime::parse(u"2025-03-05T09:07:03.250");
-    order.items = {item(u"1234"_s, u"Falafel"_s)};
+    order.items = {rukItem(u"1234"_s, u"Falafel"_s)};
     return order;
 }
 
@@ -181,7 +181,7 @@ void TestExternalApiClient::writesExternalFormatInKeyOrder() {
     full.customerName = u"Noa"_s;
     full.customerPhone = u"0501234567"_s;
     full.worker = Worker{.name = u"Dana"_s, .role = u"cashier"_s};
-    RukItem salad = item({}, u"Salad"_s);
+    RukItem salad = rukItem({}, u"Salad"_s);
     salad.comment = u"no onions"_s;
     salad.quantity = 3;
     salad.price = 12.5;
@@ -235,7 +235,7 @@ void TestExternalApiClient::buildsItemCode() {
     QFETCH(QString, name);
     QFETCH(QString, code);
     RukOrder takeAway = order(u"TA"_s);
-    takeAway.items = {item(id, name)};
+    takeAway.items = {rukItem(id, name)};
     const Json external = ExternalApiClient::_convertToExternalOrderFormat(takeAway, {}, {});
     QCOMPARE(toQString(external["Items"][0]["Code"]), code);
 }

@@ -17,17 +17,11 @@ using Outcome = HebrewItemFileAddition::Outcome;
 
 namespace {
 
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
-
-ArbDocument documentOf(const QStringList &keys) {
+ArbDocument documentWithKeys(const QStringList &keys) {
     ArbDocument document = HebrewItemFileAddition::freshDocument();
     for (const QString &key : keys)
         document.set(key, "טקסט");
     return document;
-}
-
-QStringList corruptCopies(const TemporaryWorkingDirectory &folder) {
-    return QDir(folder.path(u"lib/l10n/items"_s)).entryList({u"app_he.arb.corrupt-*"_s}, QDir::Files);
 }
 
 } // namespace
@@ -164,12 +158,12 @@ void TestHebrewItemFileAddition::choosesKeyToAdd() {
     QFETCH(QString, text);
     QFETCH(QString, key);
     const MissingHebrewText missing{.type = type, .cleanId = cleanId, .itemId = cleanId, .text = text};
-    QCOMPARE(HebrewItemFileAddition::keyToAdd(documentOf(present), missing).value_or(QString()), key);
+    QCOMPARE(HebrewItemFileAddition::keyToAdd(documentWithKeys(present), missing).value_or(QString()), key);
 }
 
 void TestHebrewItemFileAddition::reportsKeysItCannotChoose() {
     const MissingHebrewText unknown{.type = u"dish"_s, .cleanId = u"1"_s, .itemId = u"1"_s, .text = u"מנה"_s};
-    QCOMPARE(HebrewItemFileAddition::keyToAdd(documentOf({}), unknown), std::nullopt);
+    QCOMPARE(HebrewItemFileAddition::keyToAdd(documentWithKeys({}), unknown), std::nullopt);
     QVERIFY(_console->lines().contains(u"ItemTranslationService: Unknown type for adding to ARB: dish"_s));
 }
 
@@ -218,7 +212,7 @@ void TestHebrewItemFileAddition::replacesUnreadableFileAfterBackingItUp() {
     const QByteArray corrupt = R"(["not", "an", "object"])";
     _folder->writeFile(hebrewFile, corrupt);
     const MissingHebrewText text{.type = u"item"_s, .cleanId = u"7"_s, .itemId = u"7"_s, .text = u"פלאפל"_s};
-    const auto result = awaitOrFail(HebrewItemFileAddition::addItem(text, documentOf({u"item 9"_s})));
+    const auto result = awaitOrFail(HebrewItemFileAddition::addItem(text, documentWithKeys({u"item 9"_s})));
     QVERIFY(result);
     QCOMPARE(result->outcome, Outcome::Added);
     QCOMPARE(_folder->readFile(hebrewFile), QByteArray("{\n  \"@@locale\": \"he\",\n  \"item_9\": \"טקסט\",\n"

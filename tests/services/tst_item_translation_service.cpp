@@ -17,7 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QByteArray englishFile = R"({
+const QByteArray englishFileText = R"({
   "@@locale": "en",
   "item123": "One two three",
   "item_5": "Five",
@@ -42,7 +42,7 @@ const QByteArray englishFile = R"({
   "n": 3
 })";
 
-const QByteArray hebrewFile = R"({
+const QByteArray hebrewFileText = R"({
   "@@locale": "he",
   "item7": "פלאפל",
   "item8": "פלאפל גדול",
@@ -56,7 +56,7 @@ QString sha1(const QString &text) {
 
 // Waits for every load the store was handed before this call to be installed: the store runs its jobs
 // in order and hands their results back in that order.
-void waitForStore() {
+void waitForStoreWork() {
     runCoroutine([]() -> QCoro::Task<> { co_await TranslationFileStore::instance().run([] {}); });
 }
 
@@ -115,8 +115,8 @@ void TestItemTranslationService::cleanup() {
 }
 
 void TestItemTranslationService::writeFiles() {
-    _folder->writeFile(u"lib/l10n/items/app_en.arb"_s, englishFile);
-    _folder->writeFile(u"lib/l10n/items/app_he.arb"_s, hebrewFile);
+    _folder->writeFile(u"lib/l10n/items/app_en.arb"_s, englishFileText);
+    _folder->writeFile(u"lib/l10n/items/app_he.arb"_s, hebrewFileText);
     _folder->writeFile(u"lib/l10n/items/app_ar.arb"_s, R"({"@@locale": "ar"})");
 }
 
@@ -290,7 +290,7 @@ void TestItemTranslationService::commentLookUpStartsNoLoad() {
     writeFiles();
     ConsoleCapture capture;
     QCOMPARE(_service.getCommentTranslation(u"Extra hot"_s, u"en"_s), u"Extra hot"_s);
-    waitForStore();
+    waitForStoreWork();
     QVERIFY(ItemTranslationService::sharedState().arbCache.isEmpty());
     QVERIFY(capture.lines().isEmpty());
 }
@@ -314,7 +314,7 @@ void TestItemTranslationService::initializeLoadsOnce() {
 }
 
 void TestItemTranslationService::createsMissingItemFiles() {
-    _folder->writeFile(u"lib/l10n/items/app_he.arb"_s, hebrewFile);
+    _folder->writeFile(u"lib/l10n/items/app_he.arb"_s, hebrewFileText);
     ConsoleCapture capture;
     runCoroutine([this]() -> QCoro::Task<> { co_await _service.initialize(); });
     QCOMPARE(_folder->readFile(u"lib/l10n/items/app_en.arb"_s), QByteArray("{\n  \"@@locale\": \"en\"\n}"));
@@ -349,7 +349,7 @@ void TestItemTranslationService::missingTranslationFolderLoadsNothing() {
     // runs (a card makes dozens) start none of their own.
     for (int lookUp = 0; lookUp < 20; ++lookUp)
         _service.getItemTranslation(u"1"_s, u"a"_s, u"en"_s);
-    waitForStore();
+    waitForStoreWork();
     QStringList lines = capture.lines();
     const QString miss = u"ItemTranslationService: Missing translation for item: a (ID: 1, Language: en)"_s;
     QCOMPARE(lines.removeAll(miss), 20);

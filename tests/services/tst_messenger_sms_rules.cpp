@@ -9,7 +9,7 @@ using OptionalText = std::optional<QString>;
 
 namespace {
 
-MessengerSmsConfig validConfig() {
+MessengerSmsConfig validMessengerConfig() {
     return {.enabled = true,
             .baseUrl = u"https://sms.example.test"_s,
             .port = 8443,
@@ -57,7 +57,7 @@ void TestMessengerSmsRules::validatesConfiguration_data() {
     QTest::addColumn<MessengerSmsConfig>("config");
     QTest::addColumn<OptionalText>("error");
 
-    const MessengerSmsConfig valid = validConfig();
+    const MessengerSmsConfig valid = validMessengerConfig();
     auto with = [&valid](auto change) {
         MessengerSmsConfig config = valid;
         change(config);
@@ -195,7 +195,7 @@ void TestMessengerSmsRules::buildsBodyInKeyOrder_data() {
 
     const QString ids =
         uR"("branch_id":"b1","customer_id":"c1","parent_branch_id":"p1","timestamp":1741190400123)"_s;
-    const MessengerSmsConfig plain = validConfig();
+    const MessengerSmsConfig plain = validMessengerConfig();
     auto with = [&plain](auto change) {
         MessengerSmsConfig config = plain;
         change(config);

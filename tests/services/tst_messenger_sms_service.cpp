@@ -20,13 +20,13 @@ using OptionalText = std::optional<QString>;
 
 namespace {
 
-const QString customerPhone = u"050-123-4567"_s;
+const QString dashedCustomerPhone = u"050-123-4567"_s;
 const QString timestamp = u"1741190400123"_s;
 const QString failurePrefix = u"נכשל SMS - הזמנה INV-9: "_s;
 const QString finalMessage = u"INV-9 ready at 18:30 Noa"_s;
 const QString customMessage = u"Your falafel is ready"_s;
 
-RukOrder orderWithPhone(const std::optional<QString> &phone) {
+RukOrder orderWithOptionalPhone(const std::optional<QString> &phone) {
     RukOrder order;
     order.invoiceId = u"INV-9"_s;
     order.malvoId = u"M-1"_s;
@@ -146,13 +146,13 @@ void TestMessengerSmsService::postsExactBody_data() {
     const QString normalized = u"972501234567"_s;
     QTest::newRow("final without customer id: the phone as stored")
         << u"final"_s << OptionalText() << u"branch-{{branch_name}}"_s
-        << bodyText(finalMessage, normalized, customerPhone, u"parent-INV-9"_s);
+        << bodyText(finalMessage, normalized, dashedCustomerPhone, u"parent-INV-9"_s);
     QTest::newRow("final with customer id: no placeholder filled")
         << u"final"_s << OptionalText(u"{{customer_name}}-{{order_id}}"_s) << u"branch-{{branch_name}}"_s
         << bodyText(finalMessage, normalized, u"{{customer_name}}-{{order_id}}"_s, u"parent-INV-9"_s);
     QTest::newRow("final with an empty customer id")
         << u"final"_s << OptionalText(QString()) << u"branch-{{branch_name}}"_s
-        << bodyText(finalMessage, normalized, customerPhone, u"parent-INV-9"_s);
+        << bodyText(finalMessage, normalized, dashedCustomerPhone, u"parent-INV-9"_s);
     QTest::newRow("custom without customer id: the normalised phone, branch names only")
         << u"custom"_s << OptionalText() << u"branch-{{branch_name}}"_s
         << bodyText(customMessage, normalized, normalized, u"parent-{{order_id}}"_s);
@@ -161,7 +161,7 @@ void TestMessengerSmsService::postsExactBody_data() {
         << bodyText(customMessage, normalized, u"Noa-INV-9"_s, u"parent-{{order_id}}"_s);
     QTest::newRow("custom with the phone as given")
         << u"custom"_s << OptionalText(u"c-{{phone}}"_s) << u"branch-{{branch_name}}"_s
-        << bodyText(customMessage, normalized, u"c-"_s + customerPhone, u"parent-{{order_id}}"_s);
+        << bodyText(customMessage, normalized, u"c-"_s + dashedCustomerPhone, u"parent-{{order_id}}"_s);
     QTest::newRow("test fills the known placeholders")
         << u"test"_s << OptionalText() << u"branch-{{branch_name}}"_s
         << bodyText(customMessage, normalized, normalized, u"parent-TEST123"_s)
@@ -181,7 +181,7 @@ void TestMessengerSmsService::postsExactBody() {
     MessengerSmsConfig settings = config();
     settings.branchId = branchId;
 
-    QVERIFY(send(flow, settings, orderWithPhone(customerPhone), customerId).success);
+    QVERIFY(send(flow, settings, orderWithOptionalPhone(dashedCustomerPhone), customerId).success);
     QCOMPARE(_gateway->requests().size(), 1);
     const FakeSmsRequest &request = _gateway->requests().first();
     QCOMPARE(request.method, u"POST"_s);
@@ -229,7 +229,7 @@ void TestMessengerSmsService::writesEntriesOfEachSend_data() {
     };
     const QString longBody = QString(300, u'x');
     const QString refused = uR"({"ack":false})"_s;
-    const QString echo = u"bad number "_s + customerPhone;
+    const QString echo = u"bad number "_s + dashedCustomerPhone;
     const QString refusal = u"Connection refused"_s;
     const QString thrownRefusal = u"Exception: "_s + refusal;
 
@@ -409,13 +409,13 @@ void TestMessengerSmsService::writesEntriesOfEachSend() {
     // A space is not allowed in a host name.
     if (change == u"bad url"_s)
         settings.baseUrl = u"http://127.0 .0.1"_s;
-    std::optional<QString> phone = customerPhone;
+    std::optional<QString> phone = dashedCustomerPhone;
     if (change == u"no phone"_s)
         phone.reset();
     if (change == u"short phone"_s)
         phone = u"12345678"_s;
 
-    const Sent sent = send(flow, settings, orderWithPhone(phone));
+    const Sent sent = send(flow, settings, orderWithOptionalPhone(phone));
     QCOMPARE(sent.success, success);
 
     const QUrl parsed(settings.fullUrl(), QUrl::StrictMode);
@@ -456,7 +456,7 @@ void TestMessengerSmsService::writesEntriesOfEachSend() {
 void TestMessengerSmsService::stallEndsAtTheTimeOut() {
     MessengerSmsService::setTransferTimeout(300ms);
     _gateway->setDefaultAnswer(Answer::stall());
-    QVERIFY(!send(u"final"_s, config(), orderWithPhone(customerPhone)).success);
+    QVERIFY(!send(u"final"_s, config(), orderWithOptionalPhone(dashedCustomerPhone)).success);
     QCOMPARE(_gateway->requests().size(), 1);
     const QList<LogEntry> sms = LogService().getLogsBySource(u"sms"_s);
     QCOMPARE(sms.size(), 1);
@@ -470,7 +470,7 @@ void TestMessengerSmsService::trailingSlashGoesElsewhereAndFails() {
     MessengerSmsConfig settings = config();
     settings.baseUrl = u"http://127.0.0.1/"_s;
     MessengerSmsService::setTransferTimeout(2s);
-    QVERIFY(!send(u"final"_s, settings, orderWithPhone(customerPhone)).success);
+    QVERIFY(!send(u"final"_s, settings, orderWithOptionalPhone(dashedCustomerPhone)).success);
     QVERIFY(_gateway->requests().isEmpty());
     const QList<LogEntry> sms = LogService().getLogsBySource(u"sms"_s);
     QCOMPARE(sms.size(), 1);
@@ -489,7 +489,7 @@ void TestMessengerSmsService::verifiesServerCertificate() {
     MessengerSmsConfig settings = config();
     settings.baseUrl = u"https://127.0.0.1"_s;
     settings.port = secure.port();
-    QVERIFY(!send(u"custom"_s, settings, orderWithPhone(customerPhone)).success);
+    QVERIFY(!send(u"custom"_s, settings, orderWithOptionalPhone(dashedCustomerPhone)).success);
     QVERIFY(secure.requests().isEmpty());
     QCOMPARE(secure.finishedHandshakes(), 0);
     const QList<LogEntry> sms = LogService().getLogsBySource(u"sms"_s);
@@ -514,7 +514,7 @@ void TestMessengerSmsService::neverRevealsThePhone() {
     };
     for (const auto &[flow, answer] : steps) {
         _gateway->setScript({answer});
-        send(flow, config(), orderWithPhone(customerPhone), u"id-{{phone}}"_s);
+        send(flow, config(), orderWithOptionalPhone(dashedCustomerPhone), u"id-{{phone}}"_s);
     }
     QCOMPARE(_gateway->requests().size(), steps.size());
     PreferenceStore::instance().flush();
@@ -523,7 +523,7 @@ void TestMessengerSmsService::neverRevealsThePhone() {
         written << entry.message << entry.details.value_or(QString());
     QVERIFY(written.size() > 20);
     for (const QString &text : std::as_const(written)) {
-        for (const QString &form : {customerPhone, u"0501234567"_s, u"972501234567"_s})
+        for (const QString &form : {dashedCustomerPhone, u"0501234567"_s, u"972501234567"_s})
             QVERIFY2(!text.contains(form), qPrintable(form + u" in: "_s + text));
     }
 }

@@ -27,8 +27,7 @@ using Answer = FakeSmsGateway::Answer;
 
 namespace {
 
-const QString secret = u"sk-harvest-5ecret"_s;
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
+const QString harvestSecret = u"sk-harvest-5ecret"_s;
 const QByteArray corruptFile = R"({"@@locale": "he", "item1": "אחד",)";
 const QByteArray referenceHebrew = R"({"@@locale": "he", "item_root": "מהענן"})";
 
@@ -53,10 +52,6 @@ ArbEntries hebrewEntries(const TemporaryWorkingDirectory &folder) {
 QString textOf(const ArbEntries &entries, const QString &key) {
     const QString *text = entries.find(key);
     return text ? *text : QString();
-}
-
-QStringList corruptCopies(const TemporaryWorkingDirectory &folder) {
-    return QDir(folder.path(u"lib/l10n/items"_s)).entryList({u"app_he.arb.corrupt-*"_s}, QDir::Files);
 }
 
 } // namespace
@@ -420,7 +415,7 @@ void TestMissingTextHarvesting::missInEnglishShowsTranslationAfterTheRun() {
     _environment->useLanguageModel(model.baseUrl());
     _environment->trust(_certificates.authorityA());
     _environment->environment().queueDelay = 0ms;
-    QVERIFY(awaitOrFail(_preferences->store().setCredential(u"openai_api_key"_s, secret)));
+    QVERIFY(awaitOrFail(_preferences->store().setCredential(u"openai_api_key"_s, harvestSecret)));
 
     QCOMPARE(_service.getItemTranslation(u"item_7"_s, u"פלאפל"_s, u"en"_s), u"פלאפל"_s);
     QTRY_VERIFY_WITH_TIMEOUT(_console->contains(u"Auto-translation completed: 1 items processed"_s), 5000);
@@ -430,10 +425,10 @@ void TestMissingTextHarvesting::missInEnglishShowsTranslationAfterTheRun() {
                               5000);
     QCOMPARE(_service.getItemTranslation(u"item_7"_s, u"פלאפל"_s, u"ar"_s), u"ترجمة item7"_s);
     QCOMPARE(model.requests().size(), 2);
-    QCOMPARE(model.secretLeak(secret, _console->lines()), QString());
-    QVERIFY(!_preferences->fileContent(u"app_logs.json"_s).contains(secret.toUtf8()));
+    QCOMPARE(model.secretLeak(harvestSecret, _console->lines()), QString());
+    QVERIFY(!_preferences->fileContent(u"app_logs.json"_s).contains(harvestSecret.toUtf8()));
     for (const QString &file : {hebrewFile, u"lib/l10n/items/app_en.arb"_s, u"lib/l10n/items/app_ar.arb"_s})
-        QVERIFY(!_folder->readFile(file).contains(secret.toUtf8()));
+        QVERIFY(!_folder->readFile(file).contains(harvestSecret.toUtf8()));
 }
 
 KORDAL_TEST_MAIN(TestMissingTextHarvesting)

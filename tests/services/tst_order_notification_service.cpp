@@ -30,7 +30,7 @@ const QString nowText = u"2025-03-01T10:30:00.000"_s;
 
 // Stored as "A1" with the invoice id "inv-A1", three items "שקשוקה 1" to "שקשוקה 3", a phone number,
 // every item ready.
-Order readyOrder() {
+Order readyStoredOrder() {
     Order order = sampleOrder(u"A1"_s, sampleTime(0), 3);
     order.customerPhone = u"0501234567"_s;
     for (OrderItem &item : order.items)
@@ -40,7 +40,7 @@ Order readyOrder() {
 
 // Items 1 and 2 of three ready, item 1 announced, progress messages on.
 Order progressOrder() {
-    Order order = readyOrder();
+    Order order = readyStoredOrder();
     order.items[2].isReady = false;
     order.customerNotificationMode = u"in_progress"_s;
     order.progressReadyItemNumbers = u"1"_s;
@@ -185,7 +185,7 @@ void TestOrderNotificationService::sendsFinalMessageOnce_data() {
 void TestOrderNotificationService::sendsFinalMessageOnce() {
     QFETCH(QString, mode);
     runCoroutine([&]() -> QCoro::Task<> {
-        Order order = readyOrder();
+        Order order = readyStoredOrder();
         order.customerNotificationMode = mode;
         const Order given = co_await store(order);
         co_await _service->sendFinalReadyNotificationIfEligible(given);
@@ -209,18 +209,18 @@ void TestOrderNotificationService::sendsFinalMessageOnce() {
 void TestOrderNotificationService::sendsNoFinalMessageWhenNotDue_data() {
     QTest::addColumn<Order>("order");
 
-    QTest::newRow("no phone number") << withoutPhone(readyOrder());
-    Order empty = readyOrder();
+    QTest::newRow("no phone number") << withoutPhone(readyStoredOrder());
+    Order empty = readyStoredOrder();
     empty.customerPhone = u""_s;
     QTest::newRow("empty phone number") << empty;
-    Order preparing = readyOrder();
+    Order preparing = readyStoredOrder();
     preparing.items[1].isReady = false;
     QTest::newRow("one item being prepared") << preparing;
-    Order discounts = readyOrder();
+    Order discounts = readyStoredOrder();
     for (OrderItem &item : discounts.items)
         item.price = -1;
     QTest::newRow("only discount lines") << discounts;
-    Order sent = readyOrder();
+    Order sent = readyStoredOrder();
     sent.orderReadySmsSentAt = sampleTime(20);
     QTest::newRow("already sent") << sent;
 }
@@ -244,7 +244,7 @@ void TestOrderNotificationService::sendsNoFinalMessageWhenNotDue() {
 void TestOrderNotificationService::triesFinalMessageAgainAfterRefusal() {
     _sender->scriptedAnswers = {false};
     runCoroutine([&]() -> QCoro::Task<> {
-        const Order before = co_await store(readyOrder());
+        const Order before = co_await store(readyStoredOrder());
         co_await _service->sendFinalReadyNotificationIfEligible(before);
         CO_COMPARE(_sender->calls.size(), 1);
         co_await expectNothingWritten(before);
@@ -262,7 +262,7 @@ void TestOrderNotificationService::twoServicesCheckingAtOnceSendOneFinalMessage(
     const std::unique_ptr<OrderNotificationService> other = makeService(otherSender);
     _sender->hold();
     runCoroutine([&]() -> QCoro::Task<> {
-        const Order order = co_await store(readyOrder());
+        const Order order = co_await store(readyStoredOrder());
         QCoro::Task<> first = _service->sendFinalReadyNotificationIfEligible(order);
         if (_sender->calls.isEmpty())
             co_await qCoro(_sender.get(), &FakeOrderSmsSender::called);
@@ -281,7 +281,7 @@ void TestOrderNotificationService::copyLoadedBeforeTheFirstSendSendsNoSecondMess
     const auto otherSender = std::make_shared<FakeOrderSmsSender>();
     const std::unique_ptr<OrderNotificationService> other = makeService(otherSender);
     runCoroutine([&]() -> QCoro::Task<> {
-        const Order loadedEarly = co_await store(readyOrder());
+        const Order loadedEarly = co_await store(readyStoredOrder());
         co_await _service->sendFinalReadyNotificationIfEligible(loadedEarly);
         CO_COMPARE(_sender->calls.size(), 1);
         co_await other->sendFinalReadyNotificationIfEligible(loadedEarly);
@@ -364,15 +364,17 @@ void TestOrderNotificationService::recordsReadyItemMessageState_data() {
         u"error | Order notification failed - ready item update - order inv-A1 | "
         u"{\"orderId\":\"inv-A1\",\"type\":\"ready_item_update\",\"itemNumber\":2,\"itemName\":\"שקשוקה 2\","
         u"\"failureReason\":\"SMS provider returned failure\"}"_s;
-    const Order failedBefore = withItemState(readyOrder(), u"failed"_s, std::nullopt, sampleTime(10));
+    const Order failedBefore = withItemState(readyStoredOrder(), u"failed"_s, std::nullopt, sampleTime(10));
 
-    QTest::newRow("sent") << readyOrder() << true << u"sent"_s << nowText << QString() << sentEntry;
-    QTest::newRow("refused") << readyOrder() << false << u"failed"_s << QString() << nowText << failedEntry;
+    QTest::newRow("sent") << readyStoredOrder() << true << u"sent"_s << nowText << QString() << sentEntry;
+    QTest::newRow("refused") << readyStoredOrder() << false << u"failed"_s << QString() << nowText
+                             << failedEntry;
     QTest::newRow("failed before, sent now loses its failure time")
         << failedBefore << true << u"sent"_s << nowText << QString() << sentEntry;
     QTest::newRow("failed before, refused again")
         << failedBefore << false << u"failed"_s << QString() << nowText << failedEntry;
-    QTest::newRow("pending, sent") << withItemState(readyOrder(), u"pending"_s, std::nullopt, std::nullopt)
+    QTest::newRow("pending, sent") << withItemState(readyStoredOrder(), u"pending"_s, std::nullopt,
+                                                    std::nullopt)
                                    << true << u"sent"_s << nowText << QString() << sentEntry;
 }
 
@@ -408,13 +410,13 @@ void TestOrderNotificationService::sendsNoReadyItemMessageWhenNotDue_data() {
     QTest::addColumn<Order>("order");
     QTest::addColumn<qint64>("itemNumber");
 
-    QTest::newRow("no phone number") << withoutPhone(readyOrder()) << qint64(2);
-    QTest::newRow("no item with that number") << readyOrder() << qint64(9);
-    Order preparing = readyOrder();
+    QTest::newRow("no phone number") << withoutPhone(readyStoredOrder()) << qint64(2);
+    QTest::newRow("no item with that number") << readyStoredOrder() << qint64(9);
+    Order preparing = readyStoredOrder();
     preparing.items[1].isReady = false;
     QTest::newRow("item being prepared") << preparing << qint64(2);
     QTest::newRow("item already sent")
-        << withItemState(readyOrder(), u"sent"_s, sampleTime(10), std::nullopt) << qint64(2);
+        << withItemState(readyStoredOrder(), u"sent"_s, sampleTime(10), std::nullopt) << qint64(2);
 }
 
 void TestOrderNotificationService::sendsNoReadyItemMessageWhenNotDue() {
@@ -432,9 +434,9 @@ void TestOrderNotificationService::senderFailureStoresNothingAndReachesCaller_da
     QTest::addColumn<Flow>("flow");
     QTest::addColumn<Order>("order");
 
-    QTest::newRow("final message") << Flow::finalReady << readyOrder();
+    QTest::newRow("final message") << Flow::finalReady << readyStoredOrder();
     QTest::newRow("progress message") << Flow::progress << progressOrder();
-    QTest::newRow("ready item message") << Flow::readyItem << readyOrder();
+    QTest::newRow("ready item message") << Flow::readyItem << readyStoredOrder();
 }
 
 void TestOrderNotificationService::senderFailureStoresNothingAndReachesCaller() {

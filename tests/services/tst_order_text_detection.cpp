@@ -16,15 +16,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
 const QString detected = u"AiTranslationService: Detected new "_s;
 
 // One stored item of the order's JSON form.
-QString item(const QString &code, const QString &name, const QString &metadata = u"null"_s) {
+QString itemJson(const QString &code, const QString &name, const QString &metadata = u"null"_s) {
     return uR"({"item_code": "%1", "name": "%2", "metadata": %3})"_s.arg(code, name, metadata);
 }
 
-QString orderOf(const QStringList &items) {
+QString orderJson(const QStringList &items) {
     return uR"({"id": "o1", "items": [%1]})"_s.arg(items.join(u", "_s));
 }
 
@@ -83,21 +82,24 @@ void TestOrderTextDetection::addsNewHebrewTexts_data() {
 
     QTest::newRow("order without items") << file << u"{\"id\": \"o1\"}"_s << QStringList() << QStringList();
     QTest::newRow("items without Hebrew")
-        << file << orderOf({item(u"A1"_s, u"Burger"_s, uR"({"comment": "no onion"})"_s)}) << QStringList()
-        << QStringList();
+        << file << orderJson({itemJson(u"A1"_s, u"Burger"_s, uR"({"comment": "no onion"})"_s)})
+        << QStringList() << QStringList();
     QTest::newRow("item_A7 under itemA7")
-        << file << orderOf({item(u"item_A7"_s, burger)}) << QStringList{u"itemA7="_s + burger}
+        << file << orderJson({itemJson(u"item_A7"_s, burger)}) << QStringList{u"itemA7="_s + burger}
         << QStringList{detected + u"item from order: itemA7 = המבורגר"_s,
                        u"AiTranslationService: Added 1 new items to Hebrew ARB from order"_s};
     QTest::newRow("item present bare as A7")
-        << uR"({"A7": "x"})"_s << orderOf({item(u"item_A7"_s, burger)}) << QStringList() << QStringList();
+        << uR"({"A7": "x"})"_s << orderJson({itemJson(u"item_A7"_s, burger)}) << QStringList()
+        << QStringList();
     QTest::newRow("item present as itemA7")
-        << uR"({"itemA7": "x"})"_s << orderOf({item(u"item_A7"_s, burger)}) << QStringList() << QStringList();
+        << uR"({"itemA7": "x"})"_s << orderJson({itemJson(u"item_A7"_s, burger)}) << QStringList()
+        << QStringList();
     QTest::newRow("item present as item_A7")
-        << uR"({"item_A7": "x"})"_s << orderOf({item(u"A7_TA"_s, burger)}) << QStringList() << QStringList();
+        << uR"({"item_A7": "x"})"_s << orderJson({itemJson(u"A7_TA"_s, burger)}) << QStringList()
+        << QStringList();
     QTest::newRow("Latin item name, its Hebrew question, answer and ingredient added")
         << file
-        << orderOf({item(
+        << orderJson({itemJson(
                u"A1"_s, u"Burger"_s,
                uR"({"optional_questions": [{"name": "רוטב", "aligned_items": [{"_id": "5", "name": "חריף"}]}],
                               "ingredients": [{"_id": "i1", "name": "מלח"}]})"_s)})
@@ -108,45 +110,45 @@ void TestOrderTextDetection::addsNewHebrewTexts_data() {
                        detected + u"ingredient from order: ingredienti1 = מלח"_s};
     QTest::newRow("Latin question skips its Hebrew answers")
         << file
-        << orderOf({item(
+        << orderJson({itemJson(
                u"A1"_s, u"Burger"_s,
                uR"({"mandatory_questions": [{"name": "Sauce", "aligned_items": [{"_id": "5", "name": "חריף"}]}]})"_s)})
         << QStringList() << QStringList();
     QTest::newRow("answer without id keyed by its stripped name, valued by its full name")
         << uR"({"questionתוספות": "x"})"_s
-        << orderOf({item(
+        << orderJson({itemJson(
                u"A1"_s, u"Burger"_s,
                uR"({"mandatory_questions": [{"name": "תוספות", "aligned_items": [{"name": " עם רוטב "}]}]})"_s)})
         << QStringList{u"subitemרוטב=עם רוטב"_s}
         << QStringList{detected + u"sub-item from order: subitemרוטב = עם רוטב"_s};
     QTest::newRow("answer present as modifier_5")
         << uR"({"questionתוספות": "x", "modifier_5": "y"})"_s
-        << orderOf({item(
+        << orderJson({itemJson(
                u"A1"_s, u"Burger"_s,
                uR"({"mandatory_questions": [{"name": "תוספות", "aligned_items": [{"_id": 5, "name": "חריף"}]}]})"_s)})
         << QStringList() << QStringList();
     QTest::newRow("comment from the stored metadata")
-        << file << orderOf({item(u"A1"_s, u"Burger"_s, uR"({"comment": "בלי בצל"})"_s)})
+        << file << orderJson({itemJson(u"A1"_s, u"Burger"_s, uR"({"comment": "בלי בצל"})"_s)})
         << QStringList{commentKey(u"בלי בצל"_s) + u"=בלי בצל"_s}
         << QStringList{detected + u"comment from order: "_s + commentKey(u"בלי בצל"_s) + u" = בלי בצל"_s};
     QTest::newRow("the item's own comment before the metadata's")
         << file
-        << orderOf(
+        << orderJson(
                {uR"({"item_code": "A1", "name": "Burger", "comment": "עם בצל", "metadata": {"comment": "בלי בצל"}})"_s})
         << QStringList{commentKey(u"עם בצל"_s) + u"=עם בצל"_s} << QStringList();
     QTest::newRow("two different two-word Hebrew comments both added")
         << file
-        << orderOf({item(u"A1"_s, u"Burger"_s, uR"({"comment": "בלי בצל"})"_s),
-                    item(u"A2"_s, u"Fries"_s, uR"({"comment": "הרבה מלח"})"_s)})
+        << orderJson({itemJson(u"A1"_s, u"Burger"_s, uR"({"comment": "בלי בצל"})"_s),
+                      itemJson(u"A2"_s, u"Fries"_s, uR"({"comment": "הרבה מלח"})"_s)})
         << QStringList{commentKey(u"בלי בצל"_s) + u"=בלי בצל"_s, commentKey(u"הרבה מלח"_s) + u"=הרבה מלח"_s}
         << QStringList();
     QTest::newRow("long comment shown cut, stored whole")
-        << file << orderOf({item(u"A1"_s, u"Burger"_s, uR"({"comment": "%1"})"_s.arg(longComment))})
+        << file << orderJson({itemJson(u"A1"_s, u"Burger"_s, uR"({"comment": "%1"})"_s.arg(longComment))})
         << QStringList{commentKey(longComment) + u'=' + longComment}
         << QStringList{detected + u"comment from order: "_s + commentKey(longComment) + u" = "_s +
                        longComment.left(50) + u"..."_s};
     QTest::newRow("one new name twice in an order added once")
-        << file << orderOf({item(u"A7"_s, burger), item(u"A7"_s, burger)})
+        << file << orderJson({itemJson(u"A7"_s, burger), itemJson(u"A7"_s, burger)})
         << QStringList{u"itemA7="_s + burger}
         << QStringList{u"AiTranslationService: Added 1 new items to Hebrew ARB from order"_s};
     QTest::newRow("codes and names of other types taken as text and trimmed")
@@ -180,26 +182,27 @@ void TestOrderTextDetection::failsWithoutChangingTheFile_data() {
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("failure");
     const QByteArray file = R"({"@@locale": "he"})";
-    const QString burger = item(u"A1"_s, u"המבורגר"_s, u"%1"_s);
+    const QString burger = itemJson(u"A1"_s, u"המבורגר"_s, u"%1"_s);
     QTest::newRow("order not an object")
         << file << u"[]"_s << u"FormatException: The order is not a JSON object"_s;
     QTest::newRow("items not a list")
         << file << uR"({"items": {"a": 1}})"_s << u"FormatException: \"items\" is not a list"_s;
-    QTest::newRow("metadata not a map") << file << orderOf({burger.arg(u"\"text\""_s)})
+    QTest::newRow("metadata not a map") << file << orderJson({burger.arg(u"\"text\""_s)})
                                         << u"FormatException: An item's \"metadata\" is not a map"_s;
     QTest::newRow("questions not a list")
-        << file << orderOf({burger.arg(uR"({"optional_questions": "x"})"_s)})
+        << file << orderJson({burger.arg(uR"({"optional_questions": "x"})"_s)})
         << u"FormatException: \"optional_questions\" is not a list"_s;
     QTest::newRow("answers not a list")
         << file
-        << orderOf({burger.arg(uR"({"mandatory_questions": [{"name": "רוטב", "aligned_items": 3}]})"_s)})
+        << orderJson({burger.arg(uR"({"mandatory_questions": [{"name": "רוטב", "aligned_items": 3}]})"_s)})
         << u"FormatException: \"aligned_items\" is not a list"_s;
-    QTest::newRow("ingredients not a list") << file << orderOf({burger.arg(uR"({"ingredients": null})"_s)})
+    QTest::newRow("ingredients not a list") << file << orderJson({burger.arg(uR"({"ingredients": null})"_s)})
                                             << u"FormatException: \"ingredients\" is not a list"_s;
-    QTest::newRow("file not UTF-8") << QByteArray("{\"item1\": \"\xd7\"}") << orderOf({burger.arg(u"null"_s)})
+    QTest::newRow("file not UTF-8") << QByteArray("{\"item1\": \"\xd7\"}")
+                                    << orderJson({burger.arg(u"null"_s)})
                                     << u"FormatException: Invalid UTF-8"_s;
     QTest::newRow("file not an object")
-        << QByteArray("[]") << orderOf({burger.arg(u"null"_s)})
+        << QByteArray("[]") << orderJson({burger.arg(u"null"_s)})
         << u"FormatException: The translation file does not hold a JSON object"_s;
 }
 
@@ -215,7 +218,7 @@ void TestOrderTextDetection::failsWithoutChangingTheFile() {
 }
 
 void TestOrderTextDetection::startsMissingFileAndWritesItIndented() {
-    QCOMPARE(detect(orderOf({item(u"A1"_s, u"המבורגר"_s)})), 1);
+    QCOMPARE(detect(orderJson({itemJson(u"A1"_s, u"המבורגר"_s)})), 1);
     QCOMPARE(_folder->readFile(hebrewFile),
              QByteArray("{\n  \"@@locale\": \"he\",\n  \"itemA1\": \"המבורגר\"\n}"));
 }
@@ -223,7 +226,7 @@ void TestOrderTextDetection::startsMissingFileAndWritesItIndented() {
 // The look-ups key comments as the detection does, so a detected comment is found, not harvested again.
 void TestOrderTextDetection::commentIsFoundByTheLookUpsAfterwards() {
     const QString comment = u"בלי בצל בכלל"_s;
-    QCOMPARE(detect(orderOf({item(u"A1"_s, u"Burger"_s, uR"({"comment": "%1"})"_s.arg(comment))})), 1);
+    QCOMPARE(detect(orderJson({itemJson(u"A1"_s, u"Burger"_s, uR"({"comment": "%1"})"_s.arg(comment))})), 1);
     const QString key = commentKey(comment);
     _folder->writeFile(u"lib/l10n/items/app_en.arb"_s,
                        uR"({"@@locale": "en", "%1": "No onion at all"})"_s.arg(key).toUtf8());

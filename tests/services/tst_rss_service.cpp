@@ -18,7 +18,7 @@ namespace {
 const QByteArray hebrewFeed = u"<rss><channel><item><title>חדשות הבוקר</title>"
                               u"<description>מזג אוויר נאה</description></item></channel></rss>"_s.toUtf8();
 
-RssItem item(const QString &title, std::optional<QString> description = std::nullopt) {
+RssItem feedItem(const QString &title, std::optional<QString> description = std::nullopt) {
     return {.title = title, .description = std::move(description)};
 }
 
@@ -38,50 +38,51 @@ private slots:
         QTest::addColumn<Items>("expected");
         QTest::newRow("title and description, trimmed")
             << u"<item>\n <title>  A  </title><description>\tB \n</description></item>"_s
-            << Items{item(u"A"_s, u"B"_s)};
+            << Items{feedItem(u"A"_s, u"B"_s)};
         QTest::newRow("entries in feed order")
             << u"<item><title>1</title></item>junk<item><title>2</title></item>"_s
-            << Items{item(u"1"_s), item(u"2"_s)};
+            << Items{feedItem(u"1"_s), feedItem(u"2"_s)};
         QTest::newRow("each entity pass once, &amp;amp; keeps one &amp;")
-            << u"<item><title>A &amp;amp; B</title></item>"_s << Items{item(u"A &amp; B"_s)};
+            << u"<item><title>A &amp;amp; B</title></item>"_s << Items{feedItem(u"A &amp; B"_s)};
         QTest::newRow("escaped markup becomes text")
-            << u"<item><title>C &lt;b&gt;</title></item>"_s << Items{item(u"C <b>"_s)};
+            << u"<item><title>C &lt;b&gt;</title></item>"_s << Items{feedItem(u"C <b>"_s)};
         QTest::newRow("&amp;lt; gives &lt;, not <")
-            << u"<item><title>x &amp;lt; y</title></item>"_s << Items{item(u"x &lt; y"_s)};
+            << u"<item><title>x &amp;lt; y</title></item>"_s << Items{feedItem(u"x &lt; y"_s)};
         QTest::newRow("quote, apostrophe and no-break space")
             << u"<item><title>&quot;a&quot; &#39;b&#39;&nbsp;c</title><description>&amp;</description></item>"_s
-            << Items{item(u"\"a\" 'b' c"_s, u"&"_s)};
+            << Items{feedItem(u"\"a\" 'b' c"_s, u"&"_s)};
         QTest::newRow("other entities stay") << u"<item><title>&eacute; &#x41; &apos;</title></item>"_s
-                                             << Items{item(u"&eacute; &#x41; &apos;"_s)};
+                                             << Items{feedItem(u"&eacute; &#x41; &apos;"_s)};
         QTest::newRow("CDATA stays as written") << u"<item><title><![CDATA[Breaking & new]]></title></item>"_s
-                                                << Items{item(u"<![CDATA[Breaking & new]]>"_s)};
+                                                << Items{feedItem(u"<![CDATA[Breaking & new]]>"_s)};
         QTest::newRow("markup inside a title stays")
-            << u"<item><title>Big <b>news</b></title></item>"_s << Items{item(u"Big <b>news</b>"_s)};
+            << u"<item><title>Big <b>news</b></title></item>"_s << Items{feedItem(u"Big <b>news</b>"_s)};
         QTest::newRow("no description gives none")
-            << u"<item><title>Only</title><link>x</link></item>"_s << Items{item(u"Only"_s)};
+            << u"<item><title>Only</title><link>x</link></item>"_s << Items{feedItem(u"Only"_s)};
         QTest::newRow("empty description is an empty text")
-            << u"<item><title>T</title><description> </description></item>"_s << Items{item(u"T"_s, u""_s)};
+            << u"<item><title>T</title><description> </description></item>"_s
+            << Items{feedItem(u"T"_s, u""_s)};
         QTest::newRow("empty title dropped")
             << u"<item><title>  </title><description>d</description></item><item><title>Kept</title></item>"_s
-            << Items{item(u"Kept"_s)};
+            << Items{feedItem(u"Kept"_s)};
         QTest::newRow("missing title dropped") << u"<item><description>d</description></item>"_s << Items{};
         QTest::newRow("first title and description only")
             << u"<item><title>One</title><title>Two</title><description>a</description>"
                u"<description>b</description></item>"_s
-            << Items{item(u"One"_s, u"a"_s)};
+            << Items{feedItem(u"One"_s, u"a"_s)};
         QTest::newRow("item with attributes not found")
             << u"<item id=\"1\"><title>A</title></item><item><title>B</title></item>"_s
-            << Items{item(u"B"_s)};
+            << Items{feedItem(u"B"_s)};
         QTest::newRow("title with attributes not found")
             << u"<item><title lang=\"he\">A</title></item>"_s << Items{};
         QTest::newRow("upper-case tags not found")
             << u"<ITEM><title>A</title></ITEM><item><Title>B</Title></item>"_s << Items{};
         QTest::newRow("title spanning lines")
-            << u"<item><title>a\nb</title></item>"_s << Items{item(u"a\nb"_s)};
+            << u"<item><title>a\nb</title></item>"_s << Items{feedItem(u"a\nb"_s)};
         QTest::newRow("unclosed item gives nothing after the last closed one")
-            << u"<item><title>A</title></item><item><title>B</title>"_s << Items{item(u"A"_s)};
+            << u"<item><title>A</title></item><item><title>B</title>"_s << Items{feedItem(u"A"_s)};
         QTest::newRow("nested opening tag belongs to the first entry")
-            << u"<item><item><title>A</title></item></item>"_s << Items{item(u"A"_s)};
+            << u"<item><item><title>A</title></item></item>"_s << Items{feedItem(u"A"_s)};
         QTest::newRow("title outside an item ignored")
             << u"<channel><title>Feed</title></channel>"_s << Items{};
         QTest::newRow("empty text") << QString() << Items{};
@@ -136,16 +137,16 @@ private slots:
         QTest::addColumn<QString>("consoleLine"); // the start of the one expected line; empty for none
         QTest::newRow("UTF-8 feed") << FakeWebAnswer{.contentType = "application/rss+xml; charset=UTF-8",
                                                      .body = hebrewFeed}
-                                    << Items{item(u"חדשות הבוקר"_s, u"מזג אוויר נאה"_s)} << QString();
+                                    << Items{feedItem(u"חדשות הבוקר"_s, u"מזג אוויר נאה"_s)} << QString();
         QTest::newRow("ASCII feed") << FakeWebAnswer{.contentType = "text/xml; charset=us-ascii",
                                                      .body = titledFeed("Plain news")}
-                                    << Items{item(u"Plain news"_s)} << QString();
+                                    << Items{feedItem(u"Plain news"_s)} << QString();
         QTest::newRow("Latin-1 feed")
             << FakeWebAnswer{.contentType = "text/xml; charset=ISO-8859-1", .body = titledFeed("Caf\xe9")}
-            << Items{item(u"Café"_s)} << QString();
+            << Items{feedItem(u"Café"_s)} << QString();
         QTest::newRow("windows-1255 feed read as Latin-1")
             << FakeWebAnswer{.contentType = "text/xml; charset=windows-1255", .body = titledFeed("\xf9\xec")}
-            << Items{item(u"ùì"_s)} << QString();
+            << Items{feedItem(u"ùì"_s)} << QString();
         QTest::newRow("ASCII body with a byte above 0x7F")
             << FakeWebAnswer{.contentType = "text/xml; charset=ascii", .body = titledFeed("Caf\xe9")}
             << Items{} << u"Error fetching RSS feed: FormatException: "_s;

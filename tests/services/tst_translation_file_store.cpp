@@ -4,6 +4,7 @@
 #include "support/coro_test.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
+#include "support/translation_samples.h"
 #include "utils/await_all.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString hebrewFile = u"lib/l10n/items/app_he.arb"_s;
 const QString decodeLine = u"Test: UTF-8 decode failed: "_s;
 const ArbDocument emptyDocument;
 
@@ -22,18 +22,6 @@ ArbDocument localeDocument(const char *code) {
     ArbDocument document;
     document.set(u"@@locale"_s, code);
     return document;
-}
-
-QStringList pairsOf(const ArbEntries &entries) {
-    QStringList pairs;
-    for (const auto &[key, text] : entries)
-        pairs.append(key + u'=' + text);
-    return pairs;
-}
-
-QStringList corruptCopies(const TemporaryWorkingDirectory &folder) {
-    return QDir(folder.path(u"lib/l10n/items"_s))
-        .entryList({u"app_he.arb.corrupt-*"_s}, QDir::Files, QDir::Name);
 }
 
 } // namespace

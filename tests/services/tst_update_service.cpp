@@ -29,13 +29,13 @@ const QString runningVersion = u"1.2.0+5"_s;
 const QByteArray installerBody = "#!/bin/sh\necho installed\n";
 
 // A task's value, or the text form of its failure.
-template<typename T> struct Outcome {
+template<typename T> struct TaskOutcome {
     std::optional<T> value;
     QString error;
 };
 
-template<typename T> Outcome<T> outcomeOf(QCoro::Task<T> task) {
-    Outcome<T> outcome;
+template<typename T> TaskOutcome<T> outcomeOf(QCoro::Task<T> task) {
+    TaskOutcome<T> outcome;
     runCoroutine([&]() -> QCoro::Task<> {
         try {
             outcome.value = co_await std::move(task);
@@ -395,7 +395,7 @@ void TestUpdateService::checkGivesNewerReleaseAndRecordsIt() {
     const QByteArray manifest = manifestJson(u"1.3.0"_s, 1, u"https://releases.test/setup.exe"_s, u"ab"_s);
     _https->setAnswer(u"/releases/version.json"_s, {.contentType = "application/json", .body = manifest});
     const QString url = _https->url(u"/releases/version.json"_s);
-    const Outcome outcome = outcomeOf(service(url).checkForUpdates());
+    const TaskOutcome outcome = outcomeOf(service(url).checkForUpdates());
     QCOMPARE(outcome.error, QString());
     QVERIFY(outcome.value && *outcome.value);
     const UpdateInfo &info = **outcome.value;
@@ -417,7 +417,7 @@ void TestUpdateService::checkFindingNothingNewerStillCounts() {
     _http->setAnswer(u"/version.json"_s, {.contentType = "application/json",
                                           .body = manifestJson(u"1.2"_s, 5, u"https://r.test/s"_s)});
     const UpdateService checker = service(_http->url(u"/version.json"_s));
-    const Outcome outcome = outcomeOf(checker.checkForUpdates());
+    const TaskOutcome outcome = outcomeOf(checker.checkForUpdates());
     QCOMPARE(outcome.error, QString());
     QVERIFY(outcome.value && !*outcome.value);
     QVERIFY(_console->contains(u"UpdateService: No update available. Current: 1.2.0+5, Latest: 1.2+5"_s));
@@ -427,7 +427,7 @@ void TestUpdateService::checkFindingNothingNewerStillCounts() {
 void TestUpdateService::prereleaseVersionFailsAfterRecording() {
     _http->setAnswer(u"/version.json"_s, {.contentType = "application/json",
                                           .body = manifestJson(u"2.0.0-rc1"_s, 1, u"https://r.test"_s)});
-    const Outcome outcome = outcomeOf(service(_http->url(u"/version.json"_s)).checkForUpdates());
+    const TaskOutcome outcome = outcomeOf(service(_http->url(u"/version.json"_s)).checkForUpdates());
     QVERIFY2(outcome.error.startsWith(u"FormatException: Invalid version \"2.0.0-rc1\""_s),
              qPrintable(outcome.error));
     QVERIFY(_preferences->store().contains(u"last_update_check"_s));
@@ -460,7 +460,7 @@ void TestUpdateService::decodesTheManifestByContentType() {
     QByteArray body = manifestJson(u"1.0.0"_s, 1, u"https://r.test/s"_s);
     body.replace("Faster tickets", changelog);
     _http->setAnswer(u"/m"_s, {.contentType = contentType, .body = body});
-    const Outcome outcome = outcomeOf(service(_http->url(u"/m"_s)).checkForUpdates());
+    const TaskOutcome outcome = outcomeOf(service(_http->url(u"/m"_s)).checkForUpdates());
     if (outcome.error.isEmpty())
         QVERIFY(
             _preferences->store().getString(u"cached_update_info"_s).value_or(QString()).contains(expected));
@@ -500,7 +500,7 @@ void TestUpdateService::checkFails() {
         _https->setAnswer(u"/moved"_s, {.status = 302, .location = _http->url(u"/m"_s).toUtf8()});
     }
     _http->setAnswer(u"/m"_s, {.status = status, .contentType = "application/json", .body = body});
-    const Outcome outcome = outcomeOf(service(expandUrl(url)).checkForUpdates());
+    const TaskOutcome outcome = outcomeOf(service(expandUrl(url)).checkForUpdates());
     QVERIFY2(outcome.error.startsWith(error), qPrintable(outcome.error));
     QVERIFY(_console->contains(u"UpdateService: Error checking for updates: "_s + outcome.error));
     QCOMPARE(_console->lines().last(), u"UpdateService: Stack trace: (unavailable)"_s);
@@ -514,7 +514,7 @@ void TestUpdateService::checkTimesOutWhenTheServerStalls() {
     UpdateServiceOptions options = this->options();
     options.manifestTimeout = 200ms;
     const UpdateService checker(_http->url(u"/m"_s), 24h, options);
-    const Outcome outcome = outcomeOf(checker.checkForUpdates());
+    const TaskOutcome outcome = outcomeOf(checker.checkForUpdates());
     QCOMPARE(outcome.error, u"TimeoutException: Update check timeout"_s);
     QCOMPARE(_console->lines().last(),
              u"UpdateService: Timeout checking for updates: TimeoutException: Update check timeout"_s);
@@ -563,7 +563,8 @@ void TestUpdateService::downloadAcceptance() {
                                              ? u"https://releases.test/version.json"_s
                                              : u"http://releases.example.test/version.json"_s,
                           .manifestAuthenticated = manifestAuthenticated};
-    const Outcome outcome = outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
+    const TaskOutcome outcome =
+        outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
     const QString saved = QDir(_downloads->path()).filePath(u"setup.exe"_s);
     const bool reached = _console->contains(u"UpdateService: Downloading update from "_s);
     if (error.isEmpty()) {
@@ -610,7 +611,8 @@ void TestUpdateService::savesUnderASafeName() {
                           .checksum = sha256(installerBody),
                           .manifestUrl = u"https://releases.test/version.json"_s,
                           .manifestAuthenticated = true};
-    const Outcome outcome = outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
+    const TaskOutcome outcome =
+        outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
     QCOMPARE(outcome.error, QString());
     const QString expected = QDir(_downloads->path()).filePath(fileName);
     QCOMPARE(outcome.value, expected);
@@ -642,7 +644,8 @@ void TestUpdateService::writesNothingUnverified() {
                           .checksum = checksum,
                           .manifestUrl = u"https://releases.test/version.json"_s,
                           .manifestAuthenticated = true};
-    const Outcome outcome = outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
+    const TaskOutcome outcome =
+        outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
     QCOMPARE(outcome.error, error);
     QCOMPARE(fileContent(earlier), QByteArray("the earlier installer"));
     QCOMPARE(QDir(_downloads->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"setup.exe"_s});
@@ -688,7 +691,7 @@ void TestUpdateService::installsWithSilentArguments() {
     // A name a command interpreter would split and run in part; started directly it is only a name.
     const QString installer =
         recordingInstaller(_downloads->path(), u"setup; touch ran-by-shell"_s, exitCommand);
-    const Outcome outcome =
+    const TaskOutcome outcome =
         outcomeOf(service(u"https://releases.test/version.json"_s).installUpdate(installer));
     QCOMPARE(outcome.error, QString());
     QCOMPARE(outcome.value, true);
@@ -715,7 +718,7 @@ void TestUpdateService::installRefusesMissingFile() {
 void TestUpdateService::installFailsWhenTheFileCannotStart() {
     const QString notExecutable = QDir(_downloads->path()).filePath(u"setup.exe"_s);
     writeFile(notExecutable, "MZ not a program here", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const Outcome outcome =
+    const TaskOutcome outcome =
         outcomeOf(service(u"https://releases.test/version.json"_s).installUpdate(notExecutable));
     QVERIFY2(outcome.error.startsWith(u"Exception: "_s), qPrintable(outcome.error));
     QCOMPARE(_console->lines().mid(1),
@@ -749,9 +752,9 @@ void TestUpdateService::verifiedDownloadInstalls() {
         {.contentType = "application/json",
          .body = manifestJson(u"1.3.0"_s, 1, _https->url(u"/files/"_s + installerName), sha256(script))});
     const UpdateService updater = service(_https->url(u"/version.json"_s));
-    const Outcome check = outcomeOf(updater.checkForUpdates());
+    const TaskOutcome check = outcomeOf(updater.checkForUpdates());
     QVERIFY2(check.value && *check.value, qPrintable(check.error));
-    const Outcome download = outcomeOf(updater.downloadUpdate(**check.value));
+    const TaskOutcome download = outcomeOf(updater.downloadUpdate(**check.value));
     QVERIFY2(download.value, qPrintable(download.error));
     QCOMPARE(outcomeOf(updater.installUpdate(*download.value)).value, true);
     QCOMPARE(fileContent(*download.value + u".arguments"_s),

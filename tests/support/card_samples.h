@@ -2,7 +2,11 @@
 
 #include "models/ruk_order.h"
 
+#include <QMetaType>
 #include <QString>
+
+// Tickets as rows of data-driven tests.
+Q_DECLARE_METATYPE(RukOrder)
 
 // Hand-made tickets for the card's tests and screenshots. The conversion from stored orders drops the
 // source, the cashier and the rounding, so the rows they drive are only seen on orders made here.

@@ -73,6 +73,14 @@ struct RawHttpClient::Callbacks {
     }
 };
 
+Json bodyJson(const RawHttpResponse &response) {
+    return parseJson(response.body);
+}
+
+QString textOf(const Json &value) {
+    return value.is_string() ? toQString(value) : dumpJsonText(value);
+}
+
 RawHttpClient::RawHttpClient(quint16 port, QObject *parent)
     : QObject(parent)
     , _parser(std::make_unique<http_parser>()) {

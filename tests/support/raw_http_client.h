@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/http_headers.h"
+#include "utils/json_helpers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,11 @@ struct RawHttpResponse {
     QByteArray body;
     bool complete = false;
 };
+
+// The answer's body as JSON; throws FormatError when it is none.
+Json bodyJson(const RawHttpResponse &response);
+// A string as its text, any other value as its JSON text; absent members read as "null".
+QString textOf(const Json &value);
 
 // A client connection to 127.0.0.1 that writes bytes exactly as the test gives them (malformed,
 // pipelined, cut off) and reads the answers back as they come, piece by piece. It runs on the test's

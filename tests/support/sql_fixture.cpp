@@ -25,6 +25,10 @@ QCoro::Task<QList<SqlRow>> queryRows(DatabaseConnection connection, QString sql,
     co_return co_await connection.run(work);
 }
 
+QCoro::Task<QList<SqlRow>> queryRows(DatabaseService &service, QString sql, QList<SqlValue> values) {
+    co_return co_await queryRows(co_await service.database(), std::move(sql), std::move(values));
+}
+
 QCoro::Task<SqlValue> queryValue(DatabaseConnection connection, QString sql, QList<SqlValue> values) {
     const QList<SqlRow> rows = co_await queryRows(connection, std::move(sql), std::move(values));
     co_return rows.isEmpty() ? SqlValue() : rows.first().values().value(0);

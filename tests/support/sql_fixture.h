@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/database_connection.h"
+#include "database/database_service.h"
 #include "database/sql_value.h"
 #include "support/await_or_fail.h"
 
@@ -25,6 +26,9 @@ template<typename Owner> DatabaseConnection waitForConnection(Owner &owner) {
 
 // Runs one statement on the connection's worker and gives its rows.
 QCoro::Task<QList<SqlRow>> queryRows(DatabaseConnection connection, QString sql, QList<SqlValue> values = {});
+
+// The same on the service's connection.
+QCoro::Task<QList<SqlRow>> queryRows(DatabaseService &service, QString sql, QList<SqlValue> values = {});
 
 // The first value of the first row, null when there is no row.
 QCoro::Task<SqlValue> queryValue(DatabaseConnection connection, QString sql, QList<SqlValue> values = {});

@@ -1,5 +1,8 @@
 #include "translation_samples.h"
 
+#include "support/temporary_working_directory.h"
+
+#include <QDir>
 #include <QFile>
 
 ArbEntries entriesOf(std::initializer_list<std::pair<QString, QString>> pairs) {
@@ -7,6 +10,11 @@ ArbEntries entriesOf(std::initializer_list<std::pair<QString, QString>> pairs) {
     for (const auto &[key, text] : pairs)
         result.set(key, text);
     return result;
+}
+
+QStringList corruptCopies(const TemporaryWorkingDirectory &folder) {
+    return QDir(folder.path(QStringLiteral("lib/l10n/items")))
+        .entryList({QStringLiteral("app_he.arb.corrupt-*")}, QDir::Files, QDir::Name);
 }
 
 QStringList pairsOf(const ArbEntries &entries) {

@@ -11,10 +11,19 @@
 #include <initializer_list>
 #include <utility>
 
+class TemporaryWorkingDirectory;
+
+// The item translation files, relative to the working folder.
+inline const QString hebrewFile = QStringLiteral("lib/l10n/items/app_he.arb");
+inline const QString englishFile = QStringLiteral("lib/l10n/items/app_en.arb");
+inline const QString arabicFile = QStringLiteral("lib/l10n/items/app_ar.arb");
+
 // Small helpers of the translation tests.
 ArbEntries entriesOf(std::initializer_list<std::pair<QString, QString>> pairs);
 // "key=text" per entry, in order.
 QStringList pairsOf(const ArbEntries &entries);
+// The copies the store made of a damaged Hebrew item file, by name.
+QStringList corruptCopies(const TemporaryWorkingDirectory &folder);
 // A golden file's bytes without the one line feed that ends the file on disk.
 QByteArray goldenFile(const QString &path);
 

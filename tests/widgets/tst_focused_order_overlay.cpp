@@ -69,7 +69,7 @@ struct Screen {
     }
 };
 
-RukOrder threeItems() {
+RukOrder threeItemTicket() {
     RukOrder order = everyRowOrder();
     // The middle item is one the ticket card would hide: a negative price.
     order.items[1] = cardItem(u"disc"_s, u"הנחה"_s, -10, 8);
@@ -138,7 +138,7 @@ void TestFocusedOrderOverlay::cleanup() {
 
 void TestFocusedOrderOverlay::buildsFrameHeaderAndBody() {
     Screen screen;
-    screen.overlay->setInputs({.order = threeItems()});
+    screen.overlay->setInputs({.order = threeItemTicket()});
     screen.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
 
@@ -180,7 +180,7 @@ void TestFocusedOrderOverlay::swallowsEveryPressTouchAndWheel() {
     QFETCH(QString, input);
     Screen screen;
     int taps = 0;
-    screen.overlay->setInputs({.order = threeItems(), .onToggleItem = [&](int) { ++taps; }});
+    screen.overlay->setInputs({.order = threeItemTicket(), .onToggleItem = [&](int) { ++taps; }});
     screen.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
 
@@ -230,7 +230,7 @@ void TestFocusedOrderOverlay::itemTapsGiveTheFullListIndex() {
     QFETCH(bool, touch);
     Screen screen;
     QList<int> tapped;
-    screen.overlay->setInputs({.order = threeItems(), .onToggleItem = [&](int i) { tapped.append(i); }});
+    screen.overlay->setInputs({.order = threeItemTicket(), .onToggleItem = [&](int i) { tapped.append(i); }});
     screen.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
 
@@ -252,7 +252,7 @@ void TestFocusedOrderOverlay::twoTapsToggleAndSaveTwice() {
     FocusedOrderOverlay *overlay = screen.overlay;
     // What the main screen does with a tap: a copy with the item's flag inverted becomes the focused
     // ticket, the overlay is redrawn from it, and the copy is saved.
-    RukOrder focused = threeItems();
+    RukOrder focused = threeItemTicket();
     QList<RukOrder> saved;
     std::function<void(int)> toggle;
     const auto inputs = [&] { return FocusedOrderOverlayInputs{.order = focused, .onToggleItem = toggle}; };
@@ -287,7 +287,7 @@ void TestFocusedOrderOverlay::closeRunsAfterThePress() {
     QPointer<FocusedOrderOverlay> overlay = screen.overlay;
     int closes = 0;
     // The main screen takes the overlay away when the focus is cleared.
-    overlay->setInputs({.order = threeItems(), .onClose = [&] {
+    overlay->setInputs({.order = threeItemTicket(), .onClose = [&] {
                             ++closes;
                             delete overlay.data();
                         }});
@@ -303,7 +303,7 @@ void TestFocusedOrderOverlay::deliveredButtonFollowsTheState() {
     int delivered = 0;
     OrderPrimaryActionState state{.visible = true, .enabled = true};
     const auto inputs = [&] {
-        return FocusedOrderOverlayInputs{.order = threeItems(),
+        return FocusedOrderOverlayInputs{.order = threeItemTicket(),
                                          .onDelivered = [&]() -> QCoro::Task<> {
                                              ++delivered;
                                              co_return;
@@ -331,7 +331,7 @@ void TestFocusedOrderOverlay::deliveredButtonFollowsTheState() {
 
 void TestFocusedOrderOverlay::routingDialogListsEveryItem() {
     Screen screen;
-    RukOrder order = threeItems();
+    RukOrder order = threeItemTicket();
     order.items = {order.items[0], cardItem(u"999"_s, u"לא ידוע"_s, 5, 9), questionsItem()};
     screen.overlay->setInputs({.order = order});
     screen.window.show();
@@ -378,7 +378,7 @@ void TestFocusedOrderOverlay::routingDialogListsEveryItem() {
 
 void TestFocusedOrderOverlay::routingDialogForAnEmptyTicket() {
     Screen screen;
-    RukOrder order = threeItems();
+    RukOrder order = threeItemTicket();
     order.items.clear();
     screen.overlay->setInputs({.order = order});
     screen.window.show();
@@ -394,7 +394,7 @@ void TestFocusedOrderOverlay::routingDialogForAnEmptyTicket() {
 
 void TestFocusedOrderOverlay::noDialogOnceTheOverlayHasGone() {
     Screen screen;
-    screen.overlay->setInputs({.order = threeItems()});
+    screen.overlay->setInputs({.order = threeItemTicket()});
     screen.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
 
@@ -423,7 +423,7 @@ void TestFocusedOrderOverlay::cardThatLeftIsNotUpdated() {
 
 void TestFocusedOrderOverlay::twoHundredItemsAllLoad() {
     Screen screen;
-    RukOrder order = threeItems();
+    RukOrder order = threeItemTicket();
     order.items.clear();
     for (int i = 0; i < 200; ++i) {
         RukItem item = i % 2 ? questionsItem() : commentItem(u"בלי בצל, חריף"_s);

@@ -8,8 +8,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Q_DECLARE_METATYPE(RukOrder)
-
 namespace {
 
 QStringList rowTexts(const FocusedOrderOverlayModel &model) {

@@ -46,8 +46,6 @@ DateTime asUtc(const DateTime &local) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(RukOrder)
-
 class TestRukCardLogic : public QObject {
     Q_OBJECT
 
