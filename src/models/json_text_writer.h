@@ -9,12 +9,15 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Writes records as compact JSON text straight into a byte array, field by field: the same bytes
 // dumpJson gives for the record's JSON form, without building that form first, so a long list of
 // records costs its text and nothing more. Records write themselves through writeJson(writer), which
 // JsonTreeWriter serves too, so that the two forms cannot drift apart. Keys are plain ASCII names.
+// The array holds the text once the outermost value is written (and whatever is written when the
+// writer goes).
 class JsonTextWriter {
 public:
     // Appends to `out`, which must outlive the writer.
@@ -45,13 +48,15 @@ public:
     void value(const Json &value);
 
 private:
-    class Sink;
-
     void key(const char *key);
     void separate();
     void text(const QString &text);
+    void flush();
 
     QByteArray &_out;
+    // The text written since the last flush: appending to a QByteArray piece by piece cost more than
+    // the pieces, so they gather here and reach the array in large parts.
+    std::string _pending;
     std::unique_ptr<nlohmann::detail::serializer<Json>> _serializer;
     // Per open object or array: whether it holds something yet.
     std::vector<bool> _filled;
