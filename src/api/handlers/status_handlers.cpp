@@ -43,9 +43,8 @@ QCoro::Task<> StatusHandlers::handleDashboard(const HttpRequest &request, HttpRe
         const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
         const QString level = query.value(u"log_level"_s, u"all"_s);
         const QString source = query.value(u"log_source"_s, u"all"_s);
-        // The log's thousand entries take some milliseconds of the event loop to decode, so they are
-        // decoded once, for the level counts and for the entries shown.
-        const QList<LogEntry> log = context.logService->getLogs();
+        // Decoded once, for the level counts and for the entries shown, without holding the event loop.
+        const QList<LogEntry> log = co_await context.logService->readLogs();
         const QList<LogEntry> entries = DashboardHtml::chooseEntries(log, level, source, limit);
         const QString page = DashboardHtml::generate(dashboardFigures(orders, log), level, source, limit,
                                                      entries, QDateTime::currentDateTime());
