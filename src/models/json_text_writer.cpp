@@ -7,16 +7,20 @@
 
 namespace {
 
-// The written text reaches the array in parts of about this size.
+// The written text reaches the parts in pieces of about this size.
 constexpr std::size_t flushSize = 1 << 20;
 
 // Appending to a QByteArray of Qt 6.4 grows it by just what is appended, which made writing a long
-// list copy it over and over; the capacity is doubled instead.
-void appendGrowing(QByteArray &out, const std::string &text) {
+// list copy it over and over; a part's capacity is doubled instead, up to the size of a part.
+void appendInParts(QList<QByteArray> &out, const std::string &text) {
     const auto length = qsizetype(text.size());
-    if (out.size() + length > out.capacity())
-        out.reserve(std::max(2 * out.capacity(), out.size() + length));
-    out.append(text.data(), length);
+    if (out.isEmpty() || out.constLast().size() + length > JsonTextWriter::partBytes)
+        out.append(QByteArray());
+    QByteArray &part = out.last();
+    if (part.size() + length > part.capacity())
+        part.reserve(
+            std::max(std::min(2 * part.capacity(), JsonTextWriter::partBytes), part.size() + length));
+    part.append(text.data(), length);
 }
 
 // The escape nlohmann's serializer writes for the byte, none for a byte it copies.
@@ -46,14 +50,15 @@ std::optional<std::string_view> escapeOf(char byte) {
 
 } // namespace
 
-JsonTextWriter::JsonTextWriter(QByteArray &out)
+JsonTextWriter::JsonTextWriter(QList<QByteArray> &out)
     : _out(out)
     , _serializer(std::make_unique<nlohmann::detail::serializer<Json>>(
           std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(_pending), ' ',
           Json::error_handler_t::replace)) {}
 
 JsonTextWriter::~JsonTextWriter() {
-    appendGrowing(_out, _pending);
+    if (!_pending.empty())
+        appendInParts(_out, _pending);
 }
 
 void JsonTextWriter::beginObject() {
@@ -162,10 +167,10 @@ void JsonTextWriter::text(const QString &text) {
     flush();
 }
 
-// Hands the pending text to the array once the outermost value is complete, or once it is large.
+// Hands the pending text to the parts once the outermost value is complete, or once it is large.
 void JsonTextWriter::flush() {
     if (_pending.empty() || (!_filled.empty() && _pending.size() < flushSize))
         return;
-    appendGrowing(_out, _pending);
+    appendInParts(_out, _pending);
     _pending.clear();
 }
