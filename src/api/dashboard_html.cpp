@@ -1,8 +1,8 @@
 #include "dashboard_html.h"
 
-#include "services/log_service.h"
-
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +30,12 @@ QString levelColour(const QString &level) {
 
 bool isFilter(const QString &text) {
     return !text.isEmpty() && text != u"all"_s;
+}
+
+QList<LogEntry> entriesWhere(const QList<LogEntry> &log, const std::function<bool(const LogEntry &)> &keep) {
+    QList<LogEntry> kept;
+    std::copy_if(log.cbegin(), log.cend(), std::back_inserter(kept), keep);
+    return kept;
 }
 
 // The filter text only picks which fixed option carries "selected"; it is never written itself.
@@ -153,13 +159,15 @@ int DashboardHtml::parseLimit(const QString &text) {
     return isInteger ? limit : defaultLimit;
 }
 
-QList<LogEntry> DashboardHtml::chooseEntries(const LogService &log, const QString &levelFilter,
+QList<LogEntry> DashboardHtml::chooseEntries(const QList<LogEntry> &log, const QString &levelFilter,
                                              const QString &sourceFilter, int limit) {
     if (isFilter(levelFilter))
-        return log.getLogsByLevel(levelFilter);
+        return entriesWhere(log,
+                            [&levelFilter](const LogEntry &entry) { return entry.level == levelFilter; });
     if (isFilter(sourceFilter))
-        return log.getLogsBySource(sourceFilter);
-    return log.getLogs(limit);
+        return entriesWhere(log,
+                            [&sourceFilter](const LogEntry &entry) { return entry.source == sourceFilter; });
+    return limit > 0 ? log.first(std::min(qsizetype(limit), log.size())) : log;
 }
 
 QString DashboardHtml::generate(const DashboardFigures &figures, const QString &levelFilter,

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 
-class LogService;
-
 // The figures the status page shows: order counts by state and level counts of the whole log.
 struct DashboardFigures {
     int totalOrders = 0;
@@ -30,10 +28,10 @@ public:
 
     // The "log_limit" query text as a number; a text that is not an integer (none given too) gives 100.
     static int parseLimit(const QString &text);
-    // The entries to show, newest first: a level filter other than "all" or empty wins and gives every
-    // entry of that level; else such a source filter gives every entry of that source; else the newest
-    // `limit` entries, all of them when the limit is 0 or less.
-    static QList<LogEntry> chooseEntries(const LogService &log, const QString &levelFilter,
+    // The entries of the log (LogService::getLogs(), newest first) to show: a level filter other than
+    // "all" or empty wins and gives every entry of that level; else such a source filter gives every
+    // entry of that source; else the newest `limit` entries, all of them when the limit is 0 or less.
+    static QList<LogEntry> chooseEntries(const QList<LogEntry> &log, const QString &levelFilter,
                                          const QString &sourceFilter, int limit);
 
     // The whole page; builtAt is shown as the time of "Last updated: ".

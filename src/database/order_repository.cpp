@@ -158,14 +158,16 @@ QList<Order> readOrderList(SqliteConnection &sqlite, const QString &sql, const Q
     return orders;
 }
 
-// Worker: the JSON array of those orders, each written as soon as it is read and then dropped.
-QByteArray readOrderListJson(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
-    QByteArray text;
-    JsonTextWriter writer(text);
+// Worker: the JSON array of those orders in parts, each order written as soon as it is read and then
+// dropped.
+QList<QByteArray> readOrderListJson(SqliteConnection &sqlite, const QString &sql,
+                                    const QList<SqlValue> &values) {
+    QList<QByteArray> parts;
+    JsonTextWriter writer(parts);
     writer.beginArray();
     forEachListedOrder(sqlite, sql, values, [&writer](const Order &order) { order.writeJson(writer); });
     writer.endArray();
-    return text;
+    return parts;
 }
 
 std::optional<Order> readOrderById(SqliteConnection &sqlite, const QString &id) {
@@ -381,21 +383,21 @@ QCoro::Task<QList<Order>> OrderRepository::readOrders(bool onlyActive, std::opti
     co_return orders;
 }
 
-QCoro::Task<QByteArray> OrderRepository::allOrdersJson() {
+QCoro::Task<QList<QByteArray>> OrderRepository::allOrdersJson() {
     return readOrdersJson(listQuery(false, std::nullopt).sql, {});
 }
 
-QCoro::Task<QByteArray> OrderRepository::activeOrdersJson() {
+QCoro::Task<QList<QByteArray>> OrderRepository::activeOrdersJson() {
     const ListQuery list = listQuery(true, std::nullopt);
     return readOrdersJson(list.sql, list.values);
 }
 
-QCoro::Task<QByteArray> OrderRepository::ordersByStatusJson(QString status) {
+QCoro::Task<QList<QByteArray>> OrderRepository::ordersByStatusJson(QString status) {
     return readOrdersJson(byStatusSql, {status});
 }
 
 // On the reading thread beside the worker: a long list never holds up the saves queued after it.
-QCoro::Task<QByteArray> OrderRepository::readOrdersJson(QString sql, QList<SqlValue> values) {
+QCoro::Task<QList<QByteArray>> OrderRepository::readOrdersJson(QString sql, QList<SqlValue> values) {
     const std::shared_ptr<DatabaseService> dbService = _dbService;
     const auto work = [sql, values](SqliteConnection &sqlite) {
         return readOrderListJson(sqlite, sql, values);

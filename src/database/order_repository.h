@@ -79,14 +79,14 @@ public:
     // that many of them, still oldest first.
     QCoro::Task<QList<Order>> activeOrders(std::optional<int> newest = std::nullopt);
 
-    // The JSON text of allOrders(), activeOrders() and getOrdersByStatus(status): an array of each
-    // order's JSON form (Order::toJson), written inside the read, one order at a time, so that neither
-    // the orders nor their JSON trees are ever held all at once. The read runs on the reading thread
-    // of DatabaseToolsWorker, not in the queue: it sees every commit made before it began, and saves
-    // never wait for it.
-    QCoro::Task<QByteArray> allOrdersJson();
-    QCoro::Task<QByteArray> activeOrdersJson();
-    QCoro::Task<QByteArray> ordersByStatusJson(QString status);
+    // The JSON text of allOrders(), activeOrders() and getOrdersByStatus(status), in the parts a
+    // JsonTextWriter gives: an array of each order's JSON form (Order::toJson), written inside the read,
+    // one order at a time, so that neither the orders nor their JSON trees are ever held all at once. The
+    // read runs on the reading thread of DatabaseToolsWorker, not in the queue: it sees every commit made
+    // before it began, and saves never wait for it.
+    QCoro::Task<QList<QByteArray>> allOrdersJson();
+    QCoro::Task<QList<QByteArray>> activeOrdersJson();
+    QCoro::Task<QList<QByteArray>> ordersByStatusJson(QString status);
 
     // The figures of every stored row, counted by the database from an index.
     QCoro::Task<OrderCounts> countOrders();
@@ -130,7 +130,7 @@ public:
 
 private:
     QCoro::Task<QList<Order>> readOrders(bool onlyActive, std::optional<int> limit);
-    QCoro::Task<QByteArray> readOrdersJson(QString sql, QList<SqlValue> values);
+    QCoro::Task<QList<QByteArray>> readOrdersJson(QString sql, QList<SqlValue> values);
 
     std::shared_ptr<DatabaseService> _dbService;
     std::shared_ptr<DatabaseQueue> _queue;

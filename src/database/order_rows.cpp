@@ -32,12 +32,16 @@ void integerToFlag(Json &object, const char *key, bool required) {
         object[key] = in.integer(key) == 1;
 }
 
-// The column's JSON text decoded in place; it must be a JSON object. Null stays null.
+// The column's JSON text decoded in place; it must be a JSON object. Null stays null. The text's bytes
+// are read where they stand, as a stored order's text is long.
 void decodeJsonColumn(Json &object, const char *key) {
-    const std::optional<QString> text = StoredObject(object, "A row").optionalText(key);
-    if (!text)
+    const Json *column = presentValue(object, key);
+    if (!column)
         return;
-    Json decoded = parseJson(*text);
+    if (!column->is_string())
+        throwWrongKind(key, "a string", *column);
+    const auto &text = column->get_ref<const std::string &>();
+    Json decoded = parseJson(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
     requireObject(decoded, key);
     object[key] = std::move(decoded);
 }

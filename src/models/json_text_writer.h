@@ -9,16 +9,25 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Writes records as compact JSON text straight into a byte array, field by field: the same bytes
 // dumpJson gives for the record's JSON form, without building that form first, so a long list of
 // records costs its text and nothing more. Records write themselves through writeJson(writer), which
 // JsonTreeWriter serves too, so that the two forms cannot drift apart. Keys are plain ASCII names.
+//
+// The text is handed over in parts of at most partBytes (a list of long records in several), each of
+// them large enough to be mapped by the allocator on its own: a part goes back to the system when it
+// is dropped, and dropping a long answer part by part as it is sent never holds the event loop for
+// the whole at once. The parts hold the text once the outermost value is written (and whatever is
+// written when the writer goes).
 class JsonTextWriter {
 public:
-    // Appends to `out`, which must outlive the writer.
-    explicit JsonTextWriter(QByteArray &out);
+    static constexpr qsizetype partBytes = qsizetype(32) << 20;
+
+    // Appends the parts to `out`, which must outlive the writer.
+    explicit JsonTextWriter(QList<QByteArray> &out);
     ~JsonTextWriter();
 
     JsonTextWriter(const JsonTextWriter &) = delete;
@@ -45,13 +54,15 @@ public:
     void value(const Json &value);
 
 private:
-    class Sink;
-
     void key(const char *key);
     void separate();
     void text(const QString &text);
+    void flush();
 
-    QByteArray &_out;
+    QList<QByteArray> &_out;
+    // The text written since the last flush: appending to a QByteArray piece by piece cost more than
+    // the pieces, so they gather here and reach the parts a megabyte at a time.
+    std::string _pending;
     std::unique_ptr<nlohmann::detail::serializer<Json>> _serializer;
     // Per open object or array: whether it holds something yet.
     std::vector<bool> _filled;

@@ -3,7 +3,10 @@
 #include "preferences/preference_store.h"
 #include "utils/kordal_error.h"
 
+#include <QCoroTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,6 +61,24 @@ bool isFailedExchange(const LogEntry &entry) {
     return entry.details->contains(u"\"error\""_s);
 }
 
+// Entries decoded in one turn of the event loop: a long one (an order's request body) takes some 15 µs.
+constexpr qsizetype entriesPerTurn = 100;
+
+QStringList storedTexts() {
+    return PreferenceStore::instance().getStringList(PreferenceStore::logsKey()).value_or(QStringList());
+}
+
+// Appends the entries of texts[from, to); false when one of them does not decode.
+bool decodeInto(QList<LogEntry> &entries, const QStringList &texts, qsizetype from, qsizetype to) {
+    try {
+        for (qsizetype at = from; at < to; ++at)
+            entries.append(LogEntry::fromJson(parseJson(texts.at(at))));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void LogService::addLog(const QString &level, const QString &message, const std::optional<QString> &details,
@@ -77,19 +98,28 @@ void LogService::addLog(const QString &level, const QString &message, const std:
 }
 
 QList<LogEntry> LogService::getLogs(int limit) const {
-    const QStringList texts =
-        PreferenceStore::instance().getStringList(PreferenceStore::logsKey()).value_or(QStringList());
+    const QStringList texts = storedTexts();
     QList<LogEntry> entries;
     entries.reserve(texts.size());
-    try {
-        for (const QString &text : texts)
-            entries.append(LogEntry::fromJson(parseJson(text)));
-    } catch (const std::exception &) {
+    if (!decodeInto(entries, texts, 0, texts.size()))
         return {};
-    }
     if (limit > 0 && entries.size() > limit)
         entries.resize(limit);
     return entries;
+}
+
+QCoro::Task<QList<LogEntry>> LogService::readLogs() const {
+    // The texts as they are now (shared, not copied): what is appended meanwhile is not read.
+    const QStringList texts = storedTexts();
+    QList<LogEntry> entries;
+    entries.reserve(texts.size());
+    for (qsizetype from = 0; from < texts.size(); from += entriesPerTurn) {
+        if (from > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!decodeInto(entries, texts, from, std::min(texts.size(), from + entriesPerTurn)))
+            co_return {};
+    }
+    co_return entries;
 }
 
 QList<LogEntry> LogService::getLogsBySource(const QString &source) const {

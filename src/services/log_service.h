@@ -3,6 +3,7 @@
 #include "log_entry.h"
 #include "utils/json_helpers.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -37,6 +38,9 @@ public:
     // The entries, newest first; a limit above 0 keeps only the first `limit`. When a stored text does
     // not decode as an entry, every reader gives an empty list.
     QList<LogEntry> getLogs(int limit = 0) const;
+    // All the entries as getLogs() gives them when it is called, decoded a slice at a time with a turn of
+    // the event loop between slices: a log of long entries takes milliseconds to decode.
+    QCoro::Task<QList<LogEntry>> readLogs() const;
     QList<LogEntry> getLogsBySource(const QString &source) const;
     QList<LogEntry> getLogsByLevel(const QString &level) const;
     QList<LogEntry> getSmsLogs() const;

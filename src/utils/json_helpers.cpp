@@ -2,6 +2,9 @@
 
 #include "kordal_error.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -33,13 +36,104 @@ bool nestsDeeperThan(const QByteArray &text, int limit) {
     return false;
 }
 
+// Builds the tree nlohmann's own DOM parser builds, duplicate keys included (the last value, in the
+// place of the first). That parser adds each member to its object as soon as it reads the key; an
+// ordered object is a vector of pairs with constant keys, which it copies, subtrees and all, whenever
+// it grows, and that made parsing a stored order copy most of it several times over. Here the members
+// of an open object are gathered first and moved into the object, sized once, when it closes.
+class TreeBuilder {
+public:
+    bool null() { return add(nullptr); }
+    bool boolean(bool flag) { return add(flag); }
+    bool number_integer(Json::number_integer_t number) { return add(number); }
+    bool number_unsigned(Json::number_unsigned_t number) { return add(number); }
+    bool number_float(Json::number_float_t number, const Json::string_t &) { return add(number); }
+    bool string(Json::string_t &text) { return add(text); }
+    bool binary(Json::binary_t &bytes) { return add(std::move(bytes)); }
+
+    bool start_object(std::size_t) {
+        Open &object = open();
+        object.isArray = false;
+        object.members.clear();
+        return true;
+    }
+    bool key(Json::string_t &key) {
+        _open[_depth - 1].members.emplace_back(key, nullptr);
+        return true;
+    }
+    bool end_object() {
+        std::vector<Member> &members = _open[--_depth].members;
+        Json object(Json::value_t::object);
+        Json::object_t &map = object.get_ref<Json::object_t &>();
+        map.reserve(members.size());
+        for (Member &member : members) {
+            const auto same = std::find_if(map.begin(), map.end(), [&member](const auto &placed) {
+                return placed.first == member.first;
+            });
+            if (same == map.end())
+                map.emplace_back(std::move(member.first), std::move(member.second));
+            else
+                same->second = std::move(member.second);
+        }
+        return add(std::move(object));
+    }
+    bool start_array(std::size_t) {
+        Open &array = open();
+        array.isArray = true;
+        array.array = Json::array();
+        return true;
+    }
+    bool end_array() { return add(std::move(_open[--_depth].array)); }
+
+    // Throws what nlohmann's parser would throw.
+    template<typename Exception> bool parse_error(std::size_t, const std::string &, const Exception &error) {
+        throw error;
+    }
+
+    Json take() { return std::move(_root); }
+
+private:
+    using Member = std::pair<std::string, Json>;
+    // An open object or array; kept for the next one at its depth, so that the members' vector is reused.
+    struct Open {
+        bool isArray = false;
+        std::vector<Member> members;
+        Json array;
+    };
+
+    Open &open() {
+        if (_depth == _open.size())
+            _open.emplace_back();
+        return _open[_depth++];
+    }
+
+    template<typename Value> bool add(Value &&value) {
+        if (_depth == 0) {
+            _root = Json(std::forward<Value>(value));
+            return true;
+        }
+        Open &parent = _open[_depth - 1];
+        if (parent.isArray)
+            parent.array.get_ref<Json::array_t &>().emplace_back(std::forward<Value>(value));
+        else
+            parent.members.back().second = Json(std::forward<Value>(value));
+        return true;
+    }
+
+    std::vector<Open> _open;
+    std::size_t _depth = 0;
+    Json _root;
+};
+
 } // namespace
 
 Json parseJson(const QByteArray &text) {
     if (nestsDeeperThan(text, maxJsonDepth))
         throw FormatError(u"JSON nested deeper than %1 levels"_s.arg(maxJsonDepth));
     try {
-        return Json::parse(text.cbegin(), text.cend());
+        TreeBuilder builder;
+        Json::sax_parse(text.cbegin(), text.cend(), &builder);
+        return builder.take();
     } catch (const Json::exception &error) {
         throw FormatError(QString::fromUtf8(error.what()));
     }

@@ -220,13 +220,14 @@ void TestDashboardHtml::choosesEntries() {
     log.addLog(u"error"_s, u"e2"_s, {}, u"sms"_s);
     log.addLog(u"info"_s, u"i2"_s, {}, u"sms"_s);
     log.addLog(u"error"_s, u"e3"_s, {}, u"api"_s);
-    QCOMPARE(messages(DashboardHtml::chooseEntries(log, level, source, limit)), expected);
+    QCOMPARE(messages(DashboardHtml::chooseEntries(log.getLogs(), level, source, limit)), expected);
 }
 
 void TestDashboardHtml::showsNoLogsFoundForEmptyLog() {
     LogService log;
     const QString page = DashboardHtml::generate(
-        {}, u"all"_s, u"all"_s, 100, DashboardHtml::chooseEntries(log, u"all"_s, u"all"_s, 100), QDateTime());
+        {}, u"all"_s, u"all"_s, 100, DashboardHtml::chooseEntries(log.getLogs(), u"all"_s, u"all"_s, 100),
+        QDateTime());
     QVERIFY(page.contains(u"<div class=\"no-logs\">No logs found</div>"_s));
     QVERIFY(page.contains(u">Errors: 0<"_s));
     QVERIFY(page.contains(u">Warnings: 0<"_s));

@@ -418,13 +418,13 @@ void TestOrderRepository::writesListsAsTheirRecordsJson() {
                 array.push_back(order.toJson());
             return dumpJson(array);
         };
-        const QByteArray all = co_await orders.allOrdersJson();
+        const QByteArray all = (co_await orders.allOrdersJson()).join();
         CO_COMPARE(all, asJson(co_await orders.allOrders()));
-        const QByteArray active = co_await orders.activeOrdersJson();
+        const QByteArray active = (co_await orders.activeOrdersJson()).join();
         CO_COMPARE(active, asJson(co_await orders.activeOrders()));
-        const QByteArray ready = co_await orders.ordersByStatusJson(u"ready"_s);
+        const QByteArray ready = (co_await orders.ordersByStatusJson(u"ready"_s)).join();
         CO_COMPARE(ready, asJson(co_await orders.getOrdersByStatus(u"ready"_s)));
-        const QByteArray none = co_await orders.ordersByStatusJson(u"none"_s);
+        const QByteArray none = (co_await orders.ordersByStatusJson(u"none"_s)).join();
         CO_COMPARE(none, QByteArray("[]"));
     });
 }
@@ -794,11 +794,11 @@ void TestOrderRepository::writesListsWhileTheWorkerIsBusy() {
                                      sampleOrder(u"second"_s, sampleTime(1))};
         co_await saveAll(stored);
         OrderRepository orders = repository();
-        const QByteArray expected = co_await orders.allOrdersJson();
+        const QByteArray expected = (co_await orders.allOrdersJson()).join();
         const DatabaseConnection connection = co_await _db->database();
         WorkerGate gate;
         gate.shut(connection);
-        const QByteArray listed = co_await orders.allOrdersJson();
+        const QByteArray listed = (co_await orders.allOrdersJson()).join();
         CO_COMPARE(listed, expected);
         gate.open();
     });

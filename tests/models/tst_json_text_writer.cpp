@@ -60,13 +60,13 @@ Order orderWithNumber(double amount) {
 }
 
 QByteArray textOf(const QList<Order> &orders) {
-    QByteArray text;
-    JsonTextWriter writer(text);
+    QList<QByteArray> parts;
+    JsonTextWriter writer(parts);
     writer.beginArray();
     for (const Order &order : orders)
         order.writeJson(writer);
     writer.endArray();
-    return text;
+    return parts.join();
 }
 
 } // namespace
@@ -80,6 +80,7 @@ private slots:
     void writesWhatTheTreeDumps_data();
     void writesWhatTheTreeDumps();
     void writesListsAsTheTreeDumps();
+    void writesLongTextInParts();
 };
 
 void TestJsonTextWriter::writesWhatTheTreeDumps_data() {
@@ -97,10 +98,10 @@ void TestJsonTextWriter::writesWhatTheTreeDumps_data() {
 
 void TestJsonTextWriter::writesWhatTheTreeDumps() {
     QFETCH(Order, order);
-    QByteArray text;
-    JsonTextWriter writer(text);
+    QList<QByteArray> parts;
+    JsonTextWriter writer(parts);
     order.writeJson(writer);
-    QCOMPARE(text, dumpJson(order.toJson()));
+    QCOMPARE(parts.join(), dumpJson(order.toJson()));
 }
 
 void TestJsonTextWriter::writesListsAsTheTreeDumps() {
@@ -110,6 +111,25 @@ void TestJsonTextWriter::writesListsAsTheTreeDumps() {
         list.push_back(order.toJson());
     QCOMPARE(textOf(orders), dumpJson(list));
     QCOMPARE(textOf({}), QByteArray("[]"));
+}
+
+// A text longer than a part comes in parts of at most that size, the same bytes joined.
+void TestJsonTextWriter::writesLongTextInParts() {
+    const QString line(1 << 20, u'\n');
+    QList<QByteArray> parts;
+    Json list = Json::array();
+    {
+        JsonTextWriter writer(parts);
+        writer.beginArray();
+        for (qsizetype written = 0; written <= JsonTextWriter::partBytes; written += 2 * line.size()) {
+            writer.value(toJson(line));
+            list.push_back(toJson(line));
+        }
+        writer.endArray();
+    }
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(parts.constFirst().size() <= JsonTextWriter::partBytes);
+    QCOMPARE(parts.join(), dumpJson(list));
 }
 
 KORDAL_TEST_MAIN(TestJsonTextWriter)

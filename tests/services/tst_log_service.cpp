@@ -42,6 +42,7 @@ private slots:
     void readsEntries_data();
     void readsEntries();
     void filtersBySourceAndLevel();
+    void readsLogsInSlicesAsGetLogs();
     void logsApiExchange_data();
     void logsApiExchange();
     void listsFailedApiExchanges_data();
@@ -190,6 +191,28 @@ void TestLogService::filtersBySourceAndLevel() {
     QCOMPARE(messages(_log.getLogsBySource(u"api"_s)), QStringList({u"request"_s}));
     QCOMPARE(messages(_log.getLogsByLevel(u"error"_s)), QStringList({u"no source"_s, u"sms failed"_s}));
     QCOMPARE(_log.getLogsBySource(u"SMS"_s), QList<LogEntry>());
+}
+
+// What the slices give is what getLogs() gave when the reading began, though entries come meanwhile,
+// and nothing when a text of a later slice does not decode.
+void TestLogService::readsLogsInSlicesAsGetLogs() {
+    for (int i = 0; i < 250; ++i)
+        _log.addLog(i % 2 ? u"info"_s : u"error"_s, QString::number(i), u"details"_s, u"api"_s);
+    const QList<LogEntry> before = _log.getLogs();
+    QList<LogEntry> read;
+    runCoroutine([this, &read]() -> QCoro::Task<> {
+        QCoro::Task<QList<LogEntry>> reading = _log.readLogs();
+        _log.addLog(u"info"_s, u"meanwhile"_s);
+        read = co_await reading;
+    });
+    QCOMPARE(read, before);
+
+    const QStringList seeded = storedTexts() << u"{not json"_s;
+    runCoroutine([&seeded, this, &read]() -> QCoro::Task<> {
+        co_await PreferenceStore::instance().setStringList(PreferenceStore::logsKey(), seeded);
+        read = co_await _log.readLogs();
+    });
+    QCOMPARE(read, QList<LogEntry>());
 }
 
 void TestLogService::logsApiExchange_data() {

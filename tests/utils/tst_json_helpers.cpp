@@ -13,6 +13,8 @@ private slots:
     void parsesOrRefuses_data();
     void parsesOrRefuses();
     void keepsKeyOrder();
+    void buildsTheTreeNlohmannBuilds_data();
+    void buildsTheTreeNlohmannBuilds();
     void dumpReplacesInvalidUtf8();
 };
 
@@ -49,6 +51,24 @@ void TestJsonHelpers::keepsKeyOrder() {
     const Json value = parseJson(QByteArray(R"({"z":1,"a":"שלום","m":[true,null]})"));
     QCOMPARE(dumpJsonText(value), uR"({"z":1,"a":"שלום","m":[true,null]})"_s);
     QCOMPARE(toQString(value["a"]), u"שלום"_s);
+}
+
+void TestJsonHelpers::buildsTheTreeNlohmannBuilds_data() {
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("a value alone") << QByteArray(R"("x")");
+    QTest::newRow("numbers of every kind") << QByteArray(R"([0,-1,18446744073709551615,1.5e-3,-0.0,1E2])");
+    QTest::newRow("nested objects and arrays")
+        << QByteArray(R"({"a":{"b":[{},[],[{"c":null}]],"d":{"e":{"f":true}}},"g":[[1],[2,{"h":false}]]})");
+    QTest::newRow("a key twice: the last value, in the first one's place")
+        << QByteArray(R"({"a":1,"b":{"x":[1]},"a":{"y":2},"c":3,"b":[]})");
+    QTest::newRow("a key twice in a nested object") << QByteArray(R"([{"k":1,"k":{"k":2,"k":3}}])");
+}
+
+void TestJsonHelpers::buildsTheTreeNlohmannBuilds() {
+    QFETCH(QByteArray, text);
+    const Json expected = Json::parse(text.cbegin(), text.cend());
+    QCOMPARE(dumpJson(parseJson(text)), dumpJson(expected));
 }
 
 void TestJsonHelpers::dumpReplacesInvalidUtf8() {

@@ -154,12 +154,13 @@ markLegacyItemReady(const HttpRequest &request, HttpResponseWriter &response, co
 QCoro::Task<> OrderHandlers::handleGetAllOrders(const HttpRequest &request, HttpResponseWriter &response,
                                                 const ApiContext &context) {
     const bool onlyActive = parseQueryParameters(request.query).value(u"only_active"_s) == u"true";
-    QCoro::Task<QByteArray> reading =
+    QCoro::Task<QList<QByteArray>> reading =
         onlyActive ? context.orderRepository->activeOrdersJson() : context.orderRepository->allOrdersJson();
     // Written on the database worker; the list stands in the answer twice but is held once.
-    const QByteArray orders = co_await std::move(reading);
-    ApiHttp::sendJsonText(response, 200,
-                          {R"({"success":true,"orders":)", orders, R"(,"data":)", orders, "}"});
+    const QList<QByteArray> orders = co_await std::move(reading);
+    QList<QByteArray> pieces{R"({"success":true,"orders":)"};
+    pieces << orders << R"(,"data":)" << orders << "}";
+    ApiHttp::sendJsonText(response, 200, std::move(pieces));
 }
 
 QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &, HttpResponseWriter &response,
@@ -175,9 +176,11 @@ QCoro::Task<> OrderHandlers::handleGetOrderById(const HttpRequest &, HttpRespons
 
 QCoro::Task<> OrderHandlers::handleGetOrdersByStatus(const HttpRequest &, HttpResponseWriter &response,
                                                      const ApiContext &context) {
-    const QByteArray orders =
+    const QList<QByteArray> orders =
         co_await context.orderRepository->ordersByStatusJson(context.routeParams.value(u"status"_s));
-    ApiHttp::sendJsonText(response, 200, {R"({"success":true,"data":)", orders, "}"});
+    QList<QByteArray> pieces{R"({"success":true,"data":)"};
+    pieces << orders << "}";
+    ApiHttp::sendJsonText(response, 200, std::move(pieces));
 }
 
 QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpResponseWriter &response,

@@ -17,7 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-DashboardFigures dashboardFigures(const OrderCounts &orders, const LogService &log) {
+DashboardFigures dashboardFigures(const OrderCounts &orders, const QList<LogEntry> &log) {
     DashboardFigures figures;
     figures.totalOrders = orders.total;
     figures.activeOrders = orders.total - orders.completed;
@@ -25,8 +25,7 @@ DashboardFigures dashboardFigures(const OrderCounts &orders, const LogService &l
     figures.preparing = orders.preparing;
     figures.ready = orders.ready;
     figures.delivered = orders.delivered;
-    // The log is read (its thousand entries parsed) once for the three counts, not once for each.
-    for (const LogEntry &entry : log.getLogs()) {
+    for (const LogEntry &entry : log) {
         figures.errors += entry.level == u"error" ? 1 : 0;
         figures.warnings += entry.level == u"warning" ? 1 : 0;
         figures.info += entry.level == u"info" ? 1 : 0;
@@ -44,7 +43,8 @@ QCoro::Task<> StatusHandlers::handleDashboard(const HttpRequest &request, HttpRe
         const int limit = DashboardHtml::parseLimit(query.value(u"log_limit"_s));
         const QString level = query.value(u"log_level"_s, u"all"_s);
         const QString source = query.value(u"log_source"_s, u"all"_s);
-        const LogService &log = *context.logService;
+        // Decoded once, for the level counts and for the entries shown, without holding the event loop.
+        const QList<LogEntry> log = co_await context.logService->readLogs();
         const QList<LogEntry> entries = DashboardHtml::chooseEntries(log, level, source, limit);
         const QString page = DashboardHtml::generate(dashboardFigures(orders, log), level, source, limit,
                                                      entries, QDateTime::currentDateTime());
