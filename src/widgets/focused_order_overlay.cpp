@@ -298,23 +298,36 @@ void FocusedOrderOverlay::resizeEvent(QResizeEvent *event) {
     _placePanel();
 }
 
-void FocusedOrderOverlay::paintEvent(QPaintEvent *) {
+void FocusedOrderOverlay::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    const QRect panel = _panel->geometry();
+    const QRect band(panel.topLeft(), QSize(panel.width(), _header->height()));
+    // Inside the panel, clear of its rounded corners, all is white under the band. Most repaints lie there
+    // (cards added, printer names arriving), and the dark layer and the shadow blended under the white
+    // would not show.
+    const QRegion plain = QRegion(panel.adjusted(panelRadius, 0, -panelRadius, 0)) |
+                          QRegion(panel.adjusted(0, panelRadius, 0, -panelRadius));
+    painter.setClipRegion(event->region() & plain);
+    painter.fillRect(panel, panelFill);
+    painter.fillRect(band, headerBand);
+    const QRegion around = event->region() - plain;
+    if (around.isEmpty())
+        return;
+    painter.setClipRegion(around);
     painter.fillRect(rect(), dimmed);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = _panel->geometry();
     // A soft shadow: rings of falling strength around the panel, a little lower than it.
     painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 6));
     for (int ring = shadowSpread; ring > 0; --ring) {
-        painter.setBrush(QColor(0, 0, 0, 6));
-        const QRectF shadow = panel.adjusted(-ring, -ring + 4, ring, ring + 4);
+        const QRectF shadow = QRectF(panel).adjusted(-ring, -ring + 4, ring, ring + 4);
         painter.drawRoundedRect(shadow, panelRadius + ring, panelRadius + ring);
     }
     QPainterPath outline;
-    outline.addRoundedRect(panel, panelRadius, panelRadius);
+    outline.addRoundedRect(QRectF(panel), panelRadius, panelRadius);
     painter.fillPath(outline, panelFill);
-    painter.setClipPath(outline);
-    painter.fillRect(QRectF(panel.topLeft(), QSizeF(panel.width(), _header->height())), headerBand);
+    painter.setClipPath(outline, Qt::IntersectClip);
+    painter.fillRect(band, headerBand);
 }
 
 // The dark layer takes every press, release, move and wheel turn that reaches it and does nothing.
