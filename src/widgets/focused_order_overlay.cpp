@@ -86,7 +86,8 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     , _itemsHeading(new CardLabel(_body))
     , _items(new WidgetColumn(12, _body))
     , _primaryRow(new QWidget(_body))
-    , _primary(new OrderPrimaryActionButton(_primaryRow)) {
+    , _primary(new OrderPrimaryActionButton(_primaryRow))
+    , _moreCards(new QTimer(this)) {
     setObjectName(u"focused_order_overlay"_s);
     // Presses, touches (reaching widgets as mouse events) and wheel turns that nothing inside took stop
     // here instead of travelling on to the screen below.
@@ -162,6 +163,11 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     connect(_header, &OverlayHeader::routingRequested, this, [this] {
         detach(showRoutingCodesDialog(), u"FocusedOrderOverlay: Error showing routing codes: "_s);
     });
+    // A timer rather than a queued call: the loop runs it once the cards before have been laid out and
+    // painted, and lets other timers run in between.
+    _moreCards->setSingleShot(true);
+    _moreCards->setInterval(0);
+    connect(_moreCards, &QTimer::timeout, this, [this] { _addCards(cardsPerTurn); });
     _primary->setOnPressed([this] {
         if (const auto delivered = _inputs.onDelivered)
             detach(delivered(), u"FocusedOrderOverlay: Error marking the order delivered: "_s);
@@ -247,13 +253,8 @@ void FocusedOrderOverlay::_addCards(int count) {
         _items->append(added);
         _cards.append(added);
     }
-    if (_cards.size() < _inputs.order.items.size() && !_moreCardsQueued) {
-        _moreCardsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            _moreCardsQueued = false;
-            _addCards(cardsPerTurn);
-        });
-    }
+    if (_cards.size() < _inputs.order.items.size() && !_moreCards->isActive())
+        _moreCards->start();
 }
 
 void FocusedOrderOverlay::_applyPrimary() {

@@ -18,6 +18,7 @@ class OverlayItemCard;
 struct OverlayItemCardInputs;
 class QFrame;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class WidgetColumn;
 
@@ -85,7 +86,6 @@ private:
     bool _applied = false;
     // A second press while the look-ups run opens no second overview.
     bool _routingLookupRunning = false;
-    bool _moreCardsQueued = false;
 
     QWidget *const _panel;
     OverlayHeader *const _header;
@@ -98,6 +98,7 @@ private:
     WidgetColumn *const _items;
     QWidget *const _primaryRow;
     OrderPrimaryActionButton *const _primary;
+    QTimer *const _moreCards;
     OverlayChip *_methodChip = nullptr;
     QList<OverlayItemCard *> _cards;
 };
