@@ -52,14 +52,13 @@ int WidgetColumn::_heightAt(const QWidget *child, int width) const {
     return qBound(child->minimumHeight(), height, child->maximumHeight());
 }
 
-QSize WidgetColumn::_hintOf(const QWidget *child, Hint hint, KeptHint kept) const {
+QSize WidgetColumn::_minimumHintOf(const QWidget *child) const {
     Measured *measured = _measured(child);
     if (!measured)
-        return (child->*hint)();
-    std::optional<QSize> &value = measured->*kept;
-    if (!value)
-        value = (child->*hint)();
-    return *value;
+        return child->minimumSizeHint();
+    if (!measured->minimumHint)
+        measured->minimumHint = child->minimumSizeHint();
+    return *measured->minimumHint;
 }
 
 int WidgetColumn::heightForWidth(int width) const {
@@ -70,20 +69,20 @@ int WidgetColumn::heightForWidth(int width) const {
     return shown.isEmpty() ? 0 : height + _spacing * int(shown.size() - 1);
 }
 
+// The stacked children at the column's own width (at least the narrowest it can be). The layouts above
+// ask for the height at the width of the hint, and at a width other than the one the children are laid
+// out at, every new or changed child would be measured once more.
 QSize WidgetColumn::sizeHint() const {
-    return _stacked(&QWidget::sizeHint, &Measured::hint);
+    const int hintWidth = qMax(width(), minimumSizeHint().width());
+    return QSize(hintWidth, heightForWidth(hintWidth));
 }
 
+// Sums the children's minimum hints, as a box layout does.
 QSize WidgetColumn::minimumSizeHint() const {
-    return _stacked(&QWidget::minimumSizeHint, &Measured::minimumHint);
-}
-
-// Sums the children's hints, as a box layout does.
-QSize WidgetColumn::_stacked(Hint hint, KeptHint kept) const {
     const QList<QWidget *> shown = _shown();
     QSize size(0, shown.isEmpty() ? 0 : _spacing * int(shown.size() - 1));
     for (const QWidget *child : shown) {
-        const QSize childSize = _hintOf(child, hint, kept);
+        const QSize childSize = _minimumHintOf(child);
         size = QSize(qMax(size.width(), childSize.width()), size.height() + childSize.height());
     }
     return size;

@@ -36,20 +36,16 @@ protected:
 private:
     // What a child answered so far.
     struct Measured {
-        std::optional<QSize> hint;
         std::optional<QSize> minimumHint;
         QHash<int, int> heights;
     };
-    using Hint = QSize (QWidget::*)() const;
-    using KeptHint = std::optional<QSize> Measured::*;
 
     // The shown children, in order.
     QList<QWidget *> _shown() const;
     // None for a child without a layout: its changes reach the column alone, not saying whose they are.
     Measured *_measured(const QWidget *child) const;
     int _heightAt(const QWidget *child, int width) const;
-    QSize _hintOf(const QWidget *child, Hint hint, KeptHint kept) const;
-    QSize _stacked(Hint hint, KeptHint kept) const;
+    QSize _minimumHintOf(const QWidget *child) const;
     void _place();
 
     const int _spacing;
