@@ -14,6 +14,7 @@
 #include "widgets/routing_overview_dialog.h"
 #include "widgets/widget_column.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,10 +38,11 @@ const QColor panelText(0x212121);
 constexpr int panelRadius = 16;
 constexpr int panelMargin = 20;
 constexpr int shadowSpread = 14;
-// A long ticket opens with the cards of about one panel and makes the rest a few per turn of the event
-// loop, so it paints at once and no turn holds the loop for the whole list.
+// A long ticket opens with the cards of about one panel and makes the rest in later turns of the event
+// loop, each turn as many as fit in a few milliseconds (at least one), so it paints at once and no turn
+// holds the loop for long, however slow the machine.
 constexpr int cardsAtOnce = 6;
-constexpr int cardsPerTurn = 3;
+constexpr std::chrono::nanoseconds lateCardsTurnBudget = std::chrono::milliseconds(3);
 
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
@@ -167,7 +171,7 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     // painted, and lets other timers run in between.
     _moreCards->setSingleShot(true);
     _moreCards->setInterval(0);
-    connect(_moreCards, &QTimer::timeout, this, [this] { _addCards(cardsPerTurn); });
+    connect(_moreCards, &QTimer::timeout, this, &FocusedOrderOverlay::_addLateCards);
     _primary->setOnPressed([this] {
         if (const auto delivered = _inputs.onDelivered)
             detach(delivered(), u"FocusedOrderOverlay: Error marking the order delivered: "_s);
@@ -244,15 +248,33 @@ OverlayItemCardInputs FocusedOrderOverlay::_cardInputs(int index) const {
 
 void FocusedOrderOverlay::_addCards(int count) {
     const int wanted = qMin(int(_inputs.order.items.size()), int(_cards.size()) + count);
-    while (_cards.size() < wanted) {
-        auto *added = new OverlayItemCard(_cardInputs(int(_cards.size())), _items);
-        connect(added, &OverlayItemCard::tapped, this, [this](int index) {
-            if (const auto toggle = _inputs.onToggleItem)
-                toggle(index);
-        });
-        _items->append(added);
-        _cards.append(added);
+    while (_cards.size() < wanted)
+        _addCard();
+    _queueLateCards();
+}
+
+void FocusedOrderOverlay::_addLateCards() {
+    QElapsedTimer turn;
+    turn.start();
+    while (_cards.size() < _inputs.order.items.size()) {
+        _addCard();
+        if (std::chrono::nanoseconds(turn.nsecsElapsed()) >= lateCardsTurnBudget)
+            break;
     }
+    _queueLateCards();
+}
+
+void FocusedOrderOverlay::_addCard() {
+    auto *added = new OverlayItemCard(_cardInputs(int(_cards.size())), _items);
+    connect(added, &OverlayItemCard::tapped, this, [this](int index) {
+        if (const auto toggle = _inputs.onToggleItem)
+            toggle(index);
+    });
+    _items->append(added);
+    _cards.append(added);
+}
+
+void FocusedOrderOverlay::_queueLateCards() {
     if (_cards.size() < _inputs.order.items.size() && !_moreCards->isActive())
         _moreCards->start();
 }

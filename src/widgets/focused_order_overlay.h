@@ -76,8 +76,12 @@ private:
     void _applyMethod();
     void _applyItems();
     OverlayItemCardInputs _cardInputs(int index) const;
-    // Makes up to `count` more cards, then queues the next few for a later turn until every item has one.
+    // Makes up to `count` more cards, then queues the rest for later turns until every item has one.
     void _addCards(int count);
+    // One turn's share of the queued cards.
+    void _addLateCards();
+    void _addCard();
+    void _queueLateCards();
     void _applyPrimary();
     void _placePanel();
 
