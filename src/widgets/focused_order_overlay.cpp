@@ -14,6 +14,7 @@
 #include "widgets/routing_overview_dialog.h"
 #include "widgets/widget_column.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,10 +38,11 @@ const QColor panelText(0x212121);
 constexpr int panelRadius = 16;
 constexpr int panelMargin = 20;
 constexpr int shadowSpread = 14;
-// A long ticket opens with the cards of about one panel and makes the rest a few per turn of the event
-// loop, so it paints at once and no turn holds the loop for the whole list.
+// A long ticket opens with the cards of about one panel and makes the rest in later turns of the event
+// loop, each turn as many as fit in a few milliseconds (at least one), so it paints at once and no turn
+// holds the loop for long, however slow the machine.
 constexpr int cardsAtOnce = 6;
-constexpr int cardsPerTurn = 3;
+constexpr std::chrono::nanoseconds lateCardsTurnBudget = std::chrono::milliseconds(3);
 
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
@@ -86,7 +90,8 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     , _itemsHeading(new CardLabel(_body))
     , _items(new WidgetColumn(12, _body))
     , _primaryRow(new QWidget(_body))
-    , _primary(new OrderPrimaryActionButton(_primaryRow)) {
+    , _primary(new OrderPrimaryActionButton(_primaryRow))
+    , _moreCards(new QTimer(this)) {
     setObjectName(u"focused_order_overlay"_s);
     // Presses, touches (reaching widgets as mouse events) and wheel turns that nothing inside took stop
     // here instead of travelling on to the screen below.
@@ -162,6 +167,11 @@ FocusedOrderOverlay::FocusedOrderOverlay(QWidget *parent)
     connect(_header, &OverlayHeader::routingRequested, this, [this] {
         detach(showRoutingCodesDialog(), u"FocusedOrderOverlay: Error showing routing codes: "_s);
     });
+    // A timer rather than a queued call: the loop runs it once the cards before have been laid out and
+    // painted, and lets other timers run in between.
+    _moreCards->setSingleShot(true);
+    _moreCards->setInterval(0);
+    connect(_moreCards, &QTimer::timeout, this, &FocusedOrderOverlay::_addLateCards);
     _primary->setOnPressed([this] {
         if (const auto delivered = _inputs.onDelivered)
             detach(delivered(), u"FocusedOrderOverlay: Error marking the order delivered: "_s);
@@ -238,22 +248,35 @@ OverlayItemCardInputs FocusedOrderOverlay::_cardInputs(int index) const {
 
 void FocusedOrderOverlay::_addCards(int count) {
     const int wanted = qMin(int(_inputs.order.items.size()), int(_cards.size()) + count);
-    while (_cards.size() < wanted) {
-        auto *added = new OverlayItemCard(_cardInputs(int(_cards.size())), _items);
-        connect(added, &OverlayItemCard::tapped, this, [this](int index) {
-            if (const auto toggle = _inputs.onToggleItem)
-                toggle(index);
-        });
-        _items->append(added);
-        _cards.append(added);
+    while (_cards.size() < wanted)
+        _addCard();
+    _queueLateCards();
+}
+
+void FocusedOrderOverlay::_addLateCards() {
+    QElapsedTimer turn;
+    turn.start();
+    while (_cards.size() < _inputs.order.items.size()) {
+        _addCard();
+        if (std::chrono::nanoseconds(turn.nsecsElapsed()) >= lateCardsTurnBudget)
+            break;
     }
-    if (_cards.size() < _inputs.order.items.size() && !_moreCardsQueued) {
-        _moreCardsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            _moreCardsQueued = false;
-            _addCards(cardsPerTurn);
-        });
-    }
+    _queueLateCards();
+}
+
+void FocusedOrderOverlay::_addCard() {
+    auto *added = new OverlayItemCard(_cardInputs(int(_cards.size())), _items);
+    connect(added, &OverlayItemCard::tapped, this, [this](int index) {
+        if (const auto toggle = _inputs.onToggleItem)
+            toggle(index);
+    });
+    _items->append(added);
+    _cards.append(added);
+}
+
+void FocusedOrderOverlay::_queueLateCards() {
+    if (_cards.size() < _inputs.order.items.size() && !_moreCards->isActive())
+        _moreCards->start();
 }
 
 void FocusedOrderOverlay::_applyPrimary() {
@@ -298,23 +321,36 @@ void FocusedOrderOverlay::resizeEvent(QResizeEvent *event) {
     _placePanel();
 }
 
-void FocusedOrderOverlay::paintEvent(QPaintEvent *) {
+void FocusedOrderOverlay::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    const QRect panel = _panel->geometry();
+    const QRect band(panel.topLeft(), QSize(panel.width(), _header->height()));
+    // Inside the panel, clear of its rounded corners, all is white under the band. Most repaints lie there
+    // (cards added, printer names arriving), and the dark layer and the shadow blended under the white
+    // would not show.
+    const QRegion plain = QRegion(panel.adjusted(panelRadius, 0, -panelRadius, 0)) |
+                          QRegion(panel.adjusted(0, panelRadius, 0, -panelRadius));
+    painter.setClipRegion(event->region() & plain);
+    painter.fillRect(panel, panelFill);
+    painter.fillRect(band, headerBand);
+    const QRegion around = event->region() - plain;
+    if (around.isEmpty())
+        return;
+    painter.setClipRegion(around);
     painter.fillRect(rect(), dimmed);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = _panel->geometry();
     // A soft shadow: rings of falling strength around the panel, a little lower than it.
     painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 6));
     for (int ring = shadowSpread; ring > 0; --ring) {
-        painter.setBrush(QColor(0, 0, 0, 6));
-        const QRectF shadow = panel.adjusted(-ring, -ring + 4, ring, ring + 4);
+        const QRectF shadow = QRectF(panel).adjusted(-ring, -ring + 4, ring, ring + 4);
         painter.drawRoundedRect(shadow, panelRadius + ring, panelRadius + ring);
     }
     QPainterPath outline;
-    outline.addRoundedRect(panel, panelRadius, panelRadius);
+    outline.addRoundedRect(QRectF(panel), panelRadius, panelRadius);
     painter.fillPath(outline, panelFill);
-    painter.setClipPath(outline);
-    painter.fillRect(QRectF(panel.topLeft(), QSizeF(panel.width(), _header->height())), headerBand);
+    painter.setClipPath(outline, Qt::IntersectClip);
+    painter.fillRect(band, headerBand);
 }
 
 // The dark layer takes every press, release, move and wheel turn that reaches it and does nothing.

@@ -18,6 +18,7 @@ class OverlayItemCard;
 struct OverlayItemCardInputs;
 class QFrame;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class WidgetColumn;
 
@@ -75,8 +76,12 @@ private:
     void _applyMethod();
     void _applyItems();
     OverlayItemCardInputs _cardInputs(int index) const;
-    // Makes up to `count` more cards, then queues the next few for a later turn until every item has one.
+    // Makes up to `count` more cards, then queues the rest for later turns until every item has one.
     void _addCards(int count);
+    // One turn's share of the queued cards.
+    void _addLateCards();
+    void _addCard();
+    void _queueLateCards();
     void _applyPrimary();
     void _placePanel();
 
@@ -85,7 +90,6 @@ private:
     bool _applied = false;
     // A second press while the look-ups run opens no second overview.
     bool _routingLookupRunning = false;
-    bool _moreCardsQueued = false;
 
     QWidget *const _panel;
     OverlayHeader *const _header;
@@ -98,6 +102,7 @@ private:
     WidgetColumn *const _items;
     QWidget *const _primaryRow;
     OrderPrimaryActionButton *const _primary;
+    QTimer *const _moreCards;
     OverlayChip *_methodChip = nullptr;
     QList<OverlayItemCard *> _cards;
 };

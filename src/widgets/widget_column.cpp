@@ -2,15 +2,7 @@
 
 #include <QChildEvent>
 #include <QEvent>
-
-namespace {
-
-int heightAt(const QWidget *child, int width) {
-    const int height = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
-    return qBound(child->minimumHeight(), height, child->maximumHeight());
-}
-
-} // namespace
+#include <QLayout>
 
 WidgetColumn::WidgetColumn(int spacing, QWidget *parent)
     : QWidget(parent)
@@ -21,12 +13,15 @@ WidgetColumn::WidgetColumn(int spacing, QWidget *parent)
 }
 
 void WidgetColumn::append(QWidget *child) {
+    const int top = _shown().isEmpty() ? 0 : heightForWidth(width()) + _spacing;
     child->setParent(this);
+    child->installEventFilter(this);
     _children.append(child);
+    // Placed before it is shown, so its layout runs once, at the column's width; the children above stay.
+    child->setGeometry(0, top, width(), _heightAt(child, width()));
     child->show();
     // A child that was shown already sends no request of its own.
     updateGeometry();
-    _place();
 }
 
 QList<QWidget *> WidgetColumn::_shown() const {
@@ -38,29 +33,56 @@ QList<QWidget *> WidgetColumn::_shown() const {
     return shown;
 }
 
+WidgetColumn::Measured *WidgetColumn::_measured(const QWidget *child) const {
+    return child->layout() ? &_kept[child] : nullptr;
+}
+
+int WidgetColumn::_heightAt(const QWidget *child, int width) const {
+    const auto measure = [child, width] {
+        return child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+    };
+    Measured *measured = _measured(child);
+    int height = 0;
+    if (!measured)
+        height = measure();
+    else if (const auto kept = measured->heights.constFind(width); kept != measured->heights.cend())
+        height = *kept;
+    else
+        height = measured->heights[width] = measure();
+    return qBound(child->minimumHeight(), height, child->maximumHeight());
+}
+
+QSize WidgetColumn::_minimumHintOf(const QWidget *child) const {
+    Measured *measured = _measured(child);
+    if (!measured)
+        return child->minimumSizeHint();
+    if (!measured->minimumHint)
+        measured->minimumHint = child->minimumSizeHint();
+    return *measured->minimumHint;
+}
+
 int WidgetColumn::heightForWidth(int width) const {
     int height = 0;
     const QList<QWidget *> shown = _shown();
     for (const QWidget *child : shown)
-        height += heightAt(child, width);
+        height += _heightAt(child, width);
     return shown.isEmpty() ? 0 : height + _spacing * int(shown.size() - 1);
 }
 
-// Both hints sum the children's own (cached) hints, as a box layout does: asking the children for
-// their heights at a width no one lays them out at would measure every text again.
+// The stacked children at the column's own width (at least the narrowest it can be). The layouts above
+// ask for the height at the width of the hint, and at a width other than the one the children are laid
+// out at, every new or changed child would be measured once more.
 QSize WidgetColumn::sizeHint() const {
-    return _stacked(&QWidget::sizeHint);
+    const int hintWidth = qMax(width(), minimumSizeHint().width());
+    return QSize(hintWidth, heightForWidth(hintWidth));
 }
 
+// Sums the children's minimum hints, as a box layout does.
 QSize WidgetColumn::minimumSizeHint() const {
-    return _stacked(&QWidget::minimumSizeHint);
-}
-
-QSize WidgetColumn::_stacked(QSize (QWidget::*hint)() const) const {
     const QList<QWidget *> shown = _shown();
     QSize size(0, shown.isEmpty() ? 0 : _spacing * int(shown.size() - 1));
     for (const QWidget *child : shown) {
-        const QSize childSize = (child->*hint)();
+        const QSize childSize = _minimumHintOf(child);
         size = QSize(qMax(size.width(), childSize.width()), size.height() + childSize.height());
     }
     return size;
@@ -68,9 +90,12 @@ QSize WidgetColumn::_stacked(QSize (QWidget::*hint)() const) const {
 
 bool WidgetColumn::event(QEvent *event) {
     switch (event->type()) {
-    case QEvent::ChildRemoved:
-        _children.removeOne(static_cast<QChildEvent *>(event)->child());
+    case QEvent::ChildRemoved: {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        _children.removeOne(child);
+        _kept.remove(child);
         [[fallthrough]];
+    }
     case QEvent::LayoutRequest:
         // A child's size hint changed, or a child came or went.
         updateGeometry();
@@ -82,6 +107,14 @@ bool WidgetColumn::event(QEvent *event) {
     return QWidget::event(event);
 }
 
+// A child's layout asks for a pass whenever something inside it changed, before it lays the child out
+// again and tells the column.
+bool WidgetColumn::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest)
+        _kept.remove(watched);
+    return QWidget::eventFilter(watched, event);
+}
+
 void WidgetColumn::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _place();
@@ -90,7 +123,7 @@ void WidgetColumn::resizeEvent(QResizeEvent *event) {
 void WidgetColumn::_place() {
     int y = 0;
     for (QWidget *child : _shown()) {
-        const int height = heightAt(child, width());
+        const int height = _heightAt(child, width());
         child->setGeometry(0, y, width(), height);
         y += height + _spacing;
     }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,6 +19,7 @@ private slots:
     void chipRowStartsOnTheLeadingSide();
     void columnStacksItsShownChildren();
     void columnFollowsAChildThatGrowsOrGoes();
+    void columnMeasuresAChildOncePerChange();
 };
 
 namespace {
@@ -34,6 +36,44 @@ QWidget *fixedHigh(int height) {
     auto *child = new QWidget;
     child->setFixedHeight(height);
     return child;
+}
+
+// A child with a layout around one part of a fixed height, counting how often it is measured.
+class CountedChild : public QWidget {
+public:
+    explicit CountedChild(int height)
+        : _part(new QWidget(this)) {
+        _part->setFixedHeight(height);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(_part);
+    }
+
+    void setPartHeight(int height) { _part->setFixedHeight(height); }
+    int measured() const { return _measured; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override {
+        ++_measured;
+        return layout()->totalSizeHint().height();
+    }
+
+private:
+    QWidget *const _part;
+    mutable int _measured = 0;
+};
+
+// A child's layout asks for its pass, then tells the column, whose pass follows.
+void layOutChildThenColumn() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QList<int> heightsAtTwoWidthsTwice(const WidgetColumn &column) {
+    QList<int> heights;
+    for (const int width : {200, 150, 200, 150})
+        heights.append(column.heightForWidth(width));
+    return heights;
 }
 
 } // namespace
@@ -120,6 +160,31 @@ void TestOverlayLayout::columnFollowsAChildThatGrowsOrGoes() {
     delete first;
     QCOMPARE(last->y(), 0);
     QCOMPARE(column.heightForWidth(200), 50);
+}
+
+// The layouts above ask again on every pass; a child with a layout is measured again only after a change
+// inside it, and the column then follows it.
+void TestOverlayLayout::columnMeasuresAChildOncePerChange() {
+    WidgetColumn column(12);
+    auto *counted = new CountedChild(30);
+    column.append(counted);
+    column.append(fixedHigh(50));
+    column.resize(200, 92);
+    column.show();
+    layOutChildThenColumn();
+    QCOMPARE(heightsAtTwoWidthsTwice(column), QList<int>(4, 30 + 12 + 50));
+    const int settled = counted->measured();
+    QCOMPARE(heightsAtTwoWidthsTwice(column), QList<int>(4, 30 + 12 + 50));
+    QCOMPARE(counted->measured(), settled);
+
+    counted->setPartHeight(40);
+    layOutChildThenColumn();
+    QCOMPARE(counted->height(), 40);
+    QCOMPARE(heightsAtTwoWidthsTwice(column), QList<int>(4, 40 + 12 + 50));
+    const int changed = counted->measured();
+    QVERIFY(changed > settled);
+    QCOMPARE(heightsAtTwoWidthsTwice(column), QList<int>(4, 40 + 12 + 50));
+    QCOMPARE(counted->measured(), changed);
 }
 
 KORDAL_TEST_MAIN(TestOverlayLayout)
