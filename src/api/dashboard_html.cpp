@@ -1,8 +1,9 @@
 #include "dashboard_html.h"
 
+#include "services/log_service.h"
+
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,12 +31,6 @@ QString levelColour(const QString &level) {
 
 bool isFilter(const QString &text) {
     return !text.isEmpty() && text != u"all"_s;
-}
-
-QList<LogEntry> entriesWhere(const QList<LogEntry> &log, const std::function<bool(const LogEntry &)> &keep) {
-    QList<LogEntry> kept;
-    std::copy_if(log.cbegin(), log.cend(), std::back_inserter(kept), keep);
-    return kept;
 }
 
 // The filter text only picks which fixed option carries "selected"; it is never written itself.
@@ -162,11 +157,9 @@ int DashboardHtml::parseLimit(const QString &text) {
 QList<LogEntry> DashboardHtml::chooseEntries(const QList<LogEntry> &log, const QString &levelFilter,
                                              const QString &sourceFilter, int limit) {
     if (isFilter(levelFilter))
-        return entriesWhere(log,
-                            [&levelFilter](const LogEntry &entry) { return entry.level == levelFilter; });
+        return LogService::entriesOfLevel(log, levelFilter);
     if (isFilter(sourceFilter))
-        return entriesWhere(log,
-                            [&sourceFilter](const LogEntry &entry) { return entry.source == sourceFilter; });
+        return LogService::entriesOfSource(log, sourceFilter);
     return limit > 0 ? log.first(std::min(qsizetype(limit), log.size())) : log;
 }
 

@@ -123,11 +123,19 @@ QCoro::Task<QList<LogEntry>> LogService::readLogs() const {
 }
 
 QList<LogEntry> LogService::getLogsBySource(const QString &source) const {
-    return entriesWhere(getLogs(), [&source](const LogEntry &entry) { return entry.source == source; });
+    return entriesOfSource(getLogs(), source);
 }
 
 QList<LogEntry> LogService::getLogsByLevel(const QString &level) const {
-    return entriesWhere(getLogs(), [&level](const LogEntry &entry) { return entry.level == level; });
+    return entriesOfLevel(getLogs(), level);
+}
+
+QList<LogEntry> LogService::entriesOfSource(const QList<LogEntry> &entries, const QString &source) {
+    return entriesWhere(entries, [&source](const LogEntry &entry) { return entry.source == source; });
+}
+
+QList<LogEntry> LogService::entriesOfLevel(const QList<LogEntry> &entries, const QString &level) {
+    return entriesWhere(entries, [&level](const LogEntry &entry) { return entry.level == level; });
 }
 
 QList<LogEntry> LogService::getSmsLogs() const {

@@ -43,6 +43,9 @@ public:
     QCoro::Task<QList<LogEntry>> readLogs() const;
     QList<LogEntry> getLogsBySource(const QString &source) const;
     QList<LogEntry> getLogsByLevel(const QString &level) const;
+    // The same choices over entries already read.
+    static QList<LogEntry> entriesOfSource(const QList<LogEntry> &entries, const QString &source);
+    static QList<LogEntry> entriesOfLevel(const QList<LogEntry> &entries, const QString &level);
     QList<LogEntry> getSmsLogs() const;
     // The failed HTTP exchanges: entries of source "api" whose level is "error", whose details hold an
     // integer "statusCode" above 399, or whose details are no object with an integer "statusCode" and
