@@ -65,6 +65,8 @@ private slots:
     void readsCategoryByUpperCase();
     void buildsConfigurationsAsStored();
     void namesFirstGatewayCampaigns();
+    void sendsEveryFinalMessageOfOneRun_data();
+    void sendsEveryFinalMessageOfOneRun();
     void fillsSecondGatewayIdentifiers_data();
     void fillsSecondGatewayIdentifiers();
     void attachesOnlyWhenItReads();
@@ -299,6 +301,29 @@ void TestOrderSmsSender::namesFirstGatewayCampaigns() {
     QCOMPARE(toQString(final["details"]["content"]), u"inv-A1 is ready"_s);
     QCOMPARE(toQString(progress["details"]["name"]), u"Order Update - inv-A1"_s);
     QCOMPARE(toQString(progress["details"]["content"]), u"Item 1 is ready"_s);
+}
+
+void TestOrderSmsSender::sendsEveryFinalMessageOfOneRun_data() {
+    QTest::addColumn<QString>("provider");
+    QTest::newRow("first gateway") << u"activetrail"_s;
+    QTest::newRow("second gateway") << u"messenger"_s;
+}
+
+// The second message of a run once freed the template text a second time: under the sanitizers this
+// fails at the second send, in a release build the program aborted.
+void TestOrderSmsSender::sendsEveryFinalMessageOfOneRun() {
+    QFETCH(QString, provider);
+    runCoroutine([&]() -> QCoro::Task<> {
+        co_await configure(provider);
+        co_await _screen->setSmsTemplate(u"Order {{order_id}} is ready for pickup"_s);
+    });
+    for (int send = 0; send < 3; ++send)
+        QVERIFY(this->send(u"final"_s));
+    const QList<FakeSmsRequest> &requests =
+        provider == u"activetrail"_s ? _activeTrail->requests() : _messenger->requests();
+    QCOMPARE(requests.size(), 3);
+    for (const FakeSmsRequest &request : requests)
+        QVERIFY(request.body.contains("Order inv-A1 is ready for pickup"));
 }
 
 void TestOrderSmsSender::fillsSecondGatewayIdentifiers_data() {

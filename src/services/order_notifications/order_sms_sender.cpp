@@ -54,15 +54,16 @@ QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_phoneIfMessagesOn(co
 }
 
 QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_messengerCustomerId() {
-    co_return unlessEmpty(co_await _settings->getMessengerSmsCustomerId());
+    const QString customerId = co_await _settings->getMessengerSmsCustomerId();
+    co_return unlessEmpty(customerId);
 }
 
 QCoro::Task<bool> DefaultOrderSmsSender::sendFinalReadyNotification(Order order) {
     if (!co_await _phoneIfMessagesOn(order))
         co_return false;
     const QString provider = co_await _settings->getSmsProvider();
-    const SmsTemplateConfig smsTemplate{.sendWhenReady = true,
-                                        .templateText = co_await _settings->getSmsTemplate()};
+    const QString templateText = co_await _settings->getSmsTemplate();
+    const SmsTemplateConfig smsTemplate{.sendWhenReady = true, .templateText = templateText};
     const RukOrder display = OrderAdapter::toRukOrder(order);
     if (provider == activeTrailProvider) {
         if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig()) {
@@ -113,8 +114,8 @@ QCoro::Task<std::optional<ActiveTrailSmsConfig>> DefaultOrderSmsSender::_buildAc
         co_return std::nullopt;
     const QString baseUrl = co_await settings.getActiveTrailSmsBaseUrl();
     const QString authHeader = co_await settings.getActiveTrailSmsAuthHeader();
-    const std::optional<QString> fromName =
-        unlessEmpty(trimBlanks(co_await settings.getActiveTrailSmsFromName()));
+    const QString storedFromName = co_await settings.getActiveTrailSmsFromName();
+    const std::optional<QString> fromName = unlessEmpty(trimBlanks(storedFromName));
     const std::optional<int> profileId = co_await settings.getActiveTrailSmsProfileId();
     const QString campaignPrefix = co_await settings.getActiveTrailSmsCampaignPrefix();
     const QString unsubscribeText = co_await settings.getActiveTrailSmsUnsubscribeText();
