@@ -11,7 +11,7 @@ KORDAL_PACKAGES=(
 )
 
 # Only the tests, the benchmarks and the checks of the CI script need these.
-KORDAL_TEST_PACKAGES=(qt6-httpserver-dev clang-14 clang-format-14 libclang-rt-14-dev xvfb)
+KORDAL_TEST_PACKAGES=(python3 qt6-httpserver-dev clang-14 clang-format-14 libclang-rt-14-dev xvfb)
 
 install_packages() {
     local missing=()

@@ -130,7 +130,8 @@ QCoro::Task<> run(QTextStream &out) {
     double laterSaveTotal = 0;
     for (int service = 0; service < firstSaves; ++service) {
         ItemRoutingService routing;
-        firstSaveTimes.push_back(co_await saveOrder(routing, 0));
+        const auto firstSaveTime = co_await saveOrder(routing, 0);
+        firstSaveTimes.push_back(firstSaveTime);
         if (service == 0) {
             for (int save = 1; save <= laterSaves; ++save)
                 laterSaveTotal += co_await saveOrder(routing, save);

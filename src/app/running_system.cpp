@@ -37,7 +37,8 @@ constexpr qint64 statusScreenActiveMinutes = 2;
 template<typename T>
 QCoro::Task<std::optional<T>> readSetting(std::shared_ptr<const ScreenSettingsService> settings,
                                           QCoro::Task<T> (ScreenSettingsService::*getter)() const) {
-    co_return std::optional<T>(co_await ((*settings).*getter)());
+    T value = co_await ((*settings).*getter)();
+    co_return std::optional<T>(std::move(value));
 }
 
 // A reader that asks the settings afresh at every call; the settings live as long as the reader.

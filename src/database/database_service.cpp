@@ -250,7 +250,8 @@ QCoro::Task<> DatabaseService::close() {
 QCoro::Task<> DatabaseService::resetDatabase() {
     Q_ASSERT(onMainThread());
     try {
-        co_await _deleteAllRows(co_await database());
+        DatabaseConnection connection = co_await database();
+        co_await _deleteAllRows(connection);
         if (const std::function<QCoro::Task<>()> hook = resetHook())
             co_await hook();
         console(u"DatabaseService: Database reset completed - all data deleted"_s);

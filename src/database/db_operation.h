@@ -40,7 +40,8 @@ public:
                 co_await _operation();
                 _completion->resolve();
             } else {
-                _completion->resolve(co_await _operation());
+                T result = co_await _operation();
+                _completion->resolve(std::move(result));
             }
         } catch (...) {
             _completion->fail(std::current_exception());

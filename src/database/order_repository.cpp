@@ -203,8 +203,10 @@ QCoro::Task<QList<std::optional<QString>>> routingNamesOf(std::shared_ptr<ItemRo
     for (const OrderItem &item : items)
         lookups.push_back(routingNameOf(routing, item.itemCode));
     QList<std::optional<QString>> names;
-    for (QCoro::Task<std::optional<QString>> &lookup : lookups)
-        names.append(co_await lookup);
+    for (QCoro::Task<std::optional<QString>> &lookup : lookups) {
+        std::optional<QString> name = co_await lookup;
+        names.append(std::move(name));
+    }
     co_return names;
 }
 

@@ -153,19 +153,23 @@ QCoro::Task<std::optional<QString>> SettingsRepository::getString(QString key) {
 }
 
 QCoro::Task<std::optional<bool>> SettingsRepository::getBool(QString key) {
-    co_return boolFrom(co_await getString(std::move(key)));
+    const std::optional<QString> stored = co_await getString(std::move(key));
+    co_return boolFrom(stored);
 }
 
 QCoro::Task<std::optional<qint64>> SettingsRepository::getInt(QString key) {
-    co_return intFrom(co_await getString(std::move(key)));
+    const std::optional<QString> stored = co_await getString(std::move(key));
+    co_return intFrom(stored);
 }
 
 QCoro::Task<std::optional<double>> SettingsRepository::getDouble(QString key) {
-    co_return doubleFrom(co_await getString(std::move(key)));
+    const std::optional<QString> stored = co_await getString(std::move(key));
+    co_return doubleFrom(stored);
 }
 
 QCoro::Task<QStringList> SettingsRepository::getStringList(QString key) {
-    co_return stringListFrom(co_await getString(std::move(key)));
+    const std::optional<QString> stored = co_await getString(std::move(key));
+    co_return stringListFrom(stored);
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::getCredential(QString key) {

@@ -78,9 +78,12 @@ std::optional<SettingValue> preferenceEntry(const SettingKey &key) {
 }
 
 QCoro::Task<std::optional<SettingValue>> tableEntry(SettingsRepository &repository, const SettingKey &key) {
-    if (isCredential(key))
-        co_return settingValue(co_await repository.getCredential(key.name));
-    co_return tableValue(key, co_await repository.getString(key.name));
+    if (isCredential(key)) {
+        const auto credential = co_await repository.getCredential(key.name);
+        co_return settingValue(credential);
+    }
+    const auto stored = co_await repository.getString(key.name);
+    co_return tableValue(key, stored);
 }
 
 // `key` is an entry of a key list, which lives as long as the program.

@@ -15,7 +15,8 @@ template<typename T> QCoro::Task<QList<T>> awaitAll(std::vector<QCoro::Task<T>> 
     std::exception_ptr firstFailure;
     for (QCoro::Task<T> &task : tasks) {
         try {
-            results.append(co_await task);
+            T result = co_await task;
+            results.append(std::move(result));
         } catch (...) {
             if (!firstFailure)
                 firstFailure = std::current_exception();

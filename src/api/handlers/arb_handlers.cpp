@@ -37,7 +37,8 @@ Json asJson(const QStringList &texts) {
 using SettingReader = QCoro::Task<Json> (*)(const DisplaySettingsService &);
 
 template<auto getter> QCoro::Task<Json> readSetting(const DisplaySettingsService &settings) {
-    co_return asJson(co_await (settings.*getter)());
+    const auto value = co_await (settings.*getter)();
+    co_return asJson(value);
 }
 
 struct DisplayValue {
@@ -112,7 +113,8 @@ void sendFile(HttpResponseWriter &response, const QString &name, const QString &
 QCoro::Task<> ArbHandlers::handleGetRukDisplaySettings(const HttpRequest &, HttpResponseWriter &response,
                                                        const ApiContext &context) {
     try {
-        sendData(response, co_await readDisplaySettings(context.displaySettingsService));
+        const Json settings = co_await readDisplaySettings(context.displaySettingsService);
+        sendData(response, settings);
     } catch (const std::exception &error) {
         ApiHttp::sendError(response, 500, u"Error loading settings: "_s + errorText(error));
     }

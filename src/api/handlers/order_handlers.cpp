@@ -275,8 +275,8 @@ QCoro::Task<> OrderHandlers::_applyDefaultCustomerNotificationMode(const ApiCont
     }
     QString mode = u"final_only"_s;
     try {
-        mode = OrderCustomerNotificationMode::normalize(
-            co_await context.screenSettingsService->getDefaultCustomerNotificationMode());
+        const QString stored = co_await context.screenSettingsService->getDefaultCustomerNotificationMode();
+        mode = OrderCustomerNotificationMode::normalize(stored);
     } catch (const std::exception &error) {
         console(u"ApiRoutes: Failed to load default customer notification mode: "_s + errorText(error));
     }

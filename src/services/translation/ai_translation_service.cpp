@@ -682,8 +682,8 @@ QCoro::Task<> AiTranslationService::_collectItemsFromCatalogue(HebrewTextCollect
     qint64 offset = 0;
     for (;;) {
         // A page that cannot be read comes back empty, which ends the reading.
-        const auto page =
-            std::make_shared<QList<Json>>(co_await catalogue->getItemsPaginated(pageSize, offset));
+        QList<Json> rowsRead = co_await catalogue->getItemsPaginated(pageSize, offset);
+        const auto page = std::make_shared<QList<Json>>(std::move(rowsRead));
         const qsizetype rows = page->size();
         // Walked, and freed, on the store's thread: walking and freeing a page of 1000 decoded rows held
         // the event loop 25 to 100 ms (Debug). The event loop merges the page's small lists.
@@ -694,7 +694,8 @@ QCoro::Task<> AiTranslationService::_collectItemsFromCatalogue(HebrewTextCollect
                 texts.addCatalogueRow(row);
             return texts;
         };
-        collection.merge(co_await TranslationFileStore::instance().run(walk));
+        HebrewTextCollection pageTexts = co_await TranslationFileStore::instance().run(walk);
+        collection.merge(std::move(pageTexts));
         offset += rows;
         if (rows < pageSize)
             co_return;
@@ -723,7 +724,8 @@ QCoro::Task<> AiTranslationService::_collectItemsFromOrders(HebrewTextCollection
 }
 
 QCoro::Task<int> AiTranslationService::syncHebrewArbWithDatabase() {
-    const auto collection = std::make_shared<HebrewTextCollection>(co_await collectItemsForTranslation());
+    HebrewTextCollection collected = co_await collectItemsForTranslation();
+    const auto collection = std::make_shared<HebrewTextCollection>(std::move(collected));
     // Taken over, and so freed, on the store's thread: freeing tens of thousands of texts here would
     // hold the event loop.
     const auto job = [path = TranslationPaths::itemFile(u"he"_s), collection] {

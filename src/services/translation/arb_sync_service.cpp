@@ -227,7 +227,9 @@ QCoro::Task<OrderedMap<QString>> ArbSyncService::syncArbFilesFromCloud() {
         makeRootFolder();
         for (const QString &code : TranslationPaths::languageCodes()) {
             const QString file = TranslationPaths::fileName(code);
-            statuses.set(file, co_await syncFile(file, QDir(TranslationPaths::rootFolder()).filePath(file)));
+            const QString status =
+                co_await syncFile(file, QDir(TranslationPaths::rootFolder()).filePath(file));
+            statuses.set(file, status);
         }
         co_return statuses;
     } catch (const std::exception &error) {
@@ -246,7 +248,8 @@ QCoro::Task<OrderedMap<QString>> ArbSyncService::fixArabicArbEncoding() {
     OrderedMap<QString> statuses;
     QString failureText;
     try {
-        statuses.set(arabicFile, co_await fixArabic());
+        const QString status = co_await fixArabic();
+        statuses.set(arabicFile, status);
         co_return statuses;
     } catch (const std::exception &error) {
         failureText = errorText(error);
