@@ -309,8 +309,9 @@ void TestOrderSmsSender::sendsEveryFinalMessageOfOneRun_data() {
     QTest::newRow("second gateway") << u"messenger"_s;
 }
 
-// The second message of a run once freed the template text a second time: under the sanitizers this
-// fails at the second send, in a release build the program aborted.
+// g++ 12 once destroyed the awaited template text twice (it stood inside the template's braced
+// initializer): an optimised build aborted at the second customer message of a run. Several messages
+// in one process, under the sanitizers, each with the stored template.
 void TestOrderSmsSender::sendsEveryFinalMessageOfOneRun() {
     QFETCH(QString, provider);
     runCoroutine([&]() -> QCoro::Task<> {
