@@ -1,9 +1,9 @@
 #include "translation_folder.h"
 
-#include "http/http_codec.h"
 #include "services/translation/translation_file_store.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
+#include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
 
 #include <QDateTime>

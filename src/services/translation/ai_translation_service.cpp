@@ -8,8 +8,6 @@
 #include "services/translation/hebrew_arb_sync.h"
 #include "services/translation/item_translation_service.h"
 #include "services/translation/order_text_detection.h"
-#include "services/translation/prefix_counts.h"
-#include "services/translation/retry_with_backoff.h"
 #include "services/translation/translation_environment.h"
 #include "services/translation/translation_file_store.h"
 #include "services/translation/translation_http.h"
@@ -17,6 +15,8 @@
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/prefix_counts.h"
+#include "utils/retry_with_backoff.h"
 
 #include <QStringDecoder>
 
@@ -26,7 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString aiWriter = u"AiTranslationService: "_s;
+const QString aiWriterName = u"AiTranslationService"_s;
+const QString aiWriter = aiWriterName + u": "_s;
 const QString missingKeyMessage = u"API key is required. Please set OpenAI API key."_s;
 const QString systemMessage =
     u"You are a professional translator specializing in restaurant and food service terminology. "
@@ -313,7 +314,7 @@ QCoro::Task<ArbEntries> AiTranslationService::_translateHebrewToLanguageWithRetr
     const auto attempt = [this, apiKey, items, targetLanguage] {
         return _translateHebrewToLanguage(apiKey, items, targetLanguage);
     };
-    co_return co_await retryWithBackoff(attempt, maxRetries);
+    co_return co_await retryWithBackoff(attempt, maxRetries, aiWriterName, &TranslationEnvironment::pause);
 }
 
 QCoro::Task<ArbEntries> AiTranslationService::_translateHebrewToLanguage(QString apiKey, ArbEntries items,
@@ -592,7 +593,8 @@ QCoro::Task<ArbEntries> AiTranslationService::_translateInBatches(QString apiKey
             const auto attempt = [this, apiKey, batch = batches[i], language] {
                 return _translateHebrewToLanguage(apiKey, batch, language);
             };
-            translated = co_await retryWithBackoff(attempt, bulkAttempts);
+            translated = co_await retryWithBackoff(attempt, bulkAttempts, aiWriterName,
+                                                   &TranslationEnvironment::pause);
         } catch (const std::exception &error) {
             failureText = errorText(error);
         }

@@ -2,8 +2,8 @@
 
 #include "services/translation/ai_translation_service.h"
 #include "services/translation/arb_key_validator.h"
-#include "services/translation/prefix_counts.h"
 #include "utils/console.h"
+#include "utils/prefix_counts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

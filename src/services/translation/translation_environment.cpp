@@ -32,6 +32,10 @@ TranslationEnvironment &TranslationEnvironment::current() {
     return environment;
 }
 
+QCoro::Task<> TranslationEnvironment::pause(std::chrono::milliseconds duration) {
+    return current().wait(duration);
+}
+
 TranslationEnvironment TranslationEnvironment::exchange(TranslationEnvironment replacement) {
     return std::exchange(current(), std::move(replacement));
 }

@@ -37,6 +37,8 @@ struct TranslationEnvironment {
     static TranslationEnvironment production();
     // Main thread.
     static TranslationEnvironment &current();
+    // The current environment's wait, looked up when the pause begins (what retries are given).
+    static QCoro::Task<> pause(std::chrono::milliseconds duration);
     // Puts the environment in place and gives the one it replaced.
     static TranslationEnvironment exchange(TranslationEnvironment replacement);
 };

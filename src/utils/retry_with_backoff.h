@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/translation/translation_environment.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <exception>
@@ -12,11 +12,12 @@
 #include <utility>
 
 // Runs operation() up to attempts times and gives the first result. After failed attempt n, when another
-// follows, writes "AiTranslationService: Retry attempt n/attempts after 2n seconds" and waits 2 × n
-// seconds through the translation environment. The last attempt's failure is passed on; with no attempt
-// at all the routine fails with "Operation failed after <attempts> attempts".
-template<typename Operation, typename Result = typename std::invoke_result_t<Operation &>::value_type>
-QCoro::Task<Result> retryWithBackoff(Operation operation, int attempts) {
+// follows, writes "<writer>: Retry attempt n/attempts after 2n seconds" and awaits pause(2 × n seconds).
+// The last attempt's failure is passed on; with no attempt at all the routine fails with "Operation
+// failed after <attempts> attempts".
+template<typename Operation, typename Pause,
+         typename Result = typename std::invoke_result_t<Operation &>::value_type>
+QCoro::Task<Result> retryWithBackoff(Operation operation, int attempts, QString writer, Pause pause) {
     std::exception_ptr failure;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         try {
@@ -29,11 +30,11 @@ QCoro::Task<Result> retryWithBackoff(Operation operation, int attempts) {
         }
         if (attempt < attempts) {
             const int seconds = 2 * attempt;
-            console(QStringLiteral("AiTranslationService: Retry attempt %1/%2 after %3 seconds")
-                        .arg(attempt)
-                        .arg(attempts)
-                        .arg(seconds));
-            co_await TranslationEnvironment::current().wait(std::chrono::seconds(seconds));
+            console(writer + QStringLiteral(": Retry attempt %1/%2 after %3 seconds")
+                                 .arg(attempt)
+                                 .arg(attempts)
+                                 .arg(seconds));
+            co_await pause(std::chrono::seconds(seconds));
         }
     }
     if (failure)
