@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/translation/ordered_map.h"
+#include "arb/ordered_map.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,6 +1,6 @@
 #include "arb_sync_service.h"
 
-#include "services/translation/arb_document.h"
+#include "arb/arb_document.h"
 #include "services/translation/arb_key_validator.h"
 #include "services/translation/translation_environment.h"
 #include "services/translation/translation_file_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/translation/arb_document.h"
+#include "arb/arb_document.h"
 #include "utils/json_helpers.h"
 
 // The Hebrew texts of one stored order (its Order::toJson form) that the Hebrew item file lacks: item

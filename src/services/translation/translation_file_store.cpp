@@ -1,6 +1,6 @@
 #include "translation_file_store.h"
 
-#include "services/translation/unicode_json_encoder.h"
+#include "arb/unicode_json_encoder.h"
 #include "utils/kordal_error.h"
 #include "utils/thread_checks.h"
 
