@@ -3,9 +3,9 @@
 // writers with their atomic replace (and the part of it that is the disk sync), the load of the three
 // files into the cache, the event loop's longest stall while they reload, and the caches' memory.
 #include "arb/arb_document.h"
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_file_store.h"
-#include "services/translation/translation_paths.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_file_store.h"
+#include "translation/translation_paths.h"
 #include "utils/console.h"
 
 #include "event_loop_timing.h"

@@ -5,9 +5,9 @@
 #include "database/database_service.h"
 #include "database/item_database_service.h"
 #include "database/sqlite_connection.h"
-#include "services/translation/ai_translation_service.h"
 #include "support/temporary_home.h"
 #include "support/temporary_working_directory.h"
+#include "translation/ai_translation_service.h"
 
 #include "event_loop_timing.h"
 

@@ -15,7 +15,7 @@ layers=(
     "preferences"
     "database"
     "settings"
-    "services printer modules"
+    "services printer translation modules"
     "api"
     "controllers"
     "screens widgets theme"

@@ -1,4 +1,3 @@
-#include "services/translation/ai_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"
@@ -6,6 +5,7 @@
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
 #include "utils/retry_with_backoff.h"
 
 #include <QElapsedTimer>

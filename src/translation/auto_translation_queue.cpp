@@ -2,9 +2,9 @@
 
 #include "database/item_database_service.h"
 #include "preferences/preference_store.h"
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_environment.h"
+#include "translation/ai_translation_service.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_environment.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"

@@ -1,9 +1,9 @@
 #include "hebrew_arb_sync.h"
 
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/arb_key_validator.h"
-#include "services/translation/hebrew_text_collection.h"
-#include "services/translation/translation_file_store.h"
+#include "translation/ai_translation_service.h"
+#include "translation/arb_key_validator.h"
+#include "translation/hebrew_text_collection.h"
+#include "translation/translation_file_store.h"
 #include "utils/console.h"
 
 #include <QStringList>

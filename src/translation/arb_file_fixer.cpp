@@ -1,9 +1,9 @@
 #include "arb_file_fixer.h"
 
 #include "arb/arb_document.h"
-#include "services/translation/arb_key_validator.h"
-#include "services/translation/translation_file_store.h"
-#include "services/translation/translation_paths.h"
+#include "translation/arb_key_validator.h"
+#include "translation/translation_file_store.h"
+#include "translation/translation_paths.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 

@@ -1,7 +1,7 @@
 #include "bulk_translation_plan.h"
 
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/arb_key_validator.h"
+#include "translation/ai_translation_service.h"
+#include "translation/arb_key_validator.h"
 #include "utils/console.h"
 #include "utils/prefix_counts.h"
 

@@ -1,6 +1,6 @@
 #include "hebrew_text_collection.h"
 
-#include "services/translation/ai_translation_service.h"
+#include "translation/ai_translation_service.h"
 #include "utils/blanks.h"
 #include "utils/intake_values.h"
 

@@ -1,6 +1,6 @@
 #include "translation_environment.h"
 
-#include "services/translation/ai_translation_service.h"
+#include "translation/ai_translation_service.h"
 #include "utils/precise_pause.h"
 #include "utils/thread_checks.h"
 

@@ -1,6 +1,6 @@
 #include "translation_folder.h"
 
-#include "services/translation/translation_file_store.h"
+#include "translation/translation_file_store.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/decode_utf8_strict.h"

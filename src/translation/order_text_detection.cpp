@@ -1,8 +1,8 @@
 #include "order_text_detection.h"
 
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/arb_key_validator.h"
-#include "services/translation/item_translation_service.h"
+#include "translation/ai_translation_service.h"
+#include "translation/arb_key_validator.h"
+#include "translation/item_translation_service.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/intake_values.h"

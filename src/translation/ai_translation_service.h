@@ -1,7 +1,7 @@
 #pragma once
 
 #include "arb/arb_document.h"
-#include "services/translation/hebrew_text_collection.h"
+#include "translation/hebrew_text_collection.h"
 #include "utils/json_helpers.h"
 
 #include <QByteArray>

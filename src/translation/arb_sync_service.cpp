@@ -1,11 +1,11 @@
 #include "arb_sync_service.h"
 
 #include "arb/arb_document.h"
-#include "services/translation/arb_key_validator.h"
-#include "services/translation/translation_environment.h"
-#include "services/translation/translation_file_store.h"
-#include "services/translation/translation_http.h"
-#include "services/translation/translation_paths.h"
+#include "translation/arb_key_validator.h"
+#include "translation/translation_environment.h"
+#include "translation/translation_file_store.h"
+#include "translation/translation_http.h"
+#include "translation/translation_paths.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 

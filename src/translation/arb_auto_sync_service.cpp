@@ -1,7 +1,7 @@
 #include "arb_auto_sync_service.h"
 
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/translation_environment.h"
+#include "translation/ai_translation_service.h"
+#include "translation/translation_environment.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"

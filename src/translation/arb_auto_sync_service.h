@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/translation/sync_result.h"
+#include "translation/sync_result.h"
 
 #include <QCoroTask>
 

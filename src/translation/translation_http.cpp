@@ -1,6 +1,6 @@
 #include "translation_http.h"
 
-#include "services/translation/translation_environment.h"
+#include "translation/translation_environment.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
 
