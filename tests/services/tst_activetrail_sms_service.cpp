@@ -1,5 +1,5 @@
-#include "services/activetrail_sms_service.h"
 #include "services/log_service.h"
+#include "services/sms/activetrail_sms_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"

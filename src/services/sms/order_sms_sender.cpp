@@ -2,7 +2,7 @@
 
 #include "database/database_service.h"
 #include "models/order_adapter.h"
-#include "services/activetrail/bundled_certs.h"
+#include "services/sms/activetrail_bundled_certs.h"
 #include "settings/screen_settings_service.h"
 #include "utils/blanks.h"
 

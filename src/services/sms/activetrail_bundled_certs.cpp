@@ -1,4 +1,4 @@
-#include "bundled_certs.h"
+#include "activetrail_bundled_certs.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/ruk_order.h"
-#include "services/activetrail/http_client.h"
-#include "services/activetrail/phone.h"
 #include "services/api_log_service.h"
 #include "services/log_service.h"
+#include "services/sms/http_client.h"
+#include "services/sms/phone.h"
 #include "utils/json_helpers.h"
 
 #include <QByteArray>

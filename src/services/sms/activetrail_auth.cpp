@@ -1,4 +1,4 @@
-#include "auth.h"
+#include "activetrail_auth.h"
 
 #include "utils/blanks.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/order.h"
-#include "services/activetrail_sms_service.h"
-#include "services/messenger_sms_service.h"
+#include "services/sms/activetrail_sms_service.h"
+#include "services/sms/messenger_sms_service.h"
 
 #include <QCoroTask>
 #include <QString>

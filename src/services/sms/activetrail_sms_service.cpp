@@ -1,6 +1,6 @@
 #include "activetrail_sms_service.h"
 
-#include "services/activetrail/auth.h"
+#include "services/sms/activetrail_auth.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 

@@ -1,6 +1,6 @@
 #include "messenger_sms_service.h"
 
-#include "services/activetrail/http_client.h"
+#include "services/sms/http_client.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
