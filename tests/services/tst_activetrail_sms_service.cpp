@@ -94,7 +94,7 @@ void TestActiveTrailSmsService::init() {
 }
 
 void TestActiveTrailSmsService::cleanup() {
-    ActiveTrailSmsService::setTransferTimeout(ActiveTrailHttpClient::defaultTransferTimeout);
+    ActiveTrailSmsService::setTransferTimeout(SmsGatewayHttpClient::defaultTransferTimeout);
     _console.reset();
     _gateway.reset();
     QVERIFY2(_network->divertedHosts().isEmpty(), qPrintable(_network->divertedHosts().join(u", "_s)));

@@ -17,7 +17,7 @@ constexpr qsizetype maxFromNameLength = 11;
 constexpr qsizetype maxReasonLength = 200;
 
 std::chrono::milliseconds &transferTimeout() {
-    static std::chrono::milliseconds timeout = ActiveTrailHttpClient::defaultTransferTimeout;
+    static std::chrono::milliseconds timeout = SmsGatewayHttpClient::defaultTransferTimeout;
     return timeout;
 }
 

@@ -3,8 +3,8 @@
 #include "models/ruk_order.h"
 #include "services/api_log_service.h"
 #include "services/log_service.h"
-#include "services/sms/http_client.h"
 #include "services/sms/phone.h"
+#include "services/sms/sms_gateway_http_client.h"
 #include "utils/json_helpers.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "messenger_sms_service.h"
 
-#include "services/sms/http_client.h"
+#include "services/sms/sms_gateway_http_client.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
@@ -238,7 +238,7 @@ QUrl MessengerSmsService::_parseUrl(const QString &text) {
 
 QCoro::Task<MessengerSmsService::Reply> MessengerSmsService::_post(const QUrl &url, const Json &body) {
     // No TLS configuration of its own (the platform's trust, verification on) and no redirect followed.
-    ActiveTrailHttpClient client(std::nullopt, false, transferTimeout());
+    SmsGatewayHttpClient client(std::nullopt, false, transferTimeout());
     const HttpHeaderList headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     const ActiveTrailHttpResponse response = co_await client.post(url, headers, dumpJson(body));
     co_return Reply{.statusCode = response.statusCode,

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "sms_gateway_http_client.h"
 
 #include "utils/network_reply.h"
 #include "utils/precise_pause.h"
@@ -32,24 +32,24 @@ bool isTransientStatus(int status) {
 
 } // namespace
 
-void ActiveTrailHttpClient::DeleteLater::operator()(QObject *object) const {
+void SmsGatewayHttpClient::DeleteLater::operator()(QObject *object) const {
     object->deleteLater();
 }
 
-ActiveTrailHttpClient::ActiveTrailHttpClient(std::optional<QSslConfiguration> tls, bool acceptAnyCertificate,
-                                             std::chrono::milliseconds transferTimeout)
+SmsGatewayHttpClient::SmsGatewayHttpClient(std::optional<QSslConfiguration> tls, bool acceptAnyCertificate,
+                                           std::chrono::milliseconds transferTimeout)
     : _manager(new QNetworkAccessManager)
     , _tls(std::move(tls))
     , _acceptAnyCertificate(acceptAnyCertificate)
     , _transferTimeout(transferTimeout) {}
 
-ActiveTrailHttpClient::~ActiveTrailHttpClient() {
+SmsGatewayHttpClient::~SmsGatewayHttpClient() {
     // Closes a kept-alive connection now rather than when the manager is finally deleted.
     _manager->clearConnectionCache();
 }
 
-QCoro::Task<ActiveTrailHttpResponse> ActiveTrailHttpClient::post(QUrl url, HttpHeaderList headers,
-                                                                 QByteArray body) {
+QCoro::Task<ActiveTrailHttpResponse> SmsGatewayHttpClient::post(QUrl url, HttpHeaderList headers,
+                                                                QByteArray body) {
     // Bytes without a certificate trust nothing; say so instead of trying a handshake bound to fail.
     if (_tls && _tls->caCertificates().isEmpty())
         throw TlsHandshakeError(u"The configured CA certificates hold no certificate"_s);
@@ -78,18 +78,18 @@ QCoro::Task<ActiveTrailHttpResponse> ActiveTrailHttpClient::post(QUrl url, HttpH
     co_return ActiveTrailHttpResponse{.statusCode = status.toInt(), .body = reply->readAll()};
 }
 
-std::unique_ptr<ActiveTrailHttpClient> buildClient(bool allowInsecure,
-                                                   const std::optional<QByteArray> &caBytes,
-                                                   std::chrono::milliseconds transferTimeout) {
+std::unique_ptr<SmsGatewayHttpClient> buildClient(bool allowInsecure,
+                                                  const std::optional<QByteArray> &caBytes,
+                                                  std::chrono::milliseconds transferTimeout) {
     if (caBytes && !caBytes->isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(QSslCertificate::fromData(*caBytes, QSsl::Pem));
-        return std::make_unique<ActiveTrailHttpClient>(std::move(tls), false, transferTimeout);
+        return std::make_unique<SmsGatewayHttpClient>(std::move(tls), false, transferTimeout);
     }
-    return std::make_unique<ActiveTrailHttpClient>(std::nullopt, allowInsecure, transferTimeout);
+    return std::make_unique<SmsGatewayHttpClient>(std::nullopt, allowInsecure, transferTimeout);
 }
 
-QCoro::Task<ActiveTrailHttpResponse> postWithRetry(ActiveTrailHttpClient &client, HttpHeaderList headers,
+QCoro::Task<ActiveTrailHttpResponse> postWithRetry(SmsGatewayHttpClient &client, HttpHeaderList headers,
                                                    Json body, QUrl url) {
     const QByteArray bytes = dumpJson(body);
     for (int attempt = 1;; ++attempt) {

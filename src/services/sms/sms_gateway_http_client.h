@@ -36,18 +36,18 @@ struct ActiveTrailHttpResponse {
 // that no connection, TLS session or certificate exception is shared with any other request, and no redirect
 // is followed (a 3xx is a plain answer), so the Authorization header reaches the configured host only.
 // Destroying it closes its connection at once, whether the exchange ended or not.
-class ActiveTrailHttpClient {
+class SmsGatewayHttpClient {
 public:
     static constexpr std::chrono::milliseconds defaultTransferTimeout = std::chrono::seconds(10);
 
     // With a TLS configuration, its trust replaces the platform's for this client's requests. Without
     // one the platform's trust applies, and acceptAnyCertificate ignores the certificate errors of this
     // client's replies (only then: the caller decides).
-    ActiveTrailHttpClient(std::optional<QSslConfiguration> tls, bool acceptAnyCertificate,
-                          std::chrono::milliseconds transferTimeout);
-    ~ActiveTrailHttpClient();
-    ActiveTrailHttpClient(const ActiveTrailHttpClient &) = delete;
-    ActiveTrailHttpClient &operator=(const ActiveTrailHttpClient &) = delete;
+    SmsGatewayHttpClient(std::optional<QSslConfiguration> tls, bool acceptAnyCertificate,
+                         std::chrono::milliseconds transferTimeout);
+    ~SmsGatewayHttpClient();
+    SmsGatewayHttpClient(const SmsGatewayHttpClient &) = delete;
+    SmsGatewayHttpClient &operator=(const SmsGatewayHttpClient &) = delete;
 
     // One POST. An answer with any HTTP status is a result. Throws TimeoutError when the peer is silent
     // for the transfer time-out (connecting included), TlsHandshakeError when the handshake fails or the
@@ -69,13 +69,13 @@ private:
 // The client for one send. CA bytes that are given and not empty become the only trusted authorities
 // (PEM bytes that hold no certificate trust nothing, so the send fails closed); otherwise the platform's
 // trust applies and allowInsecure makes the client accept any server certificate.
-std::unique_ptr<ActiveTrailHttpClient>
+std::unique_ptr<SmsGatewayHttpClient>
 buildClient(bool allowInsecure, const std::optional<QByteArray> &caBytes,
-            std::chrono::milliseconds transferTimeout = ActiveTrailHttpClient::defaultTransferTimeout);
+            std::chrono::milliseconds transferTimeout = SmsGatewayHttpClient::defaultTransferTimeout);
 
 // Posts the body as UTF-8 JSON, at most three times: a status 408, 429 or 5xx, or an exception, on the
 // first or second attempt waits 250 ms (then 500 ms) and tries again; the third attempt's answer is
 // returned and its exception passed on. Any other status is returned at once. Ends within three
 // transfer time-outs and the two pauses.
-QCoro::Task<ActiveTrailHttpResponse> postWithRetry(ActiveTrailHttpClient &client, HttpHeaderList headers,
+QCoro::Task<ActiveTrailHttpResponse> postWithRetry(SmsGatewayHttpClient &client, HttpHeaderList headers,
                                                    Json body, QUrl url);
