@@ -9,7 +9,7 @@
 #include "database/order_repository.h"
 #include "services/api_log_service.h"
 #include "services/item_routing_service.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
 #include "translation/arb_auto_sync_service.h"

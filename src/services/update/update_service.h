@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/app_version.h"
-#include "services/update_info.h"
+#include "services/update/app_version.h"
+#include "services/update/update_info.h"
 #include "utils/paths.h"
 #include "utils/product_version.h"
 #include "utils/program_runner.h"
