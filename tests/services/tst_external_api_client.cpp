@@ -1,6 +1,6 @@
 #include "http/http_response_writer.h"
 #include "http/http_server_adapter.h"
-#include "services/external_api_client.h"
+#include "services/forwarding/external_api_client.h"
 #include "services/log_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
