@@ -7,7 +7,7 @@
 #include "database/sqlite_api_service.h"
 #include "http/http_server_adapter.h"
 #include "services/forwarding/order_forwarding_service.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
 #include "translation/ai_translation_service.h"

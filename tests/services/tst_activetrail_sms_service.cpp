@@ -1,4 +1,4 @@
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "services/sms/activetrail_sms_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/console_capture.h"

@@ -1,7 +1,7 @@
 #include "http/http_response_writer.h"
 #include "http/http_server_adapter.h"
 #include "services/forwarding/external_api_client.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/temporary_preference_store.h"

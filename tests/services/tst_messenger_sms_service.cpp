@@ -1,5 +1,5 @@
 #include "preferences/preference_store.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "services/sms/messenger_sms_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"

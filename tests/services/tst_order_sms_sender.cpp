@@ -1,6 +1,6 @@
 #include "database/database_service.h"
 #include "preferences/preference_store.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "services/sms/activetrail_bundled_certs.h"
 #include "services/sms/order_sms_sender.h"
 #include "settings/screen_settings_service.h"

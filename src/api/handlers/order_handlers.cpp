@@ -12,7 +12,7 @@
 #include "models/order_customer_notification_mode.h"
 #include "models/ruk_order.h"
 #include "services/forwarding/order_forwarding_service.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "services/order_notifications/order_notification_service.h"
 #include "settings/screen_settings_service.h"
 #include "translation/ai_translation_service.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ruk_order.h"
-#include "services/api_log_service.h"
+#include "services/logs/api_log_service.h"
 #include "utils/json_helpers.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "order_forwarding_service.h"
 
-#include "services/api_log_service.h"
 #include "services/forwarding/external_api_client.h"
+#include "services/logs/api_log_service.h"
 #include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"

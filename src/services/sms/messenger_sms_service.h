@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/ruk_order.h"
-#include "services/api_log_service.h"
-#include "services/log_service.h"
+#include "services/logs/api_log_service.h"
+#include "services/logs/log_service.h"
 #include "services/sms/activetrail_sms_service.h"
 #include "services/sms/phone.h"
 #include "utils/json_helpers.h"
