@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/rss_item.h"
+#include "services/feed/rss_item.h"
 
 #include <QCoroTask>
 #include <QList>
