@@ -1,11 +1,11 @@
 #include "focused_order_overlay.h"
 
 #include "l10n/app_localizations.h"
+#include "services/routing/item_card_services.h"
+#include "services/routing/item_printer_names.h"
 #include "utils/detach.h"
 #include "widgets/card/card_label.h"
 #include "widgets/card/localization_helper.h"
-#include "widgets/item_card_services.h"
-#include "widgets/item_printer_names.h"
 #include "widgets/motion.h"
 #include "widgets/order_primary_action_button.h"
 #include "widgets/overlay_chip.h"

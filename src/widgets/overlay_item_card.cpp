@@ -1,11 +1,11 @@
 #include "overlay_item_card.h"
 
+#include "services/routing/item_card_services.h"
 #include "utils/detach.h"
 #include "widgets/card/card_box.h"
 #include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/ruk_card_translators.h"
-#include "widgets/item_card_services.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay_chip_row.h"
 #include "widgets/overlay_comment_display.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/ruk_item.h"
+#include "services/routing/item_printer_names.h"
 #include "translation/item_translation_service.h"
-#include "widgets/item_printer_names.h"
 #include "widgets/overlay_item_card_model.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/item_printer_names.h"
+#include "services/routing/item_printer_names.h"
 
 #include <QDialog>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
 #include "database/routing_codes.h"
-#include "services/pos_import_storage.h"
+#include "services/routing/pos_import_storage.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/date_time.h"

@@ -2,11 +2,11 @@
 
 #include "database/routing_codes.h"
 #include "database/sqlite_connection.h"
+#include "services/routing/item_card_services.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/scoped_count.h"
-#include "widgets/item_card_services.h"
 
 using namespace Qt::Literals::StringLiterals;
 
