@@ -1,7 +1,6 @@
 #include "focused_order_overlay.h"
 
 #include "l10n/app_localizations.h"
-#include "services/routing/item_card_services.h"
 #include "services/routing/item_printer_names.h"
 #include "utils/detach.h"
 #include "widgets/card/card_label.h"
@@ -290,9 +289,7 @@ QCoro::Task<> FocusedOrderOverlay::showRoutingCodesDialog() {
     _routingLookupRunning = true;
     const QPointer<FocusedOrderOverlay> self(this);
     const QList<RukItem> items = _inputs.order.items;
-    const std::shared_ptr<ItemCardServices> services = ItemCardServices::shared();
-    const QList<RoutingOverviewEntry> entries =
-        co_await ItemPrinterNames::forRoutingOverview(services, items);
+    const QList<RoutingOverviewEntry> entries = co_await lookUpRoutingOverview(items);
     if (!self)
         co_return;
     self->_routingLookupRunning = false;

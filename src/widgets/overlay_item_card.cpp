@@ -1,6 +1,5 @@
 #include "overlay_item_card.h"
 
-#include "services/routing/item_card_services.h"
 #include "utils/detach.h"
 #include "widgets/card/card_box.h"
 #include "widgets/card/card_label.h"
@@ -97,12 +96,11 @@ QCoro::Task<> OverlayItemCard::_loadPrinterNames() {
         co_return;
     _loading = true;
     const QPointer<OverlayItemCard> self(this);
-    const std::shared_ptr<ItemCardServices> services = ItemCardServices::shared();
     const QString ticketKey = _inputs.ticketKey;
     const QString itemId = _inputs.item.id;
     ItemPrinters found;
     try {
-        found = co_await ItemPrinterNames::forItemCard(services, ticketKey, itemId);
+        found = co_await lookUpItemPrinters(ticketKey, itemId);
     } catch (const std::exception &) {
         // The look-up answers its own failures; anything else shows no printers.
         found = {};

@@ -108,3 +108,11 @@ ItemPrinterNames::forRoutingOverview(std::shared_ptr<ItemCardServices> services,
 int ItemPrinterNames::runningLookUps() {
     return running;
 }
+
+QCoro::Task<ItemPrinters> lookUpItemPrinters(QString ticketKey, QString itemId) {
+    return ItemPrinterNames::forItemCard(ItemCardServices::shared(), std::move(ticketKey), std::move(itemId));
+}
+
+QCoro::Task<QList<RoutingOverviewEntry>> lookUpRoutingOverview(QList<RukItem> items) {
+    return ItemPrinterNames::forRoutingOverview(ItemCardServices::shared(), std::move(items));
+}

@@ -62,3 +62,8 @@ public:
     static QCoro::Task<std::optional<QString>> storedRoutingName(std::shared_ptr<ItemCardServices> services,
                                                                  QString ticketKey, QString itemCode);
 };
+
+// The enlarged ticket's look-ups over the process's shared database holder (ItemCardServices), so that
+// no widget holds a database object: ItemPrinterNames::forItemCard and forRoutingOverview.
+QCoro::Task<ItemPrinters> lookUpItemPrinters(QString ticketKey, QString itemId);
+QCoro::Task<QList<RoutingOverviewEntry>> lookUpRoutingOverview(QList<RukItem> items);
