@@ -4,7 +4,7 @@
 #include "main_screen.h"
 
 #include "controllers/main_controller.h"
-#include "services/locale_service.h"
+#include "settings/locale_service.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
