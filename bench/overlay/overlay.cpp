@@ -8,8 +8,8 @@
 #include "support/temporary_home.h"
 #include "translation/item_translation_service.h"
 #include "widgets/app_fonts.h"
-#include "widgets/focused_order_overlay.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_item_card.h"
 
 #include <QApplication>
 #include <QCoroTask>

@@ -13,10 +13,10 @@
 #include "support/fake_label_printer.h"
 #include "support/order_samples.h"
 #include "support/test_main.h"
-#include "widgets/focused_order_overlay.h"
 #include "widgets/header_widget.h"
 #include "widgets/orders_grid.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_item_card.h"
 #include "widgets/rss_feed.h"
 
 #include <QAction>

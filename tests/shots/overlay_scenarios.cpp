@@ -14,8 +14,8 @@
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/card/shown_items.h"
-#include "widgets/focused_order_overlay.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_item_card.h"
 
 #include <QApplication>
 #include <QCoroSignal>

@@ -8,10 +8,10 @@
 #include "support/translation_work.h"
 #include "translation/item_translation_service.h"
 #include "widgets/card/card_label.h"
-#include "widgets/focused_order_overlay.h"
 #include "widgets/order_primary_action_button.h"
-#include "widgets/overlay_chip.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_chip.h"
+#include "widgets/overlay/overlay_item_card.h"
 
 #include <QDialog>
 #include <QPointer>

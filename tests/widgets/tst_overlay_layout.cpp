@@ -1,5 +1,5 @@
 #include "support/test_main.h"
-#include "widgets/overlay_chip_row.h"
+#include "widgets/overlay/overlay_chip_row.h"
 #include "widgets/widget_column.h"
 
 #include <QImage>

@@ -6,8 +6,8 @@
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/material_colors.h"
-#include "widgets/overlay_chip_row.h"
-#include "widgets/overlay_comment_display.h"
+#include "widgets/overlay/overlay_chip_row.h"
+#include "widgets/overlay/overlay_comment_display.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

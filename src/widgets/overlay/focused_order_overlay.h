@@ -2,7 +2,7 @@
 
 #include "models/order_primary_action_state.h"
 #include "models/ruk_order.h"
-#include "widgets/focused_order_overlay_model.h"
+#include "widgets/overlay/focused_order_overlay_model.h"
 
 #include <QCoroTask>
 #include <QList>

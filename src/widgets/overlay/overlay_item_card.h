@@ -3,7 +3,7 @@
 #include "models/ruk_item.h"
 #include "services/routing/item_printer_names.h"
 #include "translation/item_translation_service.h"
-#include "widgets/overlay_item_card_model.h"
+#include "widgets/overlay/overlay_item_card_model.h"
 
 #include <QCoroTask>
 #include <QWidget>

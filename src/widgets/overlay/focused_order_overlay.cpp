@@ -7,10 +7,10 @@
 #include "widgets/card/localization_helper.h"
 #include "widgets/motion.h"
 #include "widgets/order_primary_action_button.h"
-#include "widgets/overlay_chip.h"
-#include "widgets/overlay_header.h"
-#include "widgets/overlay_item_card.h"
-#include "widgets/routing_overview_dialog.h"
+#include "widgets/overlay/overlay_chip.h"
+#include "widgets/overlay/overlay_header.h"
+#include "widgets/overlay/overlay_item_card.h"
+#include "widgets/overlay/routing_overview_dialog.h"
 #include "widgets/widget_column.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "widgets/icons.h"
 #include "widgets/material_colors.h"
 #include "widgets/motion.h"
-#include "widgets/overlay_chip.h"
+#include "widgets/overlay/overlay_chip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

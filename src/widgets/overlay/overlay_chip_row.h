@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/overlay_chip.h"
+#include "widgets/overlay/overlay_chip.h"
 
 #include <QFont>
 #include <QList>
