@@ -10,7 +10,7 @@
 #include "utils/kordal_error.h"
 #include "widgets/card/ruk_card.h"
 #include "widgets/header_widget.h"
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 #include "widgets/orders_grid.h"
 #include "widgets/overlay/focused_order_overlay.h"
 #include "widgets/rss_feed.h"

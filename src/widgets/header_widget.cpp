@@ -1,6 +1,6 @@
 #include "header_widget.h"
 
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>

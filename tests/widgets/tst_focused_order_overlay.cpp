@@ -7,7 +7,7 @@
 #include "support/test_main.h"
 #include "support/translation_work.h"
 #include "translation/item_translation_service.h"
-#include "widgets/card/card_label.h"
+#include "widgets/kit/card_label.h"
 #include "widgets/order_primary_action_button.h"
 #include "widgets/overlay/focused_order_overlay.h"
 #include "widgets/overlay/overlay_chip.h"

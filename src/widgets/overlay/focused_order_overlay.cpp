@@ -3,15 +3,15 @@
 #include "l10n/app_localizations.h"
 #include "services/routing/item_printer_names.h"
 #include "utils/detach.h"
-#include "widgets/card/card_label.h"
 #include "widgets/card/localization_helper.h"
-#include "widgets/motion.h"
+#include "widgets/kit/card_label.h"
+#include "widgets/kit/motion.h"
+#include "widgets/kit/widget_column.h"
 #include "widgets/order_primary_action_button.h"
 #include "widgets/overlay/overlay_chip.h"
 #include "widgets/overlay/overlay_header.h"
 #include "widgets/overlay/overlay_item_card.h"
 #include "widgets/overlay/routing_overview_dialog.h"
-#include "widgets/widget_column.h"
 
 #include <QElapsedTimer>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "models/order_primary_action_state.h"
 #include "models/ruk_order.h"
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "overlay_chip.h"
 
-#include "widgets/card/card_label.h"
 #include "widgets/card/ruk_card_content_model.h"
+#include "widgets/kit/card_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/card/card_box.h"
-#include "widgets/icons.h"
+#include "widgets/kit/card_box.h"
+#include "widgets/kit/icons.h"
 
 #include <QColor>
 #include <QString>

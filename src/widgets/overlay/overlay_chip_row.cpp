@@ -1,6 +1,6 @@
 #include "overlay_chip_row.h"
 
-#include "widgets/card/card_label.h"
+#include "widgets/kit/card_label.h"
 
 #include <QEvent>
 #include <QPainter>

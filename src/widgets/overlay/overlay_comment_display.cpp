@@ -1,7 +1,7 @@
 #include "overlay_comment_display.h"
 
-#include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
+#include "widgets/kit/card_label.h"
 
 #include <QVBoxLayout>
 

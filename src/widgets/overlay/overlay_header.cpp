@@ -1,8 +1,8 @@
 #include "overlay_header.h"
 
-#include "widgets/card/card_icon_button.h"
-#include "widgets/card/card_label.h"
 #include "widgets/card/ruk_card_content_model.h"
+#include "widgets/kit/card_icon_button.h"
+#include "widgets/kit/card_label.h"
 
 #include <QHBoxLayout>
 

@@ -1,10 +1,10 @@
 #include "overlay_item_card.h"
 
 #include "utils/detach.h"
-#include "widgets/card/card_box.h"
-#include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/ruk_card_translators.h"
+#include "widgets/kit/card_box.h"
+#include "widgets/kit/card_label.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay/overlay_chip_row.h"
 #include "widgets/overlay/overlay_comment_display.h"

@@ -1,12 +1,12 @@
 #include "routing_overview_dialog.h"
 
-#include "widgets/card/card_box.h"
-#include "widgets/card/card_label.h"
 #include "widgets/card/ruk_card_content_model.h"
-#include "widgets/flow_layout.h"
-#include "widgets/icons.h"
+#include "widgets/kit/card_box.h"
+#include "widgets/kit/card_label.h"
+#include "widgets/kit/flow_layout.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/motion.h"
 #include "widgets/material_colors.h"
-#include "widgets/motion.h"
 #include "widgets/overlay/overlay_chip.h"
 
 #include <QHBoxLayout>
