@@ -301,7 +301,7 @@ void MainScreen::_refreshGrid(const QList<RukOrder> &shown) {
          .flexibleRukSize = settings.flexibleRukSize,
          .alwaysShowFullRuk = settings.alwaysShowFullRuk,
          .allowCloseOrderWithoutReadyItems = settings.allowCloseOrderWithoutReadyItems,
-         .cardSettings = RukCardSettings::fromDisplaySettings(settings),
+         .cardSettings = settings.cardSettings(),
          .callbacks = _cardCallbacks(),
          .printSingleItemOnTap = isPrintOnTap()});
 }
