@@ -13,12 +13,12 @@ namespace {
 
 const QString messengerWriter = u"MessengerSmsService: "_s;
 const QString unavailableTrace = u"Stack trace: (unavailable)"_s;
-constexpr qsizetype maxReasonLength = 200;
+constexpr qsizetype messengerReasonLength = 200;
 constexpr qsizetype minimumValidDigits = 12;
 constexpr qsizetype shortestPrefixedNumber = 9;
 constexpr int maxPort = 65535;
 
-std::chrono::milliseconds &transferTimeout() {
+std::chrono::milliseconds &messengerTransferTimeout() {
     static std::chrono::milliseconds timeout = MessengerSmsService::defaultTransferTimeout;
     return timeout;
 }
@@ -59,7 +59,8 @@ Json ackOf(const QString &body) {
 QString finalFailureReason(int statusCode, const QString &body) {
     QString reason = u"HTTP "_s + QString::number(statusCode);
     if (!body.isEmpty())
-        reason += u": "_s + (body.size() > maxReasonLength ? body.left(maxReasonLength) + u"..."_s : body);
+        reason += u": "_s +
+                  (body.size() > messengerReasonLength ? body.left(messengerReasonLength) + u"..."_s : body);
     return reason;
 }
 
@@ -170,7 +171,7 @@ QString MessengerSmsService::getCustomerId(const RukOrder &order) {
 }
 
 void MessengerSmsService::setTransferTimeout(std::chrono::milliseconds timeout) {
-    transferTimeout() = timeout;
+    messengerTransferTimeout() = timeout;
 }
 
 void MessengerSmsService::setEpochClock(EpochClock clock) {
@@ -238,7 +239,7 @@ QUrl MessengerSmsService::_parseUrl(const QString &text) {
 
 QCoro::Task<MessengerSmsService::Reply> MessengerSmsService::_post(const QUrl &url, const Json &body) {
     // No TLS configuration of its own (the platform's trust, verification on) and no redirect followed.
-    SmsGatewayHttpClient client(std::nullopt, false, transferTimeout());
+    SmsGatewayHttpClient client(std::nullopt, false, messengerTransferTimeout());
     const HttpHeaderList headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     const ActiveTrailHttpResponse response = co_await client.post(url, headers, dumpJson(body));
     co_return Reply{.statusCode = response.statusCode,
