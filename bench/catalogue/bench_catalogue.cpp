@@ -3,7 +3,7 @@
 // it, as every order save does (the first save of a routing service loads the routes document).
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
-#include "services/item_routing_service.h"
+#include "services/routing/item_routing_service.h"
 #include "support/temporary_home.h"
 #include "utils/json_helpers.h"
 

@@ -7,7 +7,7 @@
 #include "theme/themed_host.h"
 #include "widgets/app_fonts.h"
 #include "widgets/card/highlighted_spans.h"
-#include "widgets/rich_run_text.h"
+#include "widgets/kit/rich_run_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 #include "database/item_repository.h"
 #include "database/order_repository.h"
 #include "models/order_adapter.h"
-#include "services/api_log_service.h"
-#include "services/item_routing_service.h"
+#include "services/logs/api_log_service.h"
+#include "services/routing/item_routing_service.h"
 #include "support/temporary_home.h"
 #include "utils/json_helpers.h"
 

@@ -26,7 +26,7 @@
 #include "database/sqlite_transaction.h"
 #include "models/order_adapter.h"
 #include "models/ruk_order.h"
-#include "services/api_log_service.h"
+#include "services/logs/api_log_service.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/temporary_home.h"
 

@@ -5,7 +5,7 @@
 //   the main screen and the settings screen do when they load their settings.
 #include "database/database_service.h"
 #include "preferences/preference_store.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/temporary_home.h"
 #include "utils/console.h"

@@ -19,7 +19,7 @@
 #include "database/sqlite_setup.h"
 #include "preferences/preference_store.h"
 #include "resident_memory.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "support/temporary_home.h"
 #include "utils/date_time.h"
 #include "widgets/card/ruk_card.h"

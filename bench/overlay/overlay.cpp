@@ -4,12 +4,12 @@
 // the overlay has repainted under 16 ms; the routing overview of the 30 items open within 300 ms; and
 // 100 openings and closings growing resident memory by under 2 MB.
 #include "resident_memory.h"
+#include "services/routing/item_card_services.h"
 #include "support/temporary_home.h"
 #include "translation/item_translation_service.h"
 #include "widgets/app_fonts.h"
-#include "widgets/focused_order_overlay.h"
-#include "widgets/item_card_services.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_item_card.h"
 
 #include <QApplication>
 #include <QCoroTask>

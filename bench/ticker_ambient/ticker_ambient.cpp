@@ -4,7 +4,7 @@
 // the landscape painted once and resident memory steady; a theme switch with 20 cards under 150 ms of
 // its own event-loop time, with no stall over 16 ms in the fade frames that follow.
 #include "resident_memory.h"
-#include "services/rss_service.h"
+#include "services/feed/rss_service.h"
 #include "theme/app_theme.h"
 #include "theme/israeli_nature_ambient_overlay.h"
 #include "theme/israeli_nature_background_painter.h"

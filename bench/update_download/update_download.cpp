@@ -3,7 +3,7 @@
 // the process's resident memory while it runs. The installer is held whole in memory once; the targets
 // are a check under 20 ms and the installer under 3 s with less than 3 times its size in extra memory.
 #include "resident_memory.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "support/fake_web_server.h"
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"

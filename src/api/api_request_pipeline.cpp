@@ -9,7 +9,7 @@
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
 #include "http/http_response_writer.h"
-#include "services/api_log_service.h"
+#include "services/logs/api_log_service.h"
 #include "utils/console.h"
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"

@@ -3,7 +3,7 @@
 #include "api/api_context.h"
 #include "api/api_server_readers.h"
 #include "http/http_request.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "dashboard_html.h"
 
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/log_entry.h"
+#include "services/logs/log_entry.h"
 
 #include <QDateTime>
 #include <QList>

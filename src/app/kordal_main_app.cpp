@@ -3,7 +3,7 @@
 #include "app/running_system.h"
 
 #include "l10n/app_localizations.h"
-#include "services/locale_service.h"
+#include "settings/locale_service.h"
 #include "settings/screen_settings_service.h"
 #include "theme/themed_host.h"
 #include "utils/detach.h"

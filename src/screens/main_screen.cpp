@@ -1,7 +1,7 @@
 #include "main_screen.h"
 
 #include "controllers/main_controller.h"
-#include "services/locale_service.h"
+#include "settings/locale_service.h"
 #include "widgets/header_widget.h"
 #include "widgets/orders_grid.h"
 

@@ -70,6 +70,34 @@ PrinterConfig MainScreenDisplaySettings::printerConfig() const {
     };
 }
 
+RukCardSettings MainScreenDisplaySettings::cardSettings() const {
+    return {
+        .showIngredients = showIngredients,
+        .showTerminal = showTerminal,
+        .showOrderTime = showOrderTime,
+        .showBranch = showBranch,
+        .showCashier = showCashier,
+        .showCustomer = showCustomer,
+        .showOrderId = showOrderId,
+        .showAmount = showAmount,
+        .showItemNumber = showItemNumber,
+        .showIgulAgorot = showIgulAgorot,
+        .showActiveTime = showActiveTime,
+        .statusMode = statusMode,
+        .fontSize = rukFontSize,
+        .showCommentsAsList = showCommentsAsList,
+        .hideNegativePriceItems = hideNegativePriceItems,
+        .hiddenItemNames = hiddenItemNames,
+        .redWords = redWords,
+        .greenWords = greenWords,
+        .blueWords = blueWords,
+        .orangeWords = orangeWords,
+        .maxDeliveryWaitMinutes = maxDeliveryWaitMinutes,
+        .customerOrderUpdatesEnabled = customerOrderUpdatesEnabled,
+        .labelPrinterEnabled = labelPrinterEnabled,
+    };
+}
+
 QCoro::Task<MainScreenDisplaySettings>
 MainScreenDisplaySettings::load(std::shared_ptr<const DisplaySettingsService> display,
                                 std::shared_ptr<const ScreenSettingsService> screen) {

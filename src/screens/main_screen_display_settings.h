@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printer/printer_config.h"
+#include "widgets/card/ruk_card_settings.h"
 
 #include <QCoroTask>
 #include <QDebug>
@@ -53,6 +54,8 @@ struct MainScreenDisplaySettings {
 
     // The label printer's configuration from the six label-printer settings.
     PrinterConfig printerConfig() const;
+    // What a ticket card reads of them.
+    RukCardSettings cardSettings() const;
 
     // Reads all 35 afresh: the first 26 through the display settings, the other 9 through the screen
     // settings, all reads started together and awaited as one. Fails with the first failing read's

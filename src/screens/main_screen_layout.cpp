@@ -4,15 +4,15 @@
 #include "main_screen.h"
 
 #include "controllers/main_controller.h"
-#include "services/locale_service.h"
+#include "settings/locale_service.h"
 #include "utils/console.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
 #include "widgets/card/ruk_card.h"
-#include "widgets/focused_order_overlay.h"
 #include "widgets/header_widget.h"
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 #include "widgets/orders_grid.h"
+#include "widgets/overlay/focused_order_overlay.h"
 #include "widgets/rss_feed.h"
 
 #include <QAction>
@@ -301,7 +301,7 @@ void MainScreen::_refreshGrid(const QList<RukOrder> &shown) {
          .flexibleRukSize = settings.flexibleRukSize,
          .alwaysShowFullRuk = settings.alwaysShowFullRuk,
          .allowCloseOrderWithoutReadyItems = settings.allowCloseOrderWithoutReadyItems,
-         .cardSettings = RukCardSettings::fromDisplaySettings(settings),
+         .cardSettings = settings.cardSettings(),
          .callbacks = _cardCallbacks(),
          .printSingleItemOnTap = isPrintOnTap()});
 }

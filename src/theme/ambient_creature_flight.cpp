@@ -1,6 +1,6 @@
 #include "ambient_creature_flight.h"
 
-#include "widgets/motion.h"
+#include "widgets/kit/motion.h"
 
 #include <QPainter>
 #include <QTimer>

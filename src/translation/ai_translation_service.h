@@ -2,6 +2,7 @@
 
 #include "arb/arb_document.h"
 #include "translation/hebrew_text_collection.h"
+#include "translation/translation_model_client.h"
 #include "utils/json_helpers.h"
 
 #include <QByteArray>
@@ -50,8 +51,8 @@ public:
 
     void setApiKey(QString key) { _apiKey = std::move(key); }
     const std::optional<QString> &apiKey() const { return _apiKey; }
-    const QUrl &chatCompletionsUrl() const { return _chatCompletionsUrl; }
-    const QString &model() const { return _model; }
+    const QUrl &chatCompletionsUrl() const { return _modelClient.chatCompletionsUrl(); }
+    const QString &model() const { return _modelClient.model(); }
 
     // The translations of the batch, with two attempts. An empty key fails at once with "API key is
     // required. Please set OpenAI API key.".
@@ -127,9 +128,6 @@ public:
     QCoro::Task<ArbEntries> readArbFile(QString languageCode);
 
 private:
-    QCoro::Task<> _collectItemsFromCatalogue(HebrewTextCollection &collection);
-    // Adds the orders database's stored items to the collection; fails after its console line.
-    QCoro::Task<> _collectItemsFromOrders(HebrewTextCollection &collection);
     // The requests translated batch by batch into the result, which keeps its text for a key whose batch
     // failed; beforeBatch runs before each batch.
     QCoro::Task<ArbEntries> _translateInBatches(QString apiKey, ArbEntries requests, QString language,
@@ -138,6 +136,5 @@ private:
     std::shared_ptr<ItemDatabaseService> _itemDatabaseService;
     std::shared_ptr<DatabaseService> _databaseService;
     std::optional<QString> _apiKey;
-    QUrl _chatCompletionsUrl;
-    QString _model;
+    TranslationModelClient _modelClient;
 };

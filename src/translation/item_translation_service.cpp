@@ -1,6 +1,6 @@
 #include "item_translation_service.h"
 
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "translation/arb_key_validator.h"
 #include "translation/auto_translation_queue.h"
 #include "translation/hebrew_item_file_addition.h"

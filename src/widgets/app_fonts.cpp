@@ -1,7 +1,7 @@
 #include "app_fonts.h"
 
 #include "utils/kordal_error.h"
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "header_widget.h"
 
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int titlePixels = 20;
+constexpr int headerTitlePixels = 20;
 constexpr int badgePixels = 13;
 constexpr int dotSize = 12;
 constexpr int glowRadius = 10;
@@ -49,7 +49,7 @@ HeaderWidget::HeaderWidget(QWidget *parent)
     _text->setObjectName(u"header_title"_s);
     _text->setTextFormat(Qt::PlainText);
     QFont titleFont = _text->font();
-    titleFont.setPixelSize(titlePixels);
+    titleFont.setPixelSize(headerTitlePixels);
     titleFont.setBold(true);
     _text->setFont(titleFont);
     _dbIndicator->setObjectName(u"header_db_indicator"_s);

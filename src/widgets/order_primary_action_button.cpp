@@ -1,7 +1,7 @@
 #include "order_primary_action_button.h"
 
 #include "l10n/app_localizations.h"
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 #include "widgets/pixel_size.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "orders_grid.h"
 
-#include "widgets/motion.h"
+#include "widgets/kit/motion.h"
 
 #include <QEvent>
 #include <QResizeEvent>

@@ -1,8 +1,8 @@
 #include "rss_feed.h"
 
 #include "utils/detach.h"
-#include "widgets/elided_label.h"
-#include "widgets/motion.h"
+#include "widgets/kit/elided_label.h"
+#include "widgets/kit/motion.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/rss_item.h"
-#include "services/rss_service.h"
+#include "services/feed/rss_item.h"
+#include "services/feed/rss_service.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,5 +1,5 @@
 #include "api/dashboard_html.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 

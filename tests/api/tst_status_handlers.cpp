@@ -1,5 +1,5 @@
 #include "api_server_fixture.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "support/await_or_fail.h"
 #include "support/order_samples.h"
 #include "support/test_main.h"

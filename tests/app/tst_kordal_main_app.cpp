@@ -5,7 +5,7 @@
 #include "controllers/main_controller.h"
 #include "l10n/app_localizations.h"
 #include "preferences/preference_store.h"
-#include "services/locale_service.h"
+#include "settings/locale_service.h"
 #include "support/await_or_fail.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"

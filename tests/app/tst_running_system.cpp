@@ -6,7 +6,7 @@
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
 #include "preferences/preference_store.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_web_server.h"

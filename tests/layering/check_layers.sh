@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Fails when a file under src/ includes a folder of a higher layer. A folder may include its own layer
-# and every layer below it; folders of one layer may include each other.
+# Fails when a file under src/ includes a folder of a higher layer, or when a file below the views
+# includes a header of the widget toolkit. A folder may include its own layer and every layer below it;
+# folders of one layer may include each other.
 set -euo pipefail
 
-src=${1:?usage: check_layers.sh <src folder>}
+src=${1:?usage: check_layers.sh <src folder> <QtWidgets include folder>}
+qt_widgets=${2:?usage: check_layers.sh <src folder> <QtWidgets include folder>}
 
 # Lowest first. http is the transport over utils only (the api layer uses it); arb is the
 # translation-file format over utils only; l10n is the text catalogue any view or message can use;
-# printer (still modules/printer until it moves) is label printing, a service; theme and widgets sit
-# with the screens; main.cpp counts as app.
+# printer is label printing, a service; widgets and theme are the pieces the screens are built of;
+# main.cpp counts as app.
 layers=(
     "utils"
     "models l10n http arb"
     "preferences"
     "database"
     "settings"
-    "services printer translation modules"
+    "services printer translation"
     "api"
     "controllers"
-    "screens widgets theme"
+    "widgets theme"
+    "screens"
     "app"
 )
 
@@ -33,7 +36,23 @@ for i in "${!layers[@]}"; do
     done
 done
 
+# The widget toolkit is for the views: nothing up to the controllers, and no view model (a models/
+# folder at any depth), includes one of its headers (<QLabel>, <QtWidgets/QWidget>, <qwidget.h> …).
+declare -A widget_header
+while IFS= read -r header; do
+    widget_header[$header]=1
+done < <(ls "$qt_widgets")
+if ((${#widget_header[@]} == 0)); then
+    echo "no QtWidgets headers in $qt_widgets"
+    exit 1
+fi
+
 failures=0
+fail() {
+    echo "$1"
+    failures=$((failures + 1))
+}
+
 # One pass over every file: "<file>:<included path>" for each include of a path with a folder.
 while IFS=: read -r file included; do
     relative=${file#"$src"/}
@@ -41,18 +60,29 @@ while IFS=: read -r file included; do
     [[ $relative == */* ]] || folder=app
     target=${included%%/*}
     if [[ -z ${rank[$folder]+set} ]]; then
-        echo "$relative: the folder $folder is not in the layer table"
-        failures=$((failures + 1))
+        fail "$relative: the folder $folder is not in the layer table"
     elif [[ -n ${rank[$target]+set} ]] && ((rank[$target] > rank[$folder])); then
-        echo "$relative includes $included: $target is above $folder"
-        failures=$((failures + 1))
+        fail "$relative includes $included: $target is above $folder"
     elif [[ -n ${own_library[$folder]+set} && $target != "$folder" && -n ${rank[$target]+set} ]] &&
         ((rank[$target] == rank[$folder])); then
-        echo "$relative includes $included: $folder is a library of its own, over utils only"
-        failures=$((failures + 1))
+        fail "$relative includes $included: $folder is a library of its own, over utils only"
     fi
 done < <(grep -rH --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' "$src" |
          sed 's/^\([^:]*\):[^"]*"\([^"]*\)".*/\1:\2/' | sort)
+
+# One pass over every include in angle brackets.
+while IFS=: read -r file included; do
+    relative=${file#"$src"/}
+    folder=${relative%%/*}
+    [[ $relative == */* ]] || folder=app
+    [[ $included == QtWidgets/* || $included == QtWidgets || -n ${widget_header[$included]+set} ]] || continue
+    if [[ /$relative == */models/* ]]; then
+        fail "$relative includes <$included>: a view model holds no widget"
+    elif [[ -n ${rank[$folder]+set} ]] && ((rank[$folder] <= rank[controllers])); then
+        fail "$relative includes <$included>: widgets are for the layers above controllers"
+    fi
+done < <(grep -rH --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>' "$src" |
+         sed 's/^\([^:]*\):[^<]*<\([^>]*\)>.*/\1:\2/' | sort)
 
 if ((failures > 0)); then
     echo "$failures include(s) against the layer table"

@@ -1,7 +1,7 @@
-#include "services/activetrail/auth.h"
-#include "services/activetrail/bundled_certs.h"
-#include "services/activetrail/phone.h"
-#include "services/activetrail_sms_service.h"
+#include "services/sms/activetrail_auth.h"
+#include "services/sms/activetrail_bundled_certs.h"
+#include "services/sms/activetrail_sms_service.h"
+#include "services/sms/phone.h"
 #include "support/coro_test.h"
 #include "support/test_main.h"
 

@@ -1,5 +1,5 @@
-#include "services/activetrail_sms_service.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
+#include "services/sms/activetrail_sms_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
@@ -94,7 +94,7 @@ void TestActiveTrailSmsService::init() {
 }
 
 void TestActiveTrailSmsService::cleanup() {
-    ActiveTrailSmsService::setTransferTimeout(ActiveTrailHttpClient::defaultTransferTimeout);
+    ActiveTrailSmsService::setTransferTimeout(SmsGatewayHttpClient::defaultTransferTimeout);
     _console.reset();
     _gateway.reset();
     QVERIFY2(_network->divertedHosts().isEmpty(), qPrintable(_network->divertedHosts().join(u", "_s)));

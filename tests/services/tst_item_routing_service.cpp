@@ -1,6 +1,6 @@
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
-#include "services/item_routing_service.h"
+#include "services/routing/item_routing_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/sql_fixture.h"

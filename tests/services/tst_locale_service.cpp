@@ -1,5 +1,5 @@
 #include "preferences/preference_store.h"
-#include "services/locale_service.h"
+#include "settings/locale_service.h"
 #include "support/coro_test.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"

@@ -1,6 +1,6 @@
 #include "preferences/preference_store.h"
-#include "services/api_log_service.h"
-#include "services/log_service.h"
+#include "services/logs/api_log_service.h"
+#include "services/logs/log_service.h"
 #include "support/coro_test.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"

@@ -1,4 +1,4 @@
-#include "services/messenger_sms_service.h"
+#include "services/sms/messenger_sms_service.h"
 #include "support/test_main.h"
 
 #include <QTest>

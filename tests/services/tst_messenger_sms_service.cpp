@@ -1,6 +1,6 @@
 #include "preferences/preference_store.h"
-#include "services/log_service.h"
-#include "services/messenger_sms_service.h"
+#include "services/logs/log_service.h"
+#include "services/sms/messenger_sms_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_sms_gateway.h"

@@ -1,4 +1,4 @@
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"

@@ -1,4 +1,4 @@
-#include "services/order_forwarding_service.h"
+#include "services/forwarding/order_forwarding_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"

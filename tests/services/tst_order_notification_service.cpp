@@ -2,7 +2,7 @@
 #include "database/database_service.h"
 #include "database/order_repository.h"
 #include "models/order_item_notification_metadata.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "services/order_notifications/order_notification_service.h"
 #include "support/coro_test.h"
 #include "support/fake_order_sms_sender.h"

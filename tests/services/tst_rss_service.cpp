@@ -1,4 +1,4 @@
-#include "services/rss_service.h"
+#include "services/feed/rss_service.h"
 
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"

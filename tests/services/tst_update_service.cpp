@@ -1,4 +1,4 @@
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 
 #include "preferences/preference_store.h"
 #include "support/await_or_fail.h"

@@ -5,11 +5,11 @@
 #include "theme/app_theme.h"
 #include "theme/theme_look.h"
 #include "widgets/card/highlighted_spans.h"
-#include "widgets/elided_label.h"
-#include "widgets/flow_layout.h"
-#include "widgets/icons.h"
+#include "widgets/kit/elided_label.h"
+#include "widgets/kit/flow_layout.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/rich_run_text.h"
 #include "widgets/order_primary_action_button.h"
-#include "widgets/rich_run_text.h"
 #include "widgets/toast_host.h"
 
 #include <QApplication>

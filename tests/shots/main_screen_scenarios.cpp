@@ -9,6 +9,7 @@
 #include "main_window_setup.h"
 #include "preferences/preference_store.h"
 #include "screens/settings_screen.h"
+#include "services/routing/item_printer_names.h"
 #include "shot_scenario.h"
 #include "support/order_samples.h"
 #include "utils/app_clock.h"
@@ -17,7 +18,6 @@
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
-#include "widgets/item_printer_names.h"
 #include "widgets/orders_grid.h"
 
 #include <QDir>

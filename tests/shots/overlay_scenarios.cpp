@@ -3,6 +3,7 @@
 // ticket.
 
 #include "l10n/app_localizations.h"
+#include "services/routing/item_card_services.h"
 #include "shot_scenario.h"
 #include "support/card_samples.h"
 #include "theme/app_theme.h"
@@ -13,9 +14,8 @@
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/card/shown_items.h"
-#include "widgets/focused_order_overlay.h"
-#include "widgets/item_card_services.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_item_card.h"
 
 #include <QApplication>
 #include <QCoroSignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/order_notifications/order_sms_sender.h"
+#include "services/sms/order_sms_sender.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "support/test_main.h"
 #include "theme/ambient_creature_flight.h"
 #include "utils/app_random.h"
-#include "widgets/motion.h"
+#include "widgets/kit/motion.h"
 
 #include <QPaintEvent>
 #include <QPointer>

@@ -1,3 +1,5 @@
+#include "services/routing/item_card_services.h"
+#include "services/routing/item_printer_names.h"
 #include "support/await_or_fail.h"
 #include "support/card_samples.h"
 #include "support/coro_test.h"
@@ -5,13 +7,11 @@
 #include "support/test_main.h"
 #include "support/translation_work.h"
 #include "translation/item_translation_service.h"
-#include "widgets/card/card_label.h"
-#include "widgets/focused_order_overlay.h"
-#include "widgets/item_card_services.h"
-#include "widgets/item_printer_names.h"
+#include "widgets/kit/card_label.h"
 #include "widgets/order_primary_action_button.h"
-#include "widgets/overlay_chip.h"
-#include "widgets/overlay_item_card.h"
+#include "widgets/overlay/focused_order_overlay.h"
+#include "widgets/overlay/overlay_chip.h"
+#include "widgets/overlay/overlay_item_card.h"
 
 #include <QDialog>
 #include <QPointer>

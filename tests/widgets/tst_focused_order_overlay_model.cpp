@@ -2,7 +2,7 @@
 #include "support/card_samples.h"
 #include "support/test_main.h"
 #include "widgets/card/localization_helper.h"
-#include "widgets/focused_order_overlay_model.h"
+#include "widgets/overlay/focused_order_overlay_model.h"
 
 #include <QTest>
 

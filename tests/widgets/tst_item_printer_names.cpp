@@ -1,12 +1,12 @@
 #include "database/database_service.h"
+#include "services/routing/item_card_services.h"
+#include "services/routing/item_printer_names.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/sql_fixture.h"
 #include "support/temporary_home.h"
 #include "support/test_main.h"
 #include "utils/paths.h"
-#include "widgets/item_card_services.h"
-#include "widgets/item_printer_names.h"
 
 #include <QDir>
 #include <QFile>

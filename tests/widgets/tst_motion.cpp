@@ -1,5 +1,5 @@
 #include "support/test_main.h"
-#include "widgets/motion.h"
+#include "widgets/kit/motion.h"
 
 #include <QAbstractAnimation>
 #include <QPushButton>

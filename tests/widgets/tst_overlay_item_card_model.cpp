@@ -5,7 +5,7 @@
 #include "support/translation_work.h"
 #include "translation/item_translation_service.h"
 #include "widgets/card/ruk_card_translators.h"
-#include "widgets/overlay_item_card_model.h"
+#include "widgets/overlay/overlay_item_card_model.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "support/test_main.h"
-#include "widgets/overlay_chip_row.h"
-#include "widgets/widget_column.h"
+#include "widgets/kit/widget_column.h"
+#include "widgets/overlay/overlay_chip_row.h"
 
 #include <QImage>
 #include <QTest>

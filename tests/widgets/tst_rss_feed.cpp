@@ -3,7 +3,7 @@
 #include "support/console_capture.h"
 #include "support/test_main.h"
 #include "support/web_server_test.h"
-#include "widgets/elided_label.h"
+#include "widgets/kit/elided_label.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -11,7 +11,7 @@
 #include "widgets/card/phone_number_dialog.h"
 #include "widgets/card/ruk_card.h"
 #include "widgets/card/ruk_card_content.h"
-#include "widgets/elided_label.h"
+#include "widgets/kit/elided_label.h"
 #include "widgets/order_primary_action_button.h"
 
 #include <QCoroSignal>

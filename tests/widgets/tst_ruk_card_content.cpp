@@ -3,16 +3,16 @@
 #include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "translation/item_translation_service.h"
-#include "widgets/card/card_icon_button.h"
-#include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/card/shown_items.h"
-#include "widgets/elided_label.h"
+#include "widgets/kit/card_icon_button.h"
+#include "widgets/kit/card_label.h"
+#include "widgets/kit/elided_label.h"
+#include "widgets/kit/rich_run_text.h"
 #include "widgets/order_primary_action_button.h"
-#include "widgets/rich_run_text.h"
 
 #include <QLabel>
 #include <QPointingDevice>

@@ -1,9 +1,9 @@
 #include "support/test_main.h"
 #include "widgets/app_fonts.h"
-#include "widgets/elided_label.h"
-#include "widgets/flow_layout.h"
-#include "widgets/icons.h"
-#include "widgets/rich_run_text.h"
+#include "widgets/kit/elided_label.h"
+#include "widgets/kit/flow_layout.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/rich_run_text.h"
 #include "widgets/toast_host.h"
 
 #include <QLabel>

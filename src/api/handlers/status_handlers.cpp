@@ -8,7 +8,7 @@
 #include "database/order_repository.h"
 #include "http/http_codec.h"
 #include "http/http_request.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "utils/kordal_error.h"
 
 #include <QDateTime>

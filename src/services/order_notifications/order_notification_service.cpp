@@ -4,7 +4,7 @@
 #include "models/customer_sms_status.h"
 #include "models/order_adapter.h"
 #include "models/order_item_notification_metadata.h"
-#include "order_sms_sender.h"
+#include "services/sms/order_sms_sender.h"
 #include "utils/thread_checks.h"
 
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "models/order_primary_action_state.h"
 #include "order_notification_message_builder.h"
 #include "order_notification_policy.h"
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "utils/date_time.h"
 #include "utils/json_helpers.h"
 

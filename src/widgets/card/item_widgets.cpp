@@ -1,8 +1,8 @@
 #include "item_widgets.h"
 
-#include "widgets/card/card_label.h"
 #include "widgets/card/tap_guard.h"
-#include "widgets/rich_run_text.h"
+#include "widgets/kit/card_label.h"
+#include "widgets/kit/rich_run_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/card/card_icon_button.h"
 #include "widgets/card/ruk_card_content_model.h"
+#include "widgets/kit/card_icon_button.h"
 
 #include <QWidget>
 

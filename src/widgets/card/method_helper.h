@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 
 #include <QColor>
 #include <QString>

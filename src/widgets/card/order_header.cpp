@@ -1,9 +1,9 @@
 #include "order_header.h"
 
-#include "widgets/card/card_box.h"
-#include "widgets/card/card_icon_button.h"
-#include "widgets/card/card_label.h"
-#include "widgets/elided_label.h"
+#include "widgets/kit/card_box.h"
+#include "widgets/kit/card_icon_button.h"
+#include "widgets/kit/card_label.h"
+#include "widgets/kit/elided_label.h"
 #include "widgets/material_colors.h"
 
 #include <QHBoxLayout>

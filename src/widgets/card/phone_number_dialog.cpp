@@ -6,7 +6,7 @@
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/phone_field.h"
 #include "widgets/card/touch_screen_keypad.h"
-#include "widgets/icons.h"
+#include "widgets/kit/icons.h"
 #include "widgets/toast_host.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "widgets/card/phone_number_dialog.h"
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/tap_guard.h"
-#include "widgets/motion.h"
+#include "widgets/kit/motion.h"
 #include "widgets/order_primary_action_button.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "ruk_card_content.h"
 
-#include "widgets/card/card_label.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/order_header.h"
+#include "widgets/kit/card_label.h"
 #include "widgets/order_primary_action_button.h"
 
 #include <QVBoxLayout>

@@ -4,8 +4,8 @@
 #include "models/ruk_order.h"
 #include "utils/date_time.h"
 #include "widgets/card/ruk_card_settings.h"
-#include "widgets/icons.h"
-#include "widgets/rich_run_text.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/rich_run_text.h"
 
 #include <QColor>
 #include <QList>

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-struct MainScreenDisplaySettings;
-
 // The settings a ticket card reads, as the main screen last loaded them. The card reads no settings
 // store itself.
 struct RukCardSettings {
@@ -33,8 +31,6 @@ struct RukCardSettings {
     int maxDeliveryWaitMinutes = 10;
     bool customerOrderUpdatesEnabled = false;
     bool labelPrinterEnabled = false;
-
-    static RukCardSettings fromDisplaySettings(const MainScreenDisplaySettings &settings);
 
     friend bool operator==(const RukCardSettings &, const RukCardSettings &) = default;
 };

@@ -1,0 +1,169 @@
+#include "order_sms_sender.h"
+
+#include "database/database_service.h"
+#include "models/order_adapter.h"
+#include "services/sms/activetrail_bundled_certs.h"
+#include "settings/screen_settings_service.h"
+#include "utils/blanks.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString activeTrailProvider = u"activetrail"_s;
+const QString messengerProvider = u"messenger"_s;
+
+std::optional<QString> unlessEmpty(const QString &text) {
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+// The stored category by its upper-case text; anything else is an order message.
+MessageCategory categoryOf(const QString &stored) {
+    const QString upper = stored.toUpper();
+    if (upper == u"NOTIFICATION"_s)
+        return MessageCategory::notification;
+    if (upper == u"MARKETING"_s)
+        return MessageCategory::marketing;
+    return MessageCategory::order;
+}
+
+} // namespace
+
+DefaultOrderSmsSender::DefaultOrderSmsSender()
+    : _database(std::make_shared<DatabaseService>())
+    , _settings(std::make_shared<ScreenSettingsService>()) {}
+
+DefaultOrderSmsSender::~DefaultOrderSmsSender() = default;
+
+QCoro::Task<> DefaultOrderSmsSender::_attachSettings() {
+    if (std::exchange(_attached, true))
+        co_return;
+    // The attachment takes effect before the first suspension, so a send that starts meanwhile reads
+    // through the table too.
+    co_await _settings->initialize(_database.get());
+}
+
+QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_phoneIfMessagesOn(const Order &order) {
+    const std::optional<QString> phone = order.phoneNumber();
+    if (!phone || phone->isEmpty())
+        co_return std::nullopt;
+    co_await _attachSettings();
+    if (!co_await _settings->getSmsTemplateSendWhenReady())
+        co_return std::nullopt;
+    co_return phone;
+}
+
+QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_messengerCustomerId() {
+    const QString customerId = co_await _settings->getMessengerSmsCustomerId();
+    co_return unlessEmpty(customerId);
+}
+
+QCoro::Task<bool> DefaultOrderSmsSender::sendFinalReadyNotification(Order order) {
+    if (!co_await _phoneIfMessagesOn(order))
+        co_return false;
+    const QString provider = co_await _settings->getSmsProvider();
+    const QString templateText = co_await _settings->getSmsTemplate();
+    const SmsTemplateConfig smsTemplate{.sendWhenReady = true, .templateText = templateText};
+    const RukOrder display = OrderAdapter::toRukOrder(order);
+    if (provider == activeTrailProvider) {
+        if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig()) {
+            co_return co_await ActiveTrailSmsService::sendOrderReadySms(*config, ApiLogService(), display,
+                                                                        LogService(), smsTemplate);
+        }
+    } else if (provider == messengerProvider) {
+        if (const std::optional<MessengerSmsConfig> config = co_await _buildMessengerConfig()) {
+            const std::optional<QString> customerId = co_await _messengerCustomerId();
+            co_return co_await MessengerSmsService::sendOrderReadySms(*config, customerId, ApiLogService(),
+                                                                      display, LogService(), smsTemplate);
+        }
+    } else {
+        co_return false;
+    }
+    _logProviderConfigError(order.invoiceId, provider);
+    co_return false;
+}
+
+QCoro::Task<bool> DefaultOrderSmsSender::sendProgressUpdate(QString message, Order order) {
+    const std::optional<QString> phone = co_await _phoneIfMessagesOn(order);
+    if (!phone)
+        co_return false;
+    const QString provider = co_await _settings->getSmsProvider();
+    if (provider == activeTrailProvider) {
+        if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig()) {
+            co_return co_await ActiveTrailSmsService::sendCustomSms(u"Order Update - "_s + order.invoiceId,
+                                                                    *config, ApiLogService(), message,
+                                                                    order.invoiceId, *phone, LogService());
+        }
+    } else if (provider == messengerProvider) {
+        if (const std::optional<MessengerSmsConfig> config = co_await _buildMessengerConfig()) {
+            const std::optional<QString> customerId = co_await _messengerCustomerId();
+            co_return co_await MessengerSmsService::sendCustomSms(
+                order.branchName, *config, customerId, order.customerName, ApiLogService(), message,
+                order.invoiceId, *phone, LogService());
+        }
+    } else {
+        co_return false;
+    }
+    _logProviderConfigError(order.invoiceId, provider);
+    co_return false;
+}
+
+QCoro::Task<std::optional<ActiveTrailSmsConfig>> DefaultOrderSmsSender::_buildActiveTrailConfig() {
+    const ScreenSettingsService &settings = *_settings;
+    if (!co_await settings.getActiveTrailSmsEnabled())
+        co_return std::nullopt;
+    const QString baseUrl = co_await settings.getActiveTrailSmsBaseUrl();
+    const QString authHeader = co_await settings.getActiveTrailSmsAuthHeader();
+    const QString storedFromName = co_await settings.getActiveTrailSmsFromName();
+    const std::optional<QString> fromName = unlessEmpty(trimBlanks(storedFromName));
+    const std::optional<int> profileId = co_await settings.getActiveTrailSmsProfileId();
+    const QString campaignPrefix = co_await settings.getActiveTrailSmsCampaignPrefix();
+    const QString unsubscribeText = co_await settings.getActiveTrailSmsUnsubscribeText();
+    const bool canUnsubscribe = co_await settings.getActiveTrailSmsCanUnsubscribe();
+    const bool allowInsecureSsl = co_await settings.getActiveTrailAllowInsecureSsl();
+    std::optional<QByteArray> caCertBytes = co_await loadBundledActiveTrailCerts();
+    if (!fromName && !profileId)
+        co_return std::nullopt;
+    co_return ActiveTrailSmsConfig{.enabled = true,
+                                   .baseUrl = baseUrl,
+                                   .authHeader = authHeader,
+                                   .fromName = fromName,
+                                   .smsSendingProfileId = profileId,
+                                   .campaignPrefix = campaignPrefix,
+                                   .unsubscribeText = unlessEmpty(unsubscribeText),
+                                   .canUnsubscribe = canUnsubscribe,
+                                   .allowInsecureSsl = allowInsecureSsl,
+                                   .caCertBytes = std::move(caCertBytes)};
+}
+
+QCoro::Task<std::optional<MessengerSmsConfig>> DefaultOrderSmsSender::_buildMessengerConfig() {
+    const ScreenSettingsService &settings = *_settings;
+    if (!co_await settings.getMessengerSmsEnabled())
+        co_return std::nullopt;
+    const QString baseUrl = co_await settings.getMessengerSmsBaseUrl();
+    const int port = co_await settings.getMessengerSmsPort();
+    const QString sender = co_await settings.getMessengerSmsSender();
+    const QString branchId = co_await settings.getMessengerSmsBranchId();
+    const QString branchGroupId = co_await settings.getMessengerSmsBranchGroupId();
+    const QString parentBranchId = co_await settings.getMessengerSmsParentBranchId();
+    const QString category = co_await settings.getMessengerSmsCategory();
+    const bool shouldNotSaveRecord = co_await settings.getMessengerSmsShouldNotSaveRecord();
+    // Not trimmed: an id of blanks is the user's to see rejected by the gateway.
+    if (branchId.isEmpty() || parentBranchId.isEmpty())
+        co_return std::nullopt;
+    co_return MessengerSmsConfig{.enabled = true,
+                                 .baseUrl = baseUrl,
+                                 .port = port,
+                                 .sender = unlessEmpty(sender),
+                                 .branchId = branchId,
+                                 .branchGroupId = unlessEmpty(branchGroupId),
+                                 .parentBranchId = parentBranchId,
+                                 .category = categoryOf(category),
+                                 .shouldNotSaveRecord = shouldNotSaveRecord};
+}
+
+void DefaultOrderSmsSender::_logProviderConfigError(const QString &invoiceId, const QString &provider) {
+    const Json details = {{"orderId", toJson(invoiceId)}, {"provider", toJson(provider)}};
+    LogService().addLog(u"error"_s, u"SMS configuration missing for order "_s + invoiceId,
+                        dumpJsonText(details), u"sms"_s);
+}
