@@ -325,6 +325,8 @@ void PreferenceStore::load() {
         logsChanged();
         detach(settingsChanged(), u"PreferenceStore: Error moving the log out of the settings: "_s);
     }
+    // Before any credential is protected, which would create a key file when there is none.
+    reportUnreadableCredentials();
     protectLegacyCredentials();
 }
 
@@ -374,6 +376,15 @@ void PreferenceStore::setAside(const QString &fileName, const QString &reason) {
     else
         console(u"PreferenceStore: %1 cannot be read (%2) nor kept aside; the next write replaces it"_s.arg(
             original, reason));
+}
+
+void PreferenceStore::reportUnreadableCredentials() {
+    QList<std::pair<QString, QString>> stored;
+    for (const QString &key : CredentialProtector::credentialKeys()) {
+        if (const std::optional<QString> text = getString(key))
+            stored.append({key, *text});
+    }
+    _credentialKeyReport = _credentials->reportUndecryptable(stored);
 }
 
 void PreferenceStore::protectLegacyCredentials() {
