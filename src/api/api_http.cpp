@@ -1,6 +1,8 @@
 #include "api_http.h"
 
 #include "api/api_response.h"
+#include "database/storage_error.h"
+#include "http/http_codec.h"
 #include "http/http_request.h"
 #include "http/http_response_writer.h"
 #include "utils/decode_utf8_strict.h"
@@ -18,6 +20,15 @@ void ApiHttp::sendJsonText(HttpResponseWriter &response, int statusCode, QList<Q
 
 void ApiHttp::sendError(HttpResponseWriter &response, int statusCode, const QString &message) {
     sendJsonResponse(response, statusCode, ApiResponse::error(message).toJson());
+}
+
+void ApiHttp::sendFailure(HttpResponseWriter &response, int statusCode, const QString &prefix,
+                          const std::exception &error) {
+    sendError(response, failureStatus(error, statusCode), prefix + errorText(error));
+}
+
+int ApiHttp::failureStatus(const std::exception &error, int statusCode) {
+    return dynamic_cast<const StorageError *>(&error) ? 503 : statusCode;
 }
 
 void ApiHttp::sendHtmlResponse(HttpResponseWriter &response, int statusCode, const QString &html) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class HttpResponseWriter;
@@ -22,6 +23,12 @@ public:
     static void sendJsonText(HttpResponseWriter &response, int statusCode, QList<QByteArray> pieces);
     // {"success": false, "error": message}.
     static void sendError(HttpResponseWriter &response, int statusCode, const QString &message);
+    // {"success": false, "error": prefix + the error's text form}, with failureStatus(error, statusCode).
+    static void sendFailure(HttpResponseWriter &response, int statusCode, const QString &prefix,
+                            const std::exception &error);
+    // 503 when the storage itself failed (StorageError: the same request may succeed later, so a client
+    // keeps it to send again), else statusCode.
+    static int failureStatus(const std::exception &error, int statusCode);
     // A page as text/html; charset=utf-8.
     static void sendHtmlResponse(HttpResponseWriter &response, int statusCode, const QString &html);
 

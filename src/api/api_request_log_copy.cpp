@@ -6,6 +6,7 @@
 #include "utils/console.h"
 #include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
+#include "utils/phone_extraction.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -66,7 +67,8 @@ std::optional<QString> ApiRequestLogCopy::of(const HttpRequest &request) {
         return std::nullopt;
     QString text;
     try {
-        text = decodeUtf8Strict(request.body);
+        // Masked before it is cut, so no part of a number survives at the cut.
+        text = maskPhoneNumbers(decodeUtf8Strict(request.body));
     } catch (const std::exception &error) {
         console(u"Error reading request body: "_s + errorText(error));
         return std::nullopt;

@@ -8,10 +8,10 @@
 
 struct HttpRequest;
 
-// The copy of a request body that the API log keeps. It never holds a settings credential in the
-// clear: an insert or update of the "settings" table through the database endpoints has the row's
-// value written as "***" unless the body names the row's key for sure and that key holds no
-// credential.
+// The copy of a request body that the API log keeps. Phone numbers in it are masked
+// (maskPhoneNumbers), and it never holds a settings credential in the clear: an insert or update of the
+// "settings" table through the database endpoints has the row's value written as "***" unless the body names
+// the row's key for sure and that key holds no credential.
 class ApiRequestLogCopy {
 public:
     static constexpr qsizetype maxLength = 2000;

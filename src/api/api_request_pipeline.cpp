@@ -37,9 +37,9 @@ std::optional<Json> jsonText(const std::optional<QString> &text) {
 }
 
 // What a client is told when the server failed before it, or a handler after it, gave an answer.
-void answerInternalError(HttpResponseWriter &response) {
+void answerInternalError(HttpResponseWriter &response, int statusCode = 500) {
     if (!response.isAnswered())
-        ApiHttp::sendError(response, 500, u"Internal Server Error"_s);
+        ApiHttp::sendError(response, statusCode, u"Internal Server Error"_s);
 }
 
 } // namespace
@@ -133,7 +133,8 @@ QCoro::Task<bool> ApiRequestPipeline::isAuthorized(const HttpRequest &request) c
 }
 
 // A failure escaping the handler does not fail the pipeline: the status the answer has (500 when
-// there is none yet, and then it is answered so) is logged as usual.
+// there is none yet, 503 when that failure was the storage's, and then it is answered so) is logged as
+// usual.
 QCoro::Task<> ApiRequestPipeline::runHandler(const ApiRoute &route, const HttpRequest &request,
                                              HttpResponseWriter &response) const {
     const ApiContext context = buildContext(route, request);
@@ -141,6 +142,7 @@ QCoro::Task<> ApiRequestPipeline::runHandler(const ApiRoute &route, const HttpRe
         co_await route.handler(request, response, context);
     } catch (const std::exception &error) {
         consoleFailure(u"API Server"_s, u"Error in request handler: "_s, error);
+        answerInternalError(response, ApiHttp::failureStatus(error, 500));
     }
     answerInternalError(response);
 }

@@ -7,7 +7,9 @@
 #include "database/item_database_service.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
+#include "preferences/preference_store.h"
 #include "services/logs/api_log_service.h"
+#include "services/logs/log_service.h"
 #include "services/routing/item_routing_service.h"
 #include "services/update/update_service.h"
 #include "settings/display_settings_service.h"
@@ -190,6 +192,10 @@ QCoro::Task<> RunningSystem::_createStorage() {
     const auto routing = std::make_shared<ItemRoutingService>();
     _orderRepository = std::make_shared<OrderRepository>(_dbService, _dbQueue, routing);
     _itemRepository = std::make_shared<ItemRepository>(_dbService, _dbQueue);
+    // Credentials the key file cannot open were reported on the console when the settings were loaded;
+    // the dashboard's log shows it too.
+    if (const std::optional<QString> report = PreferenceStore::instance().credentialKeyReport())
+        LogService().addLog(u"error"_s, *report, std::nullopt, u"credentials"_s);
 }
 
 // Announced before its first load, so the screen shows its progress indicator meanwhile.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "database/connection_registry.h"
+#include "database/storage_error.h"
+#include "database/storage_health.h"
 #include "utils/co_await_argument.h"
 #include "utils/completion.h"
 #include "utils/thread_checks.h"
@@ -23,11 +25,12 @@ public:
     bool isOpen() const;
 
     // Runs work(SqliteConnection &) on the worker thread and gives its result, or throws what it threw,
-    // with its type; the caller resumes on the main thread in a later turn of the event loop, and nothing
-    // on the main thread waits meanwhile. Fails with KordalError when the connection has been closed.
-    // A transaction begins and commits inside one work function, so nothing else can land inside it.
-    // work runs, and its captures are released, on the worker thread: capture values, never the caller's
-    // objects. Work that owns captures is handed over named (see CoAwaitArgument).
+    // with its type (a failure of the storage itself as StorageError, which StorageHealth records for
+    // the file, as it records a work that changed rows); the caller resumes on the main thread in a later
+    // turn of the event loop, and nothing on the main thread waits meanwhile. Fails with KordalError when the
+    // connection has been closed. A transaction begins and commits inside one work function, so nothing else
+    // can land inside it. work runs, and its captures are released, on the worker thread: capture values,
+    // never the caller's objects. Work that owns captures is handed over named (see CoAwaitArgument).
     template<CoAwaitArgument Work>
     auto run(Work &&work) const
         -> QCoro::Task<std::invoke_result_t<std::decay_t<Work> &, SqliteConnection &>>;
@@ -56,7 +59,16 @@ auto DatabaseConnection::run(Work &&work) const
     post([completion, path = _path, generation = _generation,
           work =
               std::make_shared<std::decay_t<Work>>(std::forward<Work>(work))](ConnectionRegistry &registry) {
-        completion->resolveWith([&] { return (*work)(registry.connection(path, generation)); });
+        completion->resolveWith([&] {
+            SqliteConnection &connection = registry.connection(path, generation);
+            StorageWatch watch(path, connection);
+            try {
+                return (*work)(connection);
+            } catch (const StorageError &error) {
+                watch.storageFailed(error);
+                throw;
+            }
+        });
     });
     co_return co_await *completion;
 }

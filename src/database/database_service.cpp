@@ -4,12 +4,15 @@
 #include "database/sqlite_setup.h"
 #include "database/sqlite_transaction.h"
 #include "database/sqlite_worker.h"
+#include "database/storage_error.h"
+#include "database/storage_health.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
 #include "utils/thread_checks.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -139,14 +142,22 @@ QCoro::Task<DatabaseConnection> DatabaseService::_initDatabase(Held held) {
     co_return connection;
 }
 
+QString DatabaseService::_databasePath() {
+    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s, u"orders.db"_s});
+}
+
 QString DatabaseService::_getDatabasePath() {
-    const QString documents = Paths::documents();
-    if (documents.isEmpty())
+    if (Paths::documents().isEmpty())
         throw KordalError(u"The Documents folder is unknown"_s);
-    const QString folder = Paths::join(documents, {u"ruk_orders_central"_s});
-    if (!QDir().mkpath(folder))
-        throw KordalError(u"Could not create the folder "_s + folder);
-    return Paths::join(folder, {u"orders.db"_s});
+    const QString path = _databasePath();
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) {
+        const StorageError error(u"Could not create the folder "_s + folder,
+                                 StorageError::Cause::UnusableFile);
+        StorageHealth::recordFailure(path, error);
+        throw error;
+    }
+    return path;
 }
 
 DatabaseSchema DatabaseService::_schema() {
@@ -180,6 +191,8 @@ void DatabaseService::_ensureSettingsTable(SqliteConnection &connection) {
     try {
         connection.query(u"SELECT 1 FROM settings LIMIT 1"_s);
         return;
+    } catch (const StorageError &) {
+        throw;
     } catch (const KordalError &) {
         console(u"DatabaseService: Settings table not found, creating it..."_s);
     }
@@ -193,6 +206,8 @@ void DatabaseService::_ensureOpenedIndexes(SqliteConnection &connection) {
     for (const OpenedIndex &index : openedIndexes) {
         try {
             connection.execute(u"CREATE INDEX IF NOT EXISTS %1 ON %2"_s.arg(index.name, index.definition));
+        } catch (const StorageError &) {
+            throw;
         } catch (const KordalError &error) {
             console(u"DatabaseService: Error creating index %1: "_s.arg(index.name) + error.text());
         }
@@ -221,13 +236,21 @@ bool DatabaseService::_columnExists(SqliteConnection &connection, const QString 
             if (row.value(u"name"_s).text() == column)
                 return true;
         }
+    } catch (const StorageError &) {
+        throw;
     } catch (const KordalError &) {
     }
     return false;
 }
 
 QCoro::Task<bool> DatabaseService::checkHealth() {
-    return _healthOf(*_held);
+    const bool healthy = co_await _healthOf(*_held);
+    StorageHealth::recordCheck(_databasePath(), healthy);
+    co_return healthy;
+}
+
+bool DatabaseService::isStorageFailing() {
+    return StorageHealth::isFailing(_databasePath());
 }
 
 QCoro::Task<bool> DatabaseService::_healthOf(std::optional<DatabaseConnection> connection) {

@@ -32,8 +32,13 @@ public:
     // back, so the file keeps its old version, and the next request tries again.
     QCoro::Task<DatabaseConnection> database();
 
-    // False when no connection is open (it never opens one) or when "SELECT 1" fails. Never fails.
+    // False when no connection is open (it never opens one) or when "SELECT 1" fails. Never fails. The
+    // answer counts for isStorageFailing() until the next check.
     QCoro::Task<bool> checkHealth();
+
+    // True while the last write to the orders database or its last health check failed, or the file could
+    // not be opened since (StorageHealth, which also reports a file that cannot be used).
+    static bool isStorageFailing();
 
     // Closes the connection, for every owner of the file, when one is held; else does nothing.
     QCoro::Task<> close();
@@ -52,6 +57,7 @@ private:
     static QCoro::Task<DatabaseConnection> _initDatabase(Held held);
     static QCoro::Task<bool> _healthOf(std::optional<DatabaseConnection> connection);
     static QCoro::Task<> _deleteAllRows(DatabaseConnection connection);
+    static QString _databasePath();
     static QString _getDatabasePath();
     static DatabaseSchema _schema();
     static void _onCreate(SqliteConnection &connection);

@@ -1,5 +1,6 @@
 #include "sqlite_connection.h"
 
+#include "database/storage_error.h"
 #include "utils/kordal_error.h"
 
 #include <QThread>
@@ -45,10 +46,9 @@ SqliteConnection SqliteConnection::open(const QString &path) {
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // Even a failed open hands back a handle (for its message) that must be closed.
     SqliteConnection opened(connection);
-    if (result != SQLITE_OK) {
-        throw KordalError(connection ? QString::fromUtf8(sqlite3_errmsg(connection))
-                                     : QString::fromUtf8(sqlite3_errstr(result)));
-    }
+    if (result != SQLITE_OK)
+        StorageError::throwFailure(result, connection ? QString::fromUtf8(sqlite3_errmsg(connection))
+                                                      : QString::fromUtf8(sqlite3_errstr(result)));
     applyDefensiveSettings(connection);
     return opened;
 }
@@ -89,7 +89,7 @@ SqliteStatement SqliteConnection::prepare(const QString &sql) {
     const int result =
         sqlite3_prepare_v3(_connection, utf8.constData(), int(utf8.size()), 0, &prepared, &tail);
     if (result != SQLITE_OK)
-        throw KordalError(QString::fromUtf8(sqlite3_errmsg(_connection)));
+        StorageError::throwLastFailure(_connection);
     SqliteStatement statement(_connection, prepared);
     if (!prepared)
         throw KordalError(u"The SQL text holds no statement"_s);

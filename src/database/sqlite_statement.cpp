@@ -1,5 +1,6 @@
 #include "sqlite_statement.h"
 
+#include "database/storage_error.h"
 #include "utils/kordal_error.h"
 
 #include <sqlite3.h>
@@ -35,7 +36,7 @@ SqliteStatement::~SqliteStatement() {
 }
 
 void SqliteStatement::fail() const {
-    throw KordalError(QString::fromUtf8(sqlite3_errmsg(_connection)));
+    StorageError::throwLastFailure(_connection);
 }
 
 void SqliteStatement::check(int result) const {

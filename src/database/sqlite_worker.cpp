@@ -1,6 +1,8 @@
 #include "sqlite_worker.h"
 
 #include "database/connection_registry.h"
+#include "database/storage_error.h"
+#include "database/storage_health.h"
 #include "utils/thread_checks.h"
 
 #include <QCoreApplication>
@@ -48,7 +50,16 @@ QCoro::Task<DatabaseConnection> SqliteWorker::open(QString path, DatabaseSchema 
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     auto completion = std::make_shared<Completion<quint64>>();
     post([completion, file, schema = std::move(schema)](ConnectionRegistry &registry) {
-        completion->resolveWith([&] { return registry.open(file, schema); });
+        completion->resolveWith([&] {
+            try {
+                const quint64 generation = registry.open(file, schema);
+                StorageHealth::recordWorking(file);
+                return generation;
+            } catch (const StorageError &error) {
+                StorageHealth::recordFailure(file, error);
+                throw;
+            }
+        });
     });
     const quint64 generation = co_await *completion;
     co_return DatabaseConnection(file, generation);

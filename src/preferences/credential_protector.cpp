@@ -78,6 +78,39 @@ QString CredentialProtector::reveal(const QString &key, const QString &stored) {
     return QString();
 }
 
+std::optional<QString>
+CredentialProtector::reportUndecryptable(const QList<std::pair<QString, QString>> &stored) {
+    QStringList keys;
+    for (const auto &[key, text] : stored) {
+        if (isProtected(text) && !decrypt(text)) {
+            keys.append(key);
+            _reportedUndecryptable.insert(text);
+        }
+    }
+    if (keys.isEmpty())
+        return std::nullopt;
+    const QString report =
+        u"The credential key file %1 cannot open the stored values of %2 (%3). They read as empty, so "
+        u"every request that needs them is refused; set them again on the settings page (see the README, "
+        u"\"A lost credential key\")"_s.arg(_keyFilePath, keys.join(u", "_s), keyFileProblem());
+    console(u"CredentialProtector: ERROR "_s + report);
+    return report;
+}
+
+QString CredentialProtector::keyFileProblem() {
+    const QFileInfo file(_keyFilePath);
+    if (!file.exists())
+        return u"the file is missing"_s;
+    if (file.isDir())
+        return u"a folder stands in its place"_s;
+    try {
+        secretKey(false);
+    } catch (const KordalError &error) {
+        return error.message();
+    }
+    return u"the values were sealed with another key"_s;
+}
+
 std::optional<QString> CredentialProtector::decrypt(const QString &stored) {
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(protectedPrefix.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // Keeps credential settings unreadable at rest: a credential is stored as
 // "enc:v1:" + base64(nonce | secretbox), sealed with a random 32-byte key kept in a file that only the
@@ -34,6 +35,12 @@ public:
     // check against it fails closed, and writes one console line naming the setting, never the value.
     QString reveal(const QString &key, const QString &stored);
 
+    // The keys among `stored` (setting, stored text) whose protected text this key cannot decrypt. When
+    // there are any, writes one console line naming the key file, what is wrong with it and those
+    // settings, and gives that text; reading them later writes no line of its own. None when every
+    // protected text decrypts.
+    std::optional<QString> reportUndecryptable(const QList<std::pair<QString, QString>> &stored);
+
     const QString &keyFilePath() const { return _keyFilePath; }
 
 private:
@@ -41,6 +48,7 @@ private:
     QByteArray readKeyFile() const;
     QByteArray createKeyFile() const;
     std::optional<QString> decrypt(const QString &stored);
+    QString keyFileProblem();
 
     QString _keyFilePath;
     QByteArray _secretKey;

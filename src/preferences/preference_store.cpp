@@ -5,13 +5,13 @@
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
+#include "utils/whole_file.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cmath>
@@ -91,9 +91,7 @@ Json encodeValue(const PreferenceValue &value) {
 
 void writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw KordalError(u"Could not write %1: %2"_s.arg(path, file.errorString()));
+    writeWholeFile(path, content);
 }
 
 // Runs on the log writer's thread; no log removes the file.
@@ -296,7 +294,10 @@ void PreferenceStore::writeSettings() {
         document[key.toStdString()] = encodeValue(_values.value(key));
     try {
         writeFile(path(settingsFileName), dumpJson(document, 2) + '\n');
-    } catch (const KordalError &) {
+    } catch (const KordalError &error) {
+        // The values stay in memory and the next change writes them all again.
+        console(u"PreferenceStore: The settings were not saved, the file keeps its last saved content: "_s +
+                error.message());
         batch->setException(std::current_exception());
     }
     batch->finish();
@@ -324,6 +325,8 @@ void PreferenceStore::load() {
         logsChanged();
         detach(settingsChanged(), u"PreferenceStore: Error moving the log out of the settings: "_s);
     }
+    // Before any credential is protected, which would create a key file when there is none.
+    reportUnreadableCredentials();
     protectLegacyCredentials();
 }
 
@@ -373,6 +376,15 @@ void PreferenceStore::setAside(const QString &fileName, const QString &reason) {
     else
         console(u"PreferenceStore: %1 cannot be read (%2) nor kept aside; the next write replaces it"_s.arg(
             original, reason));
+}
+
+void PreferenceStore::reportUnreadableCredentials() {
+    QList<std::pair<QString, QString>> stored;
+    for (const QString &key : CredentialProtector::credentialKeys()) {
+        if (const std::optional<QString> text = getString(key))
+            stored.append({key, *text});
+    }
+    _credentialKeyReport = _credentials->reportUndecryptable(stored);
 }
 
 void PreferenceStore::protectLegacyCredentials() {

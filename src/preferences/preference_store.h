@@ -95,6 +95,9 @@ public:
     CredentialProtector &credentials() const { return *_credentials; }
     // The same protection for an owner that may outlive this store (a settings repository).
     std::shared_ptr<CredentialProtector> sharedCredentials() const { return _credentials; }
+    // What the load found when stored credentials could not be opened with the key file (written to the
+    // console then; see CredentialProtector::reportUndecryptable); none when all of them open.
+    const std::optional<QString> &credentialKeyReport() const { return _credentialKeyReport; }
     const QString &folder() const { return _folder; }
 
 private:
@@ -102,6 +105,7 @@ private:
     void loadSettings();
     std::optional<Json> readDocument(const QString &fileName);
     void setAside(const QString &fileName, const QString &reason);
+    void reportUnreadableCredentials();
     void protectLegacyCredentials();
     QCoro::Task<> changed(const QString &key);
     QCoro::Task<> settingsChanged();
@@ -112,6 +116,7 @@ private:
 
     QString _folder;
     std::shared_ptr<CredentialProtector> _credentials;
+    std::optional<QString> _credentialKeyReport;
     QStringList _order; // settings keys in stored order; "app_logs" is not among them
     QHash<QString, PreferenceValue> _values;
     std::shared_ptr<QPromise<void>> _pendingSettingsWrite;

@@ -3,13 +3,13 @@
 #include "arb/unicode_json_encoder.h"
 #include "utils/kordal_error.h"
 #include "utils/thread_checks.h"
+#include "utils/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,11 +103,9 @@ QByteArray TranslationFileStore::encode(const ArbDocument &document, Format form
 }
 
 void TranslationFileStore::writeBytes(const QString &path, const QByteArray &bytes) {
-    // QSaveFile writes beside the file and renames over it: readers see the old file or the new one.
-    // It creates no folder, so a missing folder fails here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw KordalError(u"Cannot write file "_s + path + u": "_s + file.errorString());
+    // Written beside the file and renamed over it: readers see the old file or the new one. No folder is
+    // created, so a missing folder fails here.
+    writeWholeFile(path, bytes, u"Cannot write file");
 }
 
 void TranslationFileStore::writeFile(const QString &path, const ArbDocument &document, Format format) {

@@ -2,7 +2,10 @@
 
 #include "blanks.h"
 
+#include <QRegularExpression>
 #include <QStringView>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,4 +89,90 @@ std::optional<QString> orderPhoneNumber(const std::optional<QString> &phoneIndex
     if (customerPhone && !customerPhone->isEmpty())
         return customerPhone;
     return extractPhoneFromText(customerName);
+}
+
+QString maskedPhone(const QString &phone) {
+    if (phone.size() < 5)
+        return u"***"_s;
+    return phone.left(3) + u"***"_s + phone.right(2);
+}
+
+namespace {
+
+bool namesPhone(QStringView name) {
+    return name.contains(u"phone", Qt::CaseInsensitive);
+}
+
+// A value of fewer than 5 digits (no number, a length) or one a sender masked already (in a form of its
+// own) stays as it is.
+QString maskedMemberValue(const QString &value) {
+    const auto digits = std::count_if(value.begin(), value.end(), isAsciiDigit);
+    return digits < 5 || value.contains(u"***"_s) ? value : maskedPhone(value);
+}
+
+QString maskedMemberValues(const QString &text) {
+    // A member named with "phone" and its text or number value, as JSON writes them.
+    static const QRegularExpression member(uR"(("[^"\\]*"\s*:\s*)("(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*))"_s);
+    QString masked;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &match : member.globalMatch(text)) {
+        if (!namesPhone(match.capturedView(1)))
+            continue;
+        QStringView value = match.capturedView(2);
+        if (value.startsWith(u'"'))
+            value = value.sliced(1, value.size() - 2);
+        const QString maskedValue = maskedMemberValue(value.toString());
+        if (maskedValue == value)
+            continue;
+        masked += QStringView(text).sliced(copied, match.capturedStart(2) - copied);
+        masked += u'"' + maskedValue + u'"';
+        copied = match.capturedEnd(2);
+    }
+    masked += QStringView(text).sliced(copied);
+    return masked;
+}
+
+} // namespace
+
+QString maskPhoneNumbers(const QString &text) {
+    const QString members = maskedMemberValues(text);
+    QString masked;
+    masked.reserve(members.size());
+    for (qsizetype position = 0; position < members.size();) {
+        const bool continuesDigits = position > 0 && isAsciiDigit(members[position - 1]);
+        const qsizetype length = continuesDigits ? -1 : matchAt(members, position);
+        if (length < 0) {
+            masked += members[position++];
+            continue;
+        }
+        QString digits;
+        for (const QChar c : QStringView(members).sliced(position, length)) {
+            if (isAsciiDigit(c))
+                digits.append(c);
+        }
+        masked += maskedPhone(digits);
+        position += length;
+    }
+    return masked;
+}
+
+Json maskPhoneNumbers(Json value) {
+    if (value.is_string())
+        return toJson(maskPhoneNumbers(toQString(value)));
+    if (value.is_array()) {
+        for (Json &element : value)
+            element = maskPhoneNumbers(std::move(element));
+    } else if (value.is_object()) {
+        for (auto &[name, member] : value.items()) {
+            if (!namesPhone(QString::fromStdString(name)) || !(member.is_string() || member.is_number())) {
+                member = maskPhoneNumbers(std::move(member));
+                continue;
+            }
+            const QString given =
+                member.is_string() ? toQString(member) : QString::fromStdString(member.dump());
+            if (const QString masked = maskedMemberValue(given); masked != given)
+                member = toJson(masked);
+        }
+    }
+    return value;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/json_helpers.h"
+
 #include <QString>
 
 #include <optional>
@@ -17,3 +19,15 @@ std::optional<QString> extractPhoneFromText(const std::optional<QString> &text);
 std::optional<QString> orderPhoneNumber(const std::optional<QString> &phoneIndexed,
                                         const std::optional<QString> &customerPhone,
                                         const std::optional<QString> &customerName);
+
+// A phone number as logs show it, the rule of the SMS clients: its first 3 and last 2 characters around
+// "***", or "***" alone when it has fewer than 5.
+QString maskedPhone(const QString &phone);
+
+// A text bound for a log entry or a console line (a request or forwarded body, an answer) with every
+// phone number masked: the value of each JSON member whose name holds "phone" in any letter case, when
+// it has at least 5 digits and no "***" (written as a text), and every number the extraction above
+// would find that does not continue a longer run of digits (written as its digits alone).
+QString maskPhoneNumbers(const QString &text);
+// The same over a JSON value: members named as above masked whole, every text masked as above.
+Json maskPhoneNumbers(Json value);

@@ -56,6 +56,7 @@ private slots:
     void marksLegacyItemReady_data();
     void marksLegacyItemReady();
     void deletesAnOrder();
+    void masksPhonesInTheIntakeLogEntry();
 
 private:
     void store(const Order &order) const;
@@ -431,6 +432,25 @@ void TestOrderHandlers::deletesAnOrder() {
     QCOMPARE(items.first().value(u"n"_s), SqlValue(qint64(0)));
     QVERIFY(stored(u"D2"_s));
     QCOMPARE(errorOf(_fixture->send("DELETE", "/api/orders/D1")), u"Order not found"_s);
+}
+
+void TestOrderHandlers::masksPhonesInTheIntakeLogEntry() {
+    const QByteArray body =
+        R"({"order_id":"P1","order":[],"customer_name":"Dana 052-7654321","customer_phone":"0501234567"})";
+    QCOMPARE(_fixture->send("POST", "/api/orders", body).statusCode, 201);
+    const LogEntry entry = _fixture->lastLogEntry();
+    QVERIFY2(entry.details->contains(u"050***67"_s) && entry.details->contains(u"Dana 052***21"_s),
+             qPrintable(*entry.details));
+    // The dashboard shows the entry to anyone on the network.
+    const RawHttpResponse dashboard = _fixture->send("GET", "/");
+    QCOMPARE(dashboard.statusCode, 200);
+    QVERIFY(dashboard.body.contains("050***67"));
+    for (const QString &digits : {u"1234567"_s, u"7654321"_s}) {
+        QVERIFY2(!entry.details->contains(digits), qPrintable(*entry.details));
+        QVERIFY(!dashboard.body.contains(digits.toUtf8()));
+    }
+    // The stored order keeps the number.
+    QVERIFY(_fixture->send("GET", "/api/orders/P1").body.contains("0501234567"));
 }
 
 KORDAL_TEST_MAIN(TestOrderHandlers)

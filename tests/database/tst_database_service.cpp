@@ -1,5 +1,6 @@
 #include "database/database_service.h"
 #include "database/sqlite_connection.h"
+#include "database/storage_error.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/sql_fixture.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QHash>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -51,6 +54,11 @@ constexpr int fixtureRows = 3;
 
 QString ordersDatabasePath() {
     return Paths::join(Paths::documents(), {u"ruk_orders_central"_s, u"orders.db"_s});
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList goldenLines(const QString &name) {
@@ -223,6 +231,8 @@ private slots:
     void healthCheckNeverOpens();
     void servicesShareOneConnection();
     void failedOpenReachesCallerAndRetries();
+    void reportsUnusableFileOnceAndLeavesIt_data();
+    void reportsUnusableFileOnceAndLeavesIt();
     void resetDeletesEveryRow();
     void failedResetIsReported_data();
     void failedResetIsReported();
@@ -529,6 +539,102 @@ void TestDatabaseService::failedOpenReachesCallerAndRetries() {
         CO_VERIFY(co_await service.checkHealth());
         co_await service.close();
     });
+}
+
+// How the orders database is damaged before the program opens it.
+enum class Damage { Garbage, BrokenHeader, HalfFile, Folder, Unreadable, ReadOnlyDocuments };
+
+void TestDatabaseService::reportsUnusableFileOnceAndLeavesIt_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("garbage") << Damage::Garbage << u"a file of 8192 bytes that is not an SQLite database"_s
+                             << u"file is not a database"_s;
+    QTest::newRow("broken header") << Damage::BrokenHeader << u"a damaged SQLite database of "_s
+                                   << u"file is not a database"_s;
+    QTest::newRow("half file") << Damage::HalfFile << u"a damaged SQLite database of "_s
+                               << u"database disk image is malformed"_s;
+    QTest::newRow("a folder") << Damage::Folder << u"a folder stands in its place"_s
+                              << u"unable to open database file"_s;
+    QTest::newRow("mode 000") << Damage::Unreadable << u"the file cannot be read"_s
+                              << u"unable to open database file"_s;
+    QTest::newRow("read-only Documents folder")
+        << Damage::ReadOnlyDocuments << u"it is missing and its folder cannot be written"_s
+        << u"Could not create the folder "_s;
+}
+
+void TestDatabaseService::reportsUnusableFileOnceAndLeavesIt() {
+    QFETCH(Damage, damage);
+    QFETCH(QString, found);
+    QFETCH(QString, failure);
+    // The superuser reads and writes past permissions, so those two rows cannot fail for it.
+    if ((damage == Damage::Unreadable || damage == Damage::ReadOnlyDocuments) && geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+
+    const QString path = ordersDatabasePath();
+    runCoroutine([]() -> QCoro::Task<> {
+        DatabaseService service;
+        co_await service.database();
+        co_await service.close();
+    });
+    QFile file(path);
+    switch (damage) {
+    case Damage::Garbage:
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, 'g'));
+        break;
+    case Damage::BrokenHeader:
+        // A page size of 7 bytes, which no SQLite file has.
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(16));
+        file.write(QByteArray("\x00\x07", 2));
+        break;
+    case Damage::HalfFile:
+        QVERIFY(file.resize(file.size() / 2));
+        break;
+    case Damage::Folder:
+        QVERIFY(QFile::remove(path) && QDir().mkpath(path));
+        break;
+    case Damage::Unreadable:
+        QVERIFY(file.setPermissions({}));
+        break;
+    case Damage::ReadOnlyDocuments:
+        QVERIFY(QDir(QFileInfo(path).path()).removeRecursively());
+        QVERIFY(QFile::setPermissions(Paths::documents(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    }
+    file.close();
+    const QByteArray before =
+        QFileInfo(path).isFile() && damage != Damage::Unreadable ? readAll(path) : QByteArray();
+
+    ConsoleCapture console;
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseService service;
+        // Every request tries the file again; the console says it once.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QString error;
+            try {
+                co_await service.database();
+                co_await queryRows(service, u"SELECT count(*) FROM orders"_s);
+            } catch (const StorageError &caught) {
+                error = caught.message();
+            }
+            CO_VERIFY2(error.startsWith(failure), qPrintable(error));
+        }
+        CO_VERIFY(!co_await service.checkHealth());
+        CO_VERIFY(DatabaseService::isStorageFailing());
+        co_await service.close();
+    });
+    const QStringList lines = console.lines().filter(u"StorageHealth: "_s);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(
+        lines[0].startsWith(u"StorageHealth: ERROR the database "_s + path + u" cannot be used: "_s + found),
+        qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(u"it was left untouched"_s), qPrintable(lines[0]));
+    QCOMPARE(QFileInfo(path).isDir(), damage == Damage::Folder);
+    if (!before.isEmpty())
+        QCOMPARE(readAll(path), before);
+    QFile::setPermissions(Paths::documents(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestDatabaseService::resetDeletesEveryRow() {

@@ -452,10 +452,17 @@ void TestSettingsRepository::migrationFailureIsReportedNotThrown() {
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await SettingsStoreSelector::copyPreferences(repository);
     });
-    QCOMPARE(console.lines(),
-             QStringList({u"SettingsRepository: Migration from preferences failed: Exception: "
-                          u"Could not create the folder "_s +
-                          folder}));
+    // The unusable place of the database is reported once, by the storage, before the migration's line.
+    QCOMPARE(
+        console.lines(),
+        QStringList({u"StorageHealth: ERROR the database "_s + folder +
+                         u"/orders.db cannot be used: it cannot be created (Could not create the folder "_s +
+                         folder +
+                         u"); it was left untouched, and the work that needs it fails until the file is "
+                         u"repaired or moved aside"_s,
+                     u"SettingsRepository: Migration from preferences failed: Exception: "
+                     u"Could not create the folder "_s +
+                         folder}));
 }
 
 KORDAL_TEST_MAIN(TestSettingsRepository)

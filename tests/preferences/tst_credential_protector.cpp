@@ -6,6 +6,8 @@
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,6 +49,8 @@ private slots:
     void readsUndecryptableValueAsEmpty();
     void neverReplacesUnreadableKeyFile_data();
     void neverReplacesUnreadableKeyFile();
+    void reportsKeyThatCannotOpenStoredValuesAtLoad_data();
+    void reportsKeyThatCannotOpenStoredValuesAtLoad();
 
 private:
     std::unique_ptr<TemporaryPreferenceStore> _folder;
@@ -194,6 +198,78 @@ void TestCredentialProtector::neverReplacesUnreadableKeyFile() {
     if (!folder)
         QCOMPARE(_folder->fileContent(u"credential.key"_s), content);
     QVERIFY(!console.contains(secret));
+}
+
+// What becomes of the key file between two starts.
+enum class KeyFile { Kept, Removed, CutShort, Folder, Unreadable, OtherKey };
+
+void TestCredentialProtector::reportsKeyThatCannotOpenStoredValuesAtLoad_data() {
+    QTest::addColumn<KeyFile>("keyFile");
+    QTest::addColumn<QString>("problem"); // empty: the values open
+
+    QTest::newRow("kept") << KeyFile::Kept << QString();
+    QTest::newRow("removed") << KeyFile::Removed << u"the file is missing"_s;
+    QTest::newRow("cut short") << KeyFile::CutShort << u"it does not hold a key of 32 bytes"_s;
+    QTest::newRow("a folder") << KeyFile::Folder << u"a folder stands in its place"_s;
+    QTest::newRow("unreadable") << KeyFile::Unreadable << u"cannot be read"_s;
+    QTest::newRow("another key") << KeyFile::OtherKey << u"the values were sealed with another key"_s;
+}
+
+void TestCredentialProtector::reportsKeyThatCannotOpenStoredValuesAtLoad() {
+    QFETCH(KeyFile, keyFile);
+    QFETCH(QString, problem);
+    if (keyFile == KeyFile::Unreadable && geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+    const QString keyPath = _folder->filePath(u"credential.key"_s);
+    runCoroutine([this]() -> QCoro::Task<> {
+        co_await _folder->store().setCredential(u"api_server_auth_secret"_s, secret);
+        co_await _folder->store().setCredential(u"openai_api_key"_s, secret);
+        co_await _folder->store().setString(u"screen_title"_s, u"Kitchen"_s);
+    });
+    const QByteArray key = _folder->fileContent(u"credential.key"_s);
+    switch (keyFile) {
+    case KeyFile::Kept:
+        break;
+    case KeyFile::Removed:
+        QVERIFY(QFile::remove(keyPath));
+        break;
+    case KeyFile::CutShort:
+        _folder->writeFile(u"credential.key"_s, key.left(10));
+        break;
+    case KeyFile::Folder:
+        QVERIFY(QFile::remove(keyPath) && QDir().mkpath(keyPath));
+        break;
+    case KeyFile::Unreadable:
+        QVERIFY(QFile::setPermissions(keyPath, {}));
+        break;
+    case KeyFile::OtherKey:
+        _folder->writeFile(u"credential.key"_s, QByteArray(32, 'k'));
+        break;
+    }
+    const QFileInfo before(keyPath);
+
+    ConsoleCapture console;
+    PreferenceStore &reloaded = _folder->reload();
+    const QString revealed = *reloaded.getCredential(u"api_server_auth_secret"_s);
+
+    const QStringList lines = console.lines();
+    QCOMPARE(reloaded.credentialKeyReport().has_value(), !problem.isEmpty());
+    QCOMPARE(revealed, problem.isEmpty() ? secret : QString());
+    QCOMPARE(lines.size(), problem.isEmpty() ? 0 : 1);
+    if (!problem.isEmpty()) {
+        // One line at the load, none again when a value is read; it names the file and the settings.
+        const QString &line = lines.constFirst();
+        QVERIFY2(line.startsWith(u"CredentialProtector: ERROR The credential key file "_s + keyPath),
+                 qPrintable(line));
+        QVERIFY2(line.contains(u"api_server_auth_secret, openai_api_key"_s) && line.contains(problem),
+                 qPrintable(line));
+        QVERIFY(!line.contains(u"screen_title"_s) && !line.contains(secret));
+    }
+    // Nothing replaced the key file: a lost one stays lost until a credential is set again.
+    QCOMPARE(QFileInfo::exists(keyPath), before.exists());
+    QCOMPARE(QFileInfo(keyPath).isDir(), before.isDir());
+    QCOMPARE(QFileInfo(keyPath).size(), before.size());
+    QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 KORDAL_TEST_MAIN(TestCredentialProtector)

@@ -1,10 +1,12 @@
 #include "preferences/preference_store.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/file_size_limit.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -27,6 +29,7 @@ private slots:
     void keepsEntriesOfOtherTypes();
     void refusesNumbersThatAreNotFinite();
     void reportsFailedWriteToSetter();
+    void keepsSavedFileAndValuesWhenDiskIsFull();
     void setsCorruptFileAside_data();
     void setsCorruptFileAside();
     void setsCorruptLogAsideAndKeepsSettings();
@@ -160,6 +163,55 @@ void TestPreferenceStore::reportsFailedWriteToSetter() {
         CO_VERIFY2(failure.startsWith(u"Exception: Could not write "_s), qPrintable(failure));
         CO_COMPARE(PreferenceStore::instance().getString(u"a"_s), u"1"_s);
     });
+}
+
+void TestPreferenceStore::keepsSavedFileAndValuesWhenDiskIsFull() {
+    // Steps in order, each on the store the one before left: a write that does not fit leaves the file
+    // as last saved, says so on the console once, and keeps the values for the next write.
+    struct Step {
+        const char *action;
+        bool diskFull;
+        QString key;
+        qsizetype size;
+        QStringList savedKeys;
+    };
+    const qsizetype room = 16 * 1024;
+    const Step steps[] = {
+        {"a setting with room on disk", false, u"a"_s, 10, {u"a"_s}},
+        {"a large setting on a full disk", true, u"large"_s, 4 * room, {u"a"_s}},
+        {"a small setting on a full disk", true, u"b"_s, 10, {u"a"_s}},
+        {"a setting once there is room again", false, u"c"_s, 10, {u"a"_s, u"large"_s, u"b"_s, u"c"_s}},
+    };
+    for (const Step &step : steps) {
+        ConsoleCapture console;
+        std::optional<FileSizeLimit> full;
+        if (step.diskFull)
+            full.emplace(rlim_t(room));
+        const QString value(step.size, u'x');
+        bool failed = false;
+        runCoroutine([&]() -> QCoro::Task<> {
+            try {
+                co_await PreferenceStore::instance().setString(step.key, value);
+            } catch (const KordalError &) {
+                failed = true;
+            }
+        });
+        full.reset();
+        QVERIFY2(failed == step.diskFull, step.action);
+        const Json saved = parseJson(_folder->fileContent(u"preferences.json"_s));
+        QStringList savedKeys;
+        for (const auto &[name, json] : saved.items())
+            savedKeys.append(QString::fromStdString(name));
+        QVERIFY2(savedKeys == step.savedKeys, step.action);
+        QVERIFY2(_folder->store().getString(step.key) == value, step.action);
+        const QStringList lines = console.lines().filter(u"PreferenceStore: The settings were not saved"_s);
+        QVERIFY2(lines.size() == (step.diskFull ? 1 : 0), step.action);
+        // Nothing of a failed write is left beside the file.
+        QVERIFY2(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden) ==
+                     QStringList{u"preferences.json"_s},
+                 step.action);
+    }
+    QCOMPARE(_folder->reload().keys(), QStringList({u"a"_s, u"large"_s, u"b"_s, u"c"_s}));
 }
 
 void TestPreferenceStore::setsCorruptFileAside_data() {

@@ -123,6 +123,7 @@ private slots:
     void refusesUnusableAddress_data();
     void refusesUnusableAddress();
     void refusesUntrustedCertificate();
+    void masksPhonesInConsoleAndLog();
 
 private:
     bool send(const QString &url,
@@ -451,6 +452,31 @@ void TestExternalApiClient::refusesUntrustedCertificate() {
     QVERIFY(!server.hasPendingConnections());
     const auto [entry, details] = newestLogEntry();
     QVERIFY2(toQString(details["error"]).contains(u"SSL"_s), qPrintable(toQString(details["error"])));
+}
+
+void TestExternalApiClient::masksPhonesInConsoleAndLog() {
+    RukOrder withPhone = order();
+    withPhone.customerName = u"Dana 052-7654321"_s;
+    withPhone.customerPhone = u"050-1234567"_s;
+    bool sent = false;
+    runCoroutine([&]() -> QCoro::Task<> {
+        sent = co_await ExternalApiClient::sendOrder(apiKey, _endpoint->url(u"/orders"_s), {},
+                                                     ApiLogService(), withPhone, {});
+    });
+    QVERIFY(sent);
+    // The endpoint needs the number; the console and the log show it masked.
+    QVERIFY(_endpoint->received().first().body.contains("050-1234567"));
+    const QStringList bodyLines = _console->lines().filter(u"ExternalApiClient: Request body: "_s);
+    QCOMPARE(bodyLines.size(), 1);
+    QVERIFY2(bodyLines[0].contains(u"\"CustomerPhone\":\"050***67\""_s) &&
+                 bodyLines[0].contains(u"Dana 052***21"_s),
+             qPrintable(bodyLines[0]));
+    const auto [entry, details] = newestLogEntry();
+    QVERIFY2(entry.details->contains(u"050***67"_s), qPrintable(*entry.details));
+    for (const QString &digits : {u"1234567"_s, u"7654321"_s}) {
+        QVERIFY2(!_console->contains(digits), qPrintable(_console->lines().join(u'\n')));
+        QVERIFY2(!entry.details->contains(digits), qPrintable(*entry.details));
+    }
 }
 
 KORDAL_TEST_MAIN(TestExternalApiClient)

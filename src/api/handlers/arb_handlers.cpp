@@ -116,7 +116,7 @@ QCoro::Task<> ArbHandlers::handleGetRukDisplaySettings(const HttpRequest &, Http
         const Json settings = co_await readDisplaySettings(context.displaySettingsService);
         sendData(response, settings);
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error loading settings: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error loading settings: "_s, error);
     }
 }
 
@@ -129,7 +129,7 @@ QCoro::Task<> ArbHandlers::handleGetTranslationFiles(const HttpRequest &, HttpRe
         else
             sendData(response, filesWithCount(TranslationFolder::readAllTexts(*folder)));
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error loading translation files: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error loading translation files: "_s, error);
     }
     co_return;
 }
@@ -152,7 +152,7 @@ QCoro::Task<> ArbHandlers::handleDownloadArbFile(const HttpRequest &, HttpRespon
             break;
         }
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error downloading ARB file: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error downloading ARB file: "_s, error);
     }
     co_return;
 }
@@ -170,6 +170,6 @@ QCoro::Task<> ArbHandlers::handleListArbFiles(const HttpRequest &, HttpResponseW
             files.push_back(TranslationFolder::fileEntry(file));
         sendData(response, filesWithCount(std::move(files)));
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error listing ARB files: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error listing ARB files: "_s, error);
     }
 }

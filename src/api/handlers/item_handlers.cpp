@@ -62,7 +62,7 @@ QCoro::Task<> ItemHandlers::handleGetItems(const HttpRequest &request, HttpRespo
                            {"limit", limit}};
         ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error getting items: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error getting items: "_s, error);
     }
 }
 
@@ -78,6 +78,6 @@ QCoro::Task<> ItemHandlers::handleImportItems(const HttpRequest &request, HttpRe
         const Json data = {{"message", "Items imported successfully"}, {"count", items.size()}};
         ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error importing items: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error importing items: "_s, error);
     }
 }

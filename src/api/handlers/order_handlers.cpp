@@ -32,7 +32,7 @@ namespace {
 const QString apiRoutes = u"ApiRoutes"_s;
 
 void sendInvalidRequest(HttpResponseWriter &response, const std::exception &error) {
-    ApiHttp::sendError(response, 400, u"Invalid request: "_s + errorText(error));
+    ApiHttp::sendFailure(response, 400, u"Invalid request: "_s, error);
 }
 
 Json jsonObjectBody(const HttpRequest &request, const ApiContext &context) {

@@ -11,8 +11,8 @@ struct HttpRequest;
 
 // The order routes of the local API. Each handler answers once and finishes when the answer is written.
 // Create, replace and both item routes answer every failure themselves (400 "Invalid request: " and the
-// error); the list, single-order, by-status and delete routes let a storage failure reach the server,
-// which answers 500.
+// error, 503 when the storage failed); the list, single-order, by-status and delete routes let a storage
+// failure reach the server, which answers 500 (503 for a failure of the storage).
 class OrderHandlers {
 public:
     // "GET /api/orders": every stored order, or with "only_active=true" the active ones, oldest first,

@@ -56,7 +56,7 @@ QCoro::Task<> PrinterHandlers::handleGetPrinters(const HttpRequest &request, Htt
         const Json data = {{"printers", Json(printers)}, {"count", printers.size()}, {"total", total}};
         ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error getting printers: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error getting printers: "_s, error);
     }
 }
 
@@ -72,6 +72,6 @@ QCoro::Task<> PrinterHandlers::handleImportPrinters(const HttpRequest &request, 
         const Json data = {{"message", "Printers imported successfully"}, {"count", printers.size()}};
         ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error importing printers: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error importing printers: "_s, error);
     }
 }

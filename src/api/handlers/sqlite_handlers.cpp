@@ -23,10 +23,6 @@ void sendData(HttpResponseWriter &response, int statusCode, const QByteArray &da
     ApiHttp::sendJsonText(response, statusCode, {R"({"success":true,"data":)", dataText, "}"});
 }
 
-void sendFailure(HttpResponseWriter &response, const QString &prefix, const std::exception &error) {
-    ApiHttp::sendError(response, 500, prefix + errorText(error));
-}
-
 // The body's "data"; none after answering 400 "Missing data" when it is absent or null.
 std::optional<Json> dataOf(const Json &body, HttpResponseWriter &response) {
     const auto data = body.find("data");
@@ -106,7 +102,7 @@ QCoro::Task<> answerForTable(const ApiContext &context, HttpResponseWriter &resp
         if (data)
             sendData(response, status, *data);
     } catch (const std::exception &error) {
-        sendFailure(response, prefix, error);
+        ApiHttp::sendFailure(response, 500, prefix, error);
     }
 }
 
@@ -126,7 +122,7 @@ QCoro::Task<> SqliteHandlers::handleGetTables(const HttpRequest &, HttpResponseW
             names.push_back(toJson(name));
         sendData(response, 200, {{"tables", names}});
     } catch (const std::exception &error) {
-        sendFailure(response, u"Error getting tables: "_s, error);
+        ApiHttp::sendFailure(response, 500, u"Error getting tables: "_s, error);
     }
 }
 
@@ -166,7 +162,7 @@ QCoro::Task<> SqliteHandlers::handleExecuteQuery(const HttpRequest &request, Htt
             *sql, args, RequestJson::integer(body, "limit"), RequestJson::integer(body, "offset"));
         ApiHttp::sendJsonText(response, 200, {R"({"success":true,"data":{"data":)", rows, "}}"});
     } catch (const std::exception &error) {
-        sendFailure(response, u"Error executing query: "_s, error);
+        ApiHttp::sendFailure(response, 500, u"Error executing query: "_s, error);
     }
 }
 

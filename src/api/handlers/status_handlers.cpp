@@ -5,6 +5,7 @@
 #include "api/api_response.h"
 #include "api/api_server.h"
 #include "api/dashboard_html.h"
+#include "database/database_service.h"
 #include "database/order_repository.h"
 #include "http/http_codec.h"
 #include "http/http_request.h"
@@ -50,12 +51,18 @@ QCoro::Task<> StatusHandlers::handleDashboard(const HttpRequest &request, HttpRe
                                                      entries, QDateTime::currentDateTime());
         ApiHttp::sendHtmlResponse(response, 200, page);
     } catch (const std::exception &error) {
-        ApiHttp::sendError(response, 500, u"Error generating dashboard: "_s + errorText(error));
+        ApiHttp::sendFailure(response, 500, u"Error generating dashboard: "_s, error);
     }
 }
 
 QCoro::Task<> StatusHandlers::handleHealth(const HttpRequest &, HttpResponseWriter &response,
                                            const ApiContext &) {
+    // A monitor or point of sale reads the status code; the body keeps its fields either way.
+    if (DatabaseService::isStorageFailing()) {
+        const Json answer = {{"success", false}, {"data", {{"status", "error"}, {"healthy", false}}}};
+        ApiHttp::sendJsonResponse(response, 503, answer);
+        co_return;
+    }
     const Json data = {{"status", "ok"}, {"healthy", true}};
     ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
     co_return;

@@ -13,7 +13,9 @@ public:
     // "log_limit", "log_level" and "log_source" choose.
     static QCoro::Task<> handleDashboard(const HttpRequest &request, HttpResponseWriter &response,
                                          const ApiContext &context);
-    // "GET /api/health": {"success": true, "data": {"status": "ok", "healthy": true}}.
+    // "GET /api/health": 200 {"success": true, "data": {"status": "ok", "healthy": true}}; while the
+    // orders database's storage fails (DatabaseService::isStorageFailing), 503 {"success": false, "data":
+    // {"status": "error", "healthy": false}}.
     static QCoro::Task<> handleHealth(const HttpRequest &request, HttpResponseWriter &response,
                                       const ApiContext &context);
     // "GET /api/status": {"success": true, "data": {"status": "ok", "port": 9999}}.

@@ -3,6 +3,7 @@
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
+#include "utils/phone_extraction.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -145,10 +146,10 @@ bool reportAnswer(ApiLogService &log, const QString &url, const QString &invoice
     if (success) {
         console(externalApiWriter + u": Successfully sent order "_s + invoiceId + u" to "_s + url);
         console(externalApiWriter + u": Response status: "_s + status);
-        console(externalApiWriter + u": Response body: "_s + answer.text);
+        console(externalApiWriter + u": Response body: "_s + maskPhoneNumbers(answer.text));
     } else {
         console(externalApiWriter + u": Failed to send order "_s + invoiceId + u" to "_s + url +
-                u": HTTP "_s + status + u" - "_s + answer.text);
+                u": HTTP "_s + status + u" - "_s + maskPhoneNumbers(answer.text));
     }
     return success;
 }
@@ -177,7 +178,7 @@ QCoro::Task<bool> ExternalApiClient::sendOrder(QString apiKey, QString url, std:
     }
     const QByteArray body = dumpJson(external);
     console(externalApiWriter + u": Sending order "_s + order.invoiceId + u" to "_s + url);
-    console(externalApiWriter + u": Request body: "_s + QString::fromUtf8(body));
+    console(externalApiWriter + u": Request body: "_s + maskPhoneNumbers(QString::fromUtf8(body)));
     const QByteArray key = apiKey.toUtf8();
     try {
         const HttpAnswer answer = co_await post(endpoint, key, body, transferTimeout);

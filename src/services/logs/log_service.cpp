@@ -2,6 +2,7 @@
 
 #include "preferences/preference_store.h"
 #include "utils/kordal_error.h"
+#include "utils/phone_extraction.h"
 
 #include <QCoroTimer>
 
@@ -24,12 +25,13 @@ std::optional<QString> apiDetailsText(const ApiLogDetails &given) {
     Json details = Json::object();
     if (given.statusCode)
         details["statusCode"] = *given.statusCode;
+    // Bodies and errors copy what peers sent, customers' phone numbers among it.
     if (given.requestBody && !given.requestBody->is_null())
-        details["requestBody"] = *given.requestBody;
+        details["requestBody"] = maskPhoneNumbers(*given.requestBody);
     if (given.responseBody)
-        details["responseBody"] = toJson(*given.responseBody);
+        details["responseBody"] = toJson(maskPhoneNumbers(*given.responseBody));
     if (given.error)
-        details["error"] = toJson(*given.error);
+        details["error"] = toJson(maskPhoneNumbers(*given.error));
     if (given.clientIp)
         details["clientIp"] = toJson(*given.clientIp);
     if (details.empty())

@@ -57,7 +57,8 @@ public:
 
     // Appends one HTTP exchange: message method + " " + path (+ " - " + status code), level "error" when
     // success is false or an error is given (an unknown success is not false), else "info", the given
-    // details as a JSON object (no details when none is given), source "api". Never fails.
+    // details as a JSON object (no details when none is given; phone numbers in the bodies and the error
+    // masked, see maskPhoneNumbers), source "api". Never fails.
     void addApiLog(const QString &method, const QString &path, std::optional<bool> success,
                    const ApiLogDetails &details = {});
 };

@@ -3,6 +3,7 @@
 #include "services/sms/activetrail_auth.h"
 #include "utils/blanks.h"
 #include "utils/console.h"
+#include "utils/phone_extraction.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -139,9 +140,7 @@ void ActiveTrailSmsService::setTransferTimeout(std::chrono::milliseconds timeout
 }
 
 QString ActiveTrailSmsService::_maskPhone(const QString &phone) {
-    if (phone.size() < 5)
-        return u"***"_s;
-    return phone.left(3) + u"***"_s + phone.right(2);
+    return maskedPhone(phone);
 }
 
 Json ActiveTrailSmsService::_buildRequestBody(const ActiveTrailSmsConfig &config, const QString &message,

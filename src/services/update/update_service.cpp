@@ -5,6 +5,7 @@
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
+#include "utils/whole_file.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -157,9 +157,7 @@ QString downloadsFolder(const UpdateServiceOptions &options) {
 
 // Replaces a file of the same name only once the whole content is on disk.
 void saveInstaller(const QString &path, const QByteArray &content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw KordalError(u"Could not write "_s + path + u": "_s + file.errorString());
+    writeWholeFile(path, content);
     // This platform starts only files marked executable.
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
