@@ -55,6 +55,8 @@ private slots:
     void pushesASnapshotAfterAnOrderChange();
     void reusesKeepAliveConnection();
     void answersPipelinedRequestsInOrder();
+    void answersEveryRequestBeforeTheHalfClose_data();
+    void answersEveryRequestBeforeTheHalfClose();
     void answersContinueBeforeTheOrder();
     void servesOthersWhenClientLeavesMidRequest();
     void answersDeleteWithBody();
@@ -419,6 +421,42 @@ void TestApiServer::answersPipelinedRequestsInOrder() {
     QCOMPARE(textOf(bodyJson(client->responses()[1])["data"]["healthy"]), u"true"_s);
     QCOMPARE(client->responses()[2].statusCode, 200);
     QCOMPARE(textOf(bodyJson(client->responses()[2])["data"]["id"]), u"P1"_s);
+}
+
+// A client may shut its sending side down right after its requests (RFC 9112 allows it): each of them
+// is still answered, in order, and then the server closes.
+void TestApiServer::answersEveryRequestBeforeTheHalfClose_data() {
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("ordersStored");
+
+    const QByteArray health = ApiServerFixture::requestBytes("GET", "/api/health");
+    const QByteArray status = ApiServerFixture::requestBytes("GET", "/api/status");
+    QTest::newRow("health") << health << QList<int>{200} << 0;
+    QTest::newRow("status") << status << QList<int>{200} << 0;
+    QTest::newRow("preflight") << ApiServerFixture::requestBytes("OPTIONS", "/api/orders") << QList<int>{200}
+                               << 0;
+    QTest::newRow("two pipelined reads") << health + status << QList<int>{200, 200} << 0;
+    QTest::newRow("an order after a read")
+        << status + ApiServerFixture::requestBytes("POST", "/api/orders", R"({"order_id":"H1","order":[]})")
+        << QList<int>{200, 201} << 1;
+}
+
+void TestApiServer::answersEveryRequestBeforeTheHalfClose() {
+    QFETCH(QByteArray, requests);
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, ordersStored);
+
+    const auto client = _fixture->connect();
+    client->write(requests);
+    client->finishSending();
+    QVERIFY(client->waitForResponses(int(statuses.size())));
+    QList<int> answered;
+    for (const RawHttpResponse &response : client->responses())
+        answered.append(response.statusCode);
+    QCOMPARE(answered, statuses);
+    QVERIFY(client->waitForDisconnected());
+    QCOMPARE(_fixture->ordersCreated, ordersStored);
 }
 
 void TestApiServer::answersContinueBeforeTheOrder() {
