@@ -219,7 +219,7 @@ RawHttpResponse TestPublicOrderStatusService::get(const QString &path, const Jso
     RawHttpClient client(server.port());
     if (!client.waitForConnected())
         return {};
-    client.write("GET " + path.toUtf8() + " HTTP/1.1\r\n\r\n");
+    client.write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: h\r\n\r\n");
     if (!client.waitForResponses(1))
         return {};
     return client.responses().first();
