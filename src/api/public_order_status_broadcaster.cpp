@@ -59,11 +59,13 @@ PublicOrderStatusBroadcaster::PublicOrderStatusBroadcaster(PayloadSource payload
     : QObject(parent)
     , _payloadSource(std::move(payloadSource))
     , _intervals(intervals) {
-    _debounce.setSingleShot(true);
-    _debounce.setTimerType(Qt::PreciseTimer);
+    for (QTimer *timer : {&_debounce, &_maximumWait}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, &PublicOrderStatusBroadcaster::broadcastPending);
+    }
     _debounce.setInterval(_intervals.debounce);
-    connect(&_debounce, &QTimer::timeout, this,
-            [this] { detach(broadcastSnapshot(), broadcasterWriter + u": Broadcast failed: "_s); });
+    _maximumWait.setInterval(_intervals.maximumWait);
 }
 
 PublicOrderStatusBroadcaster::~PublicOrderStatusBroadcaster() {
@@ -105,12 +107,22 @@ QCoro::Task<> PublicOrderStatusBroadcaster::addClient(std::shared_ptr<HttpRespon
 }
 
 void PublicOrderStatusBroadcaster::notifyChanged() {
-    if (!_clients.empty())
-        _debounce.start();
+    if (_clients.empty())
+        return;
+    _debounce.start();
+    if (!_maximumWait.isActive())
+        _maximumWait.start();
+}
+
+void PublicOrderStatusBroadcaster::broadcastPending() {
+    _debounce.stop();
+    _maximumWait.stop();
+    detach(broadcastSnapshot(), broadcasterWriter + u": Broadcast failed: "_s);
 }
 
 void PublicOrderStatusBroadcaster::dispose() {
     _debounce.stop();
+    _maximumWait.stop();
     const auto clients = _clients;
     for (const auto &client : clients)
         removeClient(client, StreamEnd::End);

@@ -18,13 +18,17 @@ class HttpResponseWriter;
 struct PublicOrderStatusIntervals {
     // From the last change of a burst to its broadcast.
     std::chrono::milliseconds debounce{250};
+    // From the first change not yet broadcast to its broadcast, however long the burst goes on: a screen
+    // must not freeze while orders keep coming.
+    std::chrono::milliseconds maximumWait{1000};
     // Between two comment lines on a quiet stream.
     std::chrono::milliseconds heartbeat{25'000};
 };
 
 // Keeps the public order-status screens up to date over server-sent events: each screen holds one
 // response open, and a fresh snapshot goes into every open response shortly after orders change (one
-// per burst of changes). Everything runs on the one event loop.
+// per burst of changes, and at least one per maximum wait while a burst lasts). Everything runs on the
+// one event loop.
 //
 // A stream that cannot be written, and one whose peer has not taken the frames written before the last
 // heartbeat by the next one (a screen that vanished without closing its connection), is removed and
@@ -51,8 +55,8 @@ public:
     // ended). Never fails for a failure of the stream.
     QCoro::Task<> addClient(std::shared_ptr<HttpResponseWriter> writer);
 
-    // Orders changed: a broadcast follows one debounce interval after the last of a burst of calls.
-    // Nothing happens while no one subscribes.
+    // Orders changed: a broadcast follows one debounce interval after the last of a burst of calls, or
+    // one maximum wait after the first, whichever comes first. Nothing happens while no one subscribes.
     void notifyChanged();
 
     // Cancels a pending broadcast and ends every open stream; done at shut-down.
@@ -69,10 +73,12 @@ private:
     void sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame);
     void beat(const std::shared_ptr<Client> &client);
     void removeClient(const std::shared_ptr<Client> &client, StreamEnd end);
+    void broadcastPending();
 
     const PayloadSource _payloadSource;
     const PublicOrderStatusIntervals _intervals;
     // In the order of arrival.
     std::vector<std::shared_ptr<Client>> _clients;
     QTimer _debounce;
+    QTimer _maximumWait;
 };

@@ -2,6 +2,7 @@
 
 #include "database/order_repository.h"
 #include "http/http_response_writer.h"
+#include "utils/time_order.h"
 
 #include <algorithm>
 #include <numeric>
@@ -142,11 +143,6 @@ QString kindName(PublicOrderStatusKind kind) {
     return kind == PublicOrderStatusKind::ready ? u"ready"_s : u"preparing"_s;
 }
 
-// For ordering and the ready window; times of either zone compare correctly.
-qint64 microsecondsSinceEpoch(const DateTime &time) {
-    return time.toQDateTime().toMSecsSinceEpoch() * 1000 + time.microsecondOfDay() % 1000;
-}
-
 struct Listed {
     PublicOrderStatusEntry entry;
     qint64 sortKey = 0;
@@ -259,7 +255,8 @@ QCoro::Task<Json> PublicOrderStatusService::readPayload(std::shared_ptr<OrderRep
     const std::optional<int> minutes = co_await readSetting(readers.readyDisplayMinutesReader);
     const std::optional<bool> showCustomerName = co_await readSetting(readers.showCustomerNameReader);
     const DateTime now = DateTime::currentLocal();
-    const QList<Order> orders = co_await orderRepository->statusScreenOrders(readyWindowStart(minutes, now));
+    const QList<Order> orders =
+        co_await orderRepository->statusScreenOrders(readyWindowStart(minutes, now), maxEntriesPerList);
     co_return buildPayload(orders, minutes, showCustomerName, now);
 }
 

@@ -41,6 +41,7 @@ private slots:
     void opensStreamWithRetryAndSnapshotAtOnce();
     void refusesTwentyFirstUntilOneLeaves();
     void sendsOneSnapshotAfterTheLastOfABurst();
+    void sendsSnapshotsWhileChangesGoOn();
     void buildsNothingWithoutSubscribers();
     void sendsHeartbeatsOnQuietStream();
     void removesSubscriberThatLeaves();
@@ -172,6 +173,31 @@ void TestPublicOrderStatusBroadcaster::sendsOneSnapshotAfterTheLastOfABurst() {
     QVERIFY(subscriber->waitForBodyText(heartbeat));
     QCOMPARE(events(*subscriber), 2);
     QCOMPARE(_builds, 2);
+}
+
+// An order every 100 ms never lets the debounce run out; the maximum wait still sends a snapshot.
+void TestPublicOrderStatusBroadcaster::sendsSnapshotsWhileChangesGoOn() {
+    start({.debounce = 250ms, .maximumWait = 1000ms, .heartbeat = 25s});
+    const auto subscriber = subscribe();
+    QVERIFY(subscriber->waitForBodyText(snapshotEvent));
+
+    // At least 3.5 s of changes, however late the ticks come.
+    constexpr int changes = 35;
+    int changed = 0;
+    qsizetype eventsWhileChanging = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        _broadcaster->notifyChanged();
+        if (++changed < changes)
+            return;
+        ticks.stop();
+        eventsWhileChanging = events(*subscriber);
+    });
+    ticks.start(100ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!ticks.isActive(), 60000);
+    // The subscription's own snapshot, then one at least for each second of changes but the last.
+    QVERIFY2(eventsWhileChanging >= 3, qPrintable(QString::number(eventsWhileChanging)));
 }
 
 void TestPublicOrderStatusBroadcaster::buildsNothingWithoutSubscribers() {
