@@ -23,6 +23,8 @@ struct PublicOrderStatusIntervals {
     std::chrono::milliseconds maximumWait{1000};
     // Between two comment lines on a quiet stream.
     std::chrono::milliseconds heartbeat{25'000};
+    // The longest a subscriber may leave what it was sent unread (none of it reaching the peer).
+    std::chrono::milliseconds readTimeout{60'000};
 };
 
 // Keeps the public order-status screens up to date over server-sent events: each screen holds one
@@ -30,9 +32,11 @@ struct PublicOrderStatusIntervals {
 // per burst of changes, and at least one per maximum wait while a burst lasts). Everything runs on the
 // one event loop.
 //
-// A stream that cannot be written, and one whose peer has not taken the frames written before the last
-// heartbeat by the next one (a screen that vanished without closing its connection), is removed and
-// its connection dropped, so dead screens do not hold the places.
+// A stream that cannot be written, one that leaves more than maxUnreadBytes unread besides the last piece
+// written (in our buffers and the system's, not yet acknowledged by the peer) and one whose peer took nothing
+// for the read timeout while bytes were waiting for it (a screen that vanished or stalled without closing its
+// connection) is removed and its connection dropped, so dead screens do not hold the places. This is checked
+// at every event and heartbeat.
 class PublicOrderStatusBroadcaster : public QObject {
     Q_OBJECT
 
@@ -41,6 +45,8 @@ public:
     using PayloadSource = std::function<QCoro::Task<Json>()>;
 
     static constexpr int maxClients = 20;
+    // Some seconds of snapshots at the most the board shows, far less than a peer's system buffers.
+    static constexpr qint64 maxUnreadBytes = 256 * 1024;
 
     explicit PublicOrderStatusBroadcaster(PayloadSource payloadSource,
                                           PublicOrderStatusIntervals intervals = {},
@@ -72,6 +78,8 @@ private:
     QCoro::Task<> sendSnapshot(std::shared_ptr<Client> client);
     void sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame);
     void beat(const std::shared_ptr<Client> &client);
+    [[nodiscard]] bool write(Client &client, const QByteArray &piece) const;
+    [[nodiscard]] bool keepsReading(Client &client) const;
     void removeClient(const std::shared_ptr<Client> &client, StreamEnd end);
     void broadcastPending();
 
