@@ -106,6 +106,14 @@ function show(snapshot) {
   setConnection("מחובר בזמן אמת", false);
 }
 
+// The browser reconnects a dropped stream itself but gives up on an answer other than 200 (the status
+// screen turned off): then the page starts over on its own a few seconds later.
+const restartDelayMs = 5000;
+
+function restartLater() {
+  setTimeout(start, restartDelayMs);
+}
+
 function subscribe() {
   const events = new EventSource("/api/public/orders-status/events");
   events.addEventListener("snapshot", (event) => {
@@ -115,7 +123,13 @@ function subscribe() {
       console.error(error);
     }
   });
-  events.onerror = () => setConnection("מנסה להתחבר מחדש...", true);
+  events.onerror = () => {
+    setConnection("מנסה להתחבר מחדש...", true);
+    if (events.readyState === EventSource.CLOSED) {
+      events.close();
+      restartLater();
+    }
+  };
 }
 
 async function start() {
@@ -128,6 +142,7 @@ async function start() {
     show(snapshot);
   } catch (error) {
     setConnection("לא ניתן לטעון סטטוס הזמנות", true);
+    restartLater();
     return;
   }
   subscribe();
