@@ -10,15 +10,14 @@
 // The full list (GET /api/orders) is asked for only up to --full-list-max stored orders: at 200 000 it
 // is some 2 GB of answer.
 #include "intake_order_body.h"
+#include "order_storage.h"
 #include "resident_memory.h"
 
 #include "api/api_server.h"
 #include "api/api_server_readers.h"
 #include "controllers/main_controller.h"
 #include "database/database_connection.h"
-#include "database/database_queue.h"
 #include "database/database_service.h"
-#include "database/item_repository.h"
 #include "database/order_repository.h"
 #include "database/order_rows.h"
 #include "database/sqlite_connection.h"
@@ -409,20 +408,17 @@ int main(int argc, char *argv[]) {
     QLoggingCategory::setFilterRules(u"default.info=false"_s);
     const Options options = optionsOf(QCoreApplication::arguments());
 
-    const auto dbService = std::make_shared<DatabaseService>();
-    const auto dbQueue = std::make_shared<DatabaseQueue>();
-    const auto orders =
-        std::make_shared<OrderRepository>(dbService, dbQueue, std::make_shared<FixedRoutingLookup>());
-    const auto items = std::make_shared<ItemRepository>(dbService, dbQueue);
-    QCoro::waitFor(dbService->resetDatabase());
+    const OrderStorage storage;
+    const std::shared_ptr<DatabaseService> &dbService = storage.dbService;
+    const std::shared_ptr<OrderRepository> &orders = storage.orders;
     const auto controller = std::make_shared<MainController>(
         dbService, [] {}, orders);
 
     ApiServerReaders readers;
     readers.publicOrderStatusEnabledReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
     ApiServer server(
-        orders, items, dbService, dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(), readers,
-        {QHostAddress(QHostAddress::LocalHost), 0});
+        orders, storage.items, dbService, storage.dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(),
+        readers, {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
     QCoro::waitFor(saveActiveOrders(orders));
 

@@ -3,11 +3,16 @@
 // debounce plus delivery), and the main thread's CPU time for the push (snapshot build, framing and the
 // twenty writes). The screens read on a thread of their own, so only the server's work is on the main
 // thread's clock. The broadcaster is driven on a bare HttpServerAdapter: the orders come from memory,
-// not from the database, and no request pipeline stands in front of the stream.
+// not from the database, and no request pipeline stands in front of the stream. Then the board soak
+// (board_soak.h) over the real server and database.
+#include "board_soak.h"
+#include "run_until.h"
+
 #include "api/public_order_status_broadcaster.h"
 #include "api/public_order_status_service.h"
 #include "http/http_response_writer.h"
 #include "http/http_server_adapter.h"
+#include "support/temporary_home.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -120,25 +125,13 @@ QString microseconds(double nanoseconds) {
     return QString::number(nanoseconds / 1e3, 'f', 0) + u" µs"_s;
 }
 
-// Runs the loop until `condition` holds; false after the deadline.
-bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds deadline) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(1ms);
-    QTimer::singleShot(deadline, &loop, &QEventLoop::quit);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // The soak's orders database, preferences and log go into a folder of the benchmark's own.
+    const TemporaryHome home;
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Kordal"_s);
     QTextStream out(stdout);
 
     // An evening rush: 30 orders being prepared, 10 ready; each push adds the newest order.
@@ -229,7 +222,7 @@ int main(int argc, char *argv[]) {
     broadcaster.dispose();
     screensThread.quit();
     screensThread.wait();
-    return 0;
+    return runBoardSoak();
 }
 
 #include "order_status_events.moc"

@@ -210,7 +210,7 @@ void ApiRequestPipeline::dispose() {
 }
 
 bool ApiRequestPipeline::isOrderMutation(const HttpRequest &request) {
-    if (request.method == u"GET" || request.method == u"OPTIONS")
+    if (request.method == u"GET" || request.method == u"HEAD" || request.method == u"OPTIONS")
         return false;
     return request.path.startsWith(u"/api/orders") || request.path.startsWith(u"/api/ruk") ||
            request.path == u"/api/item/update";

@@ -11,7 +11,8 @@ bool isParameter(QStringView segment) {
 } // namespace
 
 bool ApiRoute::matches(QStringView requestPath, QStringView requestMethod) const {
-    if (requestMethod != method)
+    // HEAD is answered as GET; the transport leaves the body out.
+    if (requestMethod != method && !(requestMethod == u"HEAD" && method == u"GET"))
         return false;
     if (requestPath == path)
         return true;

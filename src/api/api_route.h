@@ -23,9 +23,10 @@ struct ApiRoute {
     QString path;
     ApiHandler handler = nullptr;
 
-    // The method must be equal, and the path either equal to the pattern or of as many "/"-separated
-    // segments (empty ones count) where each parameter takes any segment, the empty one too, and every
-    // other segment is equal. Case-sensitive; the path is compared as sent, percent-escapes and all.
+    // The method must be equal (a GET route takes HEAD too), and the path either equal to the pattern or of
+    // as many "/"-separated segments (empty ones count) where each parameter takes any segment, the empty one
+    // too, and every other segment is equal. Case-sensitive; the path is compared as sent, percent-escapes
+    // and all.
     bool matches(QStringView requestPath, QStringView requestMethod) const;
     // Each parameter's name with the path's segment at its place, as sent (neither decoded nor trimmed).
     QMap<QString, QString> extractParams(QStringView requestPath) const;

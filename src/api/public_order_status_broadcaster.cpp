@@ -4,6 +4,7 @@
 #include "utils/console.h"
 #include "utils/detach.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -48,9 +49,12 @@ public:
     const std::shared_ptr<HttpResponseWriter> writer;
     QTimer heartbeat;
     bool closed = false;
-    // How much of the stream was written at the previous heartbeat: all of it must have reached the peer
-    // by the next one.
-    qint64 writtenAtLastHeartbeat = 0;
+    // How much of the stream had reached the peer when last looked at, and since when nothing more has
+    // while bytes were waiting.
+    qint64 delivered = 0;
+    QElapsedTimer sinceDelivery;
+    // The last piece written, framing included: it may still be on its way to a peer that reads.
+    qint64 newestPieceBytes = 0;
 };
 
 PublicOrderStatusBroadcaster::PublicOrderStatusBroadcaster(PayloadSource payloadSource,
@@ -59,11 +63,13 @@ PublicOrderStatusBroadcaster::PublicOrderStatusBroadcaster(PayloadSource payload
     : QObject(parent)
     , _payloadSource(std::move(payloadSource))
     , _intervals(intervals) {
-    _debounce.setSingleShot(true);
-    _debounce.setTimerType(Qt::PreciseTimer);
+    for (QTimer *timer : {&_debounce, &_maximumWait}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, &PublicOrderStatusBroadcaster::broadcastPending);
+    }
     _debounce.setInterval(_intervals.debounce);
-    connect(&_debounce, &QTimer::timeout, this,
-            [this] { detach(broadcastSnapshot(), broadcasterWriter + u": Broadcast failed: "_s); });
+    _maximumWait.setInterval(_intervals.maximumWait);
 }
 
 PublicOrderStatusBroadcaster::~PublicOrderStatusBroadcaster() {
@@ -81,7 +87,7 @@ QCoro::Task<> PublicOrderStatusBroadcaster::addClient(std::shared_ptr<HttpRespon
         co_return;
     auto client = std::make_shared<Client>(writer);
     _clients.push_back(client);
-    client->writtenAtLastHeartbeat = writer->bytesWritten();
+    client->sinceDelivery.start();
     client->heartbeat.setInterval(_intervals.heartbeat);
     connect(&client->heartbeat, &QTimer::timeout, this, [this, weak = std::weak_ptr(client)] {
         if (const auto beating = weak.lock())
@@ -105,12 +111,22 @@ QCoro::Task<> PublicOrderStatusBroadcaster::addClient(std::shared_ptr<HttpRespon
 }
 
 void PublicOrderStatusBroadcaster::notifyChanged() {
-    if (!_clients.empty())
-        _debounce.start();
+    if (_clients.empty())
+        return;
+    _debounce.start();
+    if (!_maximumWait.isActive())
+        _maximumWait.start();
+}
+
+void PublicOrderStatusBroadcaster::broadcastPending() {
+    _debounce.stop();
+    _maximumWait.stop();
+    detach(broadcastSnapshot(), broadcasterWriter + u": Broadcast failed: "_s);
 }
 
 void PublicOrderStatusBroadcaster::dispose() {
     _debounce.stop();
+    _maximumWait.stop();
     const auto clients = _clients;
     for (const auto &client : clients)
         removeClient(client, StreamEnd::End);
@@ -144,22 +160,38 @@ QCoro::Task<> PublicOrderStatusBroadcaster::sendSnapshot(std::shared_ptr<Client>
 }
 
 void PublicOrderStatusBroadcaster::sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame) {
-    if (!client->closed && !client->writer->writeToStream(frame))
+    if (!client->closed && !write(*client, frame))
         removeClient(client, StreamEnd::Drop);
 }
 
-// A socket to a screen that went away keeps taking writes for minutes; only what its peer has not
-// acknowledged tells. Frames still undelivered a whole heartbeat later mean the peer is gone.
 void PublicOrderStatusBroadcaster::beat(const std::shared_ptr<Client> &client) {
-    if (client->closed)
-        return;
-    HttpResponseWriter &writer = *client->writer;
-    const qint64 delivered = writer.bytesWritten() - writer.bytesUndelivered();
-    if (delivered < client->writtenAtLastHeartbeat || !writer.writeToStream(": heartbeat\n\n")) {
+    if (!client->closed && !write(*client, ": heartbeat\n\n"))
         removeClient(client, StreamEnd::Drop);
-        return;
+}
+
+// False, writing nothing, for a subscriber that does not keep up; false too when the stream failed.
+bool PublicOrderStatusBroadcaster::write(Client &client, const QByteArray &piece) const {
+    if (!keepsReading(client))
+        return false;
+    const qint64 writtenBefore = client.writer->bytesWritten();
+    if (!client.writer->writeToStream(piece))
+        return false;
+    client.newestPieceBytes = client.writer->bytesWritten() - writtenBefore;
+    return true;
+}
+
+// A socket to a screen that went away or stopped reading keeps taking writes for minutes, into the
+// system's buffers on both ends; only what its peer has not acknowledged tells.
+bool PublicOrderStatusBroadcaster::keepsReading(Client &client) const {
+    const HttpResponseWriter &writer = *client.writer;
+    const qint64 unread = writer.bytesUndelivered();
+    const qint64 delivered = writer.bytesWritten() - unread;
+    if (unread == 0 || delivered > client.delivered) {
+        client.delivered = delivered;
+        client.sinceDelivery.start();
     }
-    client->writtenAtLastHeartbeat = writer.bytesWritten();
+    return unread - client.newestPieceBytes <= maxUnreadBytes &&
+           client.sinceDelivery.elapsed() < _intervals.readTimeout.count();
 }
 
 void PublicOrderStatusBroadcaster::removeClient(const std::shared_ptr<Client> &client, StreamEnd end) {

@@ -18,17 +18,25 @@ class HttpResponseWriter;
 struct PublicOrderStatusIntervals {
     // From the last change of a burst to its broadcast.
     std::chrono::milliseconds debounce{250};
+    // From the first change not yet broadcast to its broadcast, however long the burst goes on: a screen
+    // must not freeze while orders keep coming.
+    std::chrono::milliseconds maximumWait{1000};
     // Between two comment lines on a quiet stream.
     std::chrono::milliseconds heartbeat{25'000};
+    // The longest a subscriber may leave what it was sent unread (none of it reaching the peer).
+    std::chrono::milliseconds readTimeout{60'000};
 };
 
 // Keeps the public order-status screens up to date over server-sent events: each screen holds one
 // response open, and a fresh snapshot goes into every open response shortly after orders change (one
-// per burst of changes). Everything runs on the one event loop.
+// per burst of changes, and at least one per maximum wait while a burst lasts). Everything runs on the
+// one event loop.
 //
-// A stream that cannot be written, and one whose peer has not taken the frames written before the last
-// heartbeat by the next one (a screen that vanished without closing its connection), is removed and
-// its connection dropped, so dead screens do not hold the places.
+// A stream that cannot be written, one that leaves more than maxUnreadBytes unread besides the last piece
+// written (in our buffers and the system's, not yet acknowledged by the peer) and one whose peer took nothing
+// for the read timeout while bytes were waiting for it (a screen that vanished or stalled without closing its
+// connection) is removed and its connection dropped, so dead screens do not hold the places. This is checked
+// at every event and heartbeat.
 class PublicOrderStatusBroadcaster : public QObject {
     Q_OBJECT
 
@@ -37,6 +45,8 @@ public:
     using PayloadSource = std::function<QCoro::Task<Json>()>;
 
     static constexpr int maxClients = 20;
+    // Some seconds of snapshots at the most the board shows, far less than a peer's system buffers.
+    static constexpr qint64 maxUnreadBytes = 256 * 1024;
 
     explicit PublicOrderStatusBroadcaster(PayloadSource payloadSource,
                                           PublicOrderStatusIntervals intervals = {},
@@ -51,8 +61,8 @@ public:
     // ended). Never fails for a failure of the stream.
     QCoro::Task<> addClient(std::shared_ptr<HttpResponseWriter> writer);
 
-    // Orders changed: a broadcast follows one debounce interval after the last of a burst of calls.
-    // Nothing happens while no one subscribes.
+    // Orders changed: a broadcast follows one debounce interval after the last of a burst of calls, or
+    // one maximum wait after the first, whichever comes first. Nothing happens while no one subscribes.
     void notifyChanged();
 
     // Cancels a pending broadcast and ends every open stream; done at shut-down.
@@ -68,11 +78,15 @@ private:
     QCoro::Task<> sendSnapshot(std::shared_ptr<Client> client);
     void sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame);
     void beat(const std::shared_ptr<Client> &client);
+    [[nodiscard]] bool write(Client &client, const QByteArray &piece) const;
+    [[nodiscard]] bool keepsReading(Client &client) const;
     void removeClient(const std::shared_ptr<Client> &client, StreamEnd end);
+    void broadcastPending();
 
     const PayloadSource _payloadSource;
     const PublicOrderStatusIntervals _intervals;
     // In the order of arrival.
     std::vector<std::shared_ptr<Client>> _clients;
     QTimer _debounce;
+    QTimer _maximumWait;
 };

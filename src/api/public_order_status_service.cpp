@@ -2,6 +2,7 @@
 
 #include "database/order_repository.h"
 #include "http/http_response_writer.h"
+#include "utils/time_order.h"
 
 #include <algorithm>
 #include <numeric>
@@ -105,6 +106,14 @@ function show(snapshot) {
   setConnection("מחובר בזמן אמת", false);
 }
 
+// The browser reconnects a dropped stream itself but gives up on an answer other than 200 (the status
+// screen turned off): then the page starts over on its own a few seconds later.
+const restartDelayMs = 5000;
+
+function restartLater() {
+  setTimeout(start, restartDelayMs);
+}
+
 function subscribe() {
   const events = new EventSource("/api/public/orders-status/events");
   events.addEventListener("snapshot", (event) => {
@@ -114,7 +123,13 @@ function subscribe() {
       console.error(error);
     }
   });
-  events.onerror = () => setConnection("מנסה להתחבר מחדש...", true);
+  events.onerror = () => {
+    setConnection("מנסה להתחבר מחדש...", true);
+    if (events.readyState === EventSource.CLOSED) {
+      events.close();
+      restartLater();
+    }
+  };
 }
 
 async function start() {
@@ -127,6 +142,7 @@ async function start() {
     show(snapshot);
   } catch (error) {
     setConnection("לא ניתן לטעון סטטוס הזמנות", true);
+    restartLater();
     return;
   }
   subscribe();
@@ -140,11 +156,6 @@ start();
 
 QString kindName(PublicOrderStatusKind kind) {
     return kind == PublicOrderStatusKind::ready ? u"ready"_s : u"preparing"_s;
-}
-
-// For ordering and the ready window; times of either zone compare correctly.
-qint64 microsecondsSinceEpoch(const DateTime &time) {
-    return time.toQDateTime().toMSecsSinceEpoch() * 1000 + time.microsecondOfDay() % 1000;
 }
 
 struct Listed {
@@ -259,7 +270,8 @@ QCoro::Task<Json> PublicOrderStatusService::readPayload(std::shared_ptr<OrderRep
     const std::optional<int> minutes = co_await readSetting(readers.readyDisplayMinutesReader);
     const std::optional<bool> showCustomerName = co_await readSetting(readers.showCustomerNameReader);
     const DateTime now = DateTime::currentLocal();
-    const QList<Order> orders = co_await orderRepository->statusScreenOrders(readyWindowStart(minutes, now));
+    const QList<Order> orders =
+        co_await orderRepository->statusScreenOrders(readyWindowStart(minutes, now), maxEntriesPerList);
     co_return buildPayload(orders, minutes, showCustomerName, now);
 }
 

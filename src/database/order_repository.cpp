@@ -13,6 +13,7 @@
 #include "utils/blanks.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/time_order.h"
 #include "utils/with_timeout.h"
 
 #include <algorithm>
@@ -38,11 +39,14 @@ const auto stateCountsSql =
 
 // The orders a status screen can show, in the order of the full list (created_at, then rowid, as the
 // index idx_orders_created gives them): each half is looked up in an index, idx_orders_status and
-// idx_orders_shown, which repeats the time expression term for term.
-const auto statusScreenSql =
-    u"SELECT * FROM orders WHERE rowid IN (SELECT rowid FROM orders WHERE status = 'preparing' UNION ALL "
+// idx_orders_shown, which repeats the time expression term for term. Only the board's columns are
+// read; a row whose raw JSON is no object is left out, as the full list leaves it out.
+const QString statusScreenSql =
+    u"SELECT "_s + OrderRows::boardColumns() +
+    u" FROM orders WHERE rowid IN (SELECT rowid FROM orders WHERE status = 'preparing' UNION ALL "
     u"SELECT rowid FROM orders WHERE status IN ('ready', 'waiting_for_pickup') AND "
-    u"COALESCE(completed_at, updated_at) >= ?) ORDER BY created_at ASC, rowid ASC"_s;
+    u"COALESCE(completed_at, updated_at) >= ?) AND (raw_json IS NULL OR CASE WHEN json_valid(raw_json) "
+    u"THEN json_type(raw_json) = 'object' ELSE 0 END) ORDER BY created_at ASC, rowid ASC"_s;
 
 // A time text of any zone and of every form DateTime::parse reads (dashes left out too) sorts at or
 // after this text when its time is no earlier than `since`: the zones move a time by less than a day.
@@ -150,6 +154,53 @@ void forEachListedOrder(SqliteConnection &sqlite, const QString &sql, const QLis
             take(std::move(*order));
     }
     transaction.commit();
+}
+
+// The places of the first `count` orders by key (ascending or descending; ties in list order).
+std::vector<qsizetype> firstPlaces(const QList<Order> &orders, std::vector<qsizetype> places, qsizetype count,
+                                   bool descending, qint64 (*key)(const Order &)) {
+    std::vector<qint64> keys(std::size_t(orders.size()));
+    for (const qsizetype place : places)
+        keys[std::size_t(place)] = key(orders[place]);
+    std::stable_sort(places.begin(), places.end(), [&keys, descending](qsizetype a, qsizetype b) {
+        const qint64 first = keys[std::size_t(a)];
+        const qint64 second = keys[std::size_t(b)];
+        return descending ? first > second : first < second;
+    });
+    places.resize(std::min<std::size_t>(places.size(), std::size_t(count)));
+    return places;
+}
+
+// Worker: of the board's orders (in list order), the `perList` first created that are preparing and
+// the `perList` last completed (else changed) of the others, still in list order. Rows that do not
+// read are left out with a console line.
+QList<Order> readBoardOrders(SqliteConnection &sqlite, const QString &earliest, qsizetype perList) {
+    QList<Order> orders;
+    std::vector<qsizetype> preparing;
+    std::vector<qsizetype> ready;
+    for (const SqlRow &row : sqlite.query(statusScreenSql, {earliest})) {
+        try {
+            orders.append(OrderRows::toBoardOrder(row));
+        } catch (const FormatError &error) {
+            console(u"OrderRepository: Error mapping order "_s + rowId(row).value_or(u"unknown"_s) + u": "_s +
+                    errorText(error));
+            continue;
+        }
+        (orders.last().status == u"preparing"_s ? preparing : ready).push_back(orders.size() - 1);
+    }
+    const auto created = [](const Order &order) { return microsecondsSinceEpoch(order.createdAt); };
+    const auto finished = [](const Order &order) {
+        return microsecondsSinceEpoch(order.completedAt.value_or(order.updatedAt));
+    };
+    std::vector<qsizetype> shown = firstPlaces(orders, std::move(preparing), perList, false, created);
+    const std::vector<qsizetype> readyShown = firstPlaces(orders, std::move(ready), perList, true, finished);
+    shown.insert(shown.end(), readyShown.begin(), readyShown.end());
+    std::sort(shown.begin(), shown.end());
+    QList<Order> board;
+    board.reserve(qsizetype(shown.size()));
+    for (const qsizetype place : shown)
+        board.append(std::move(orders[place]));
+    return board;
 }
 
 QList<Order> readOrderList(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
@@ -414,12 +465,16 @@ QCoro::Task<OrderCounts> OrderRepository::countOrders() {
     co_return co_await runQueued(_queue, _dbService, work);
 }
 
-QCoro::Task<QList<Order>> OrderRepository::statusScreenOrders(std::optional<DateTime> readySince) {
+// On the reading thread beside the worker, as the long lists: a snapshot never holds up intake.
+QCoro::Task<QList<Order>> OrderRepository::statusScreenOrders(std::optional<DateTime> readySince,
+                                                              qsizetype perList) {
     const QString earliest = earliestShownDay(readySince);
-    const auto work = [earliest](SqliteConnection &sqlite) {
-        return readOrderList(sqlite, statusScreenSql, {earliest});
+    const std::shared_ptr<DatabaseService> dbService = _dbService;
+    const auto work = [earliest, perList](SqliteConnection &sqlite) {
+        return readBoardOrders(sqlite, earliest, perList);
     };
-    co_return co_await runQueued(_queue, _dbService, work);
+    const DatabaseConnection connection = co_await dbService->database();
+    co_return co_await DatabaseToolsWorker::instance().read(connection.path(), work);
 }
 
 QCoro::Task<std::optional<Order>> OrderRepository::getOrderById(QString id) {

@@ -91,12 +91,14 @@ public:
     // The figures of every stored row, counted by the database from an index.
     QCoro::Task<OrderCounts> countOrders();
 
-    // The orders a public status snapshot can show, in allOrders() order: every order "preparing", and
-    // those "ready" or "waiting_for_pickup" whose completion, else last change, is no earlier than
-    // readySince (all of them without it), with some of up to two days before it (the texts of other
-    // zones are not compared exactly); the snapshot applies the exact window. Read from two indexes,
-    // not the whole history.
-    QCoro::Task<QList<Order>> statusScreenOrders(std::optional<DateTime> readySince);
+    // The orders a public status snapshot can show, in allOrders() order, with the board's fields only
+    // (OrderRows::toBoardOrder): of the orders "preparing" the perList first created, and of those
+    // "ready" or "waiting_for_pickup" whose completion, else last change, is no earlier than readySince
+    // (all of them without it), with some of up to two days before it (the texts of other zones are
+    // not compared exactly), the perList last completed; the snapshot applies the exact window. Read
+    // from two indexes, not the whole history, on the database tools' reading thread, so the SQLite
+    // worker's writers never wait for it.
+    QCoro::Task<QList<Order>> statusScreenOrders(std::optional<DateTime> readySince, qsizetype perList);
 
     // None when no order has that id or its row does not read (console lines); a failure while its
     // items are read reaches the caller.

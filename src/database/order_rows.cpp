@@ -172,6 +172,25 @@ Order OrderRows::toOrder(const SqlRow &row, QList<OrderItem> items) {
     return order;
 }
 
+QString OrderRows::boardColumns() {
+    return u"id, order_id, invoice_id, customer_name, status, created_at, updated_at, completed_at"_s;
+}
+
+Order OrderRows::toBoardOrder(const SqlRow &row) {
+    const Json object = jsonFromSqlRow(row);
+    const StoredObject in(object, "An order");
+    Order order;
+    order.id = in.text("id");
+    order.orderId = in.text("order_id");
+    order.invoiceId = in.text("invoice_id");
+    order.customerName = in.optionalText("customer_name");
+    order.status = in.text("status");
+    order.createdAt = in.time("created_at");
+    order.updatedAt = in.time("updated_at");
+    order.completedAt = in.optionalTime("completed_at");
+    return order;
+}
+
 OrderItem OrderRows::toItem(const SqlRow &row) {
     Json object = itemObject(row);
     addMessageState(object);

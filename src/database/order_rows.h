@@ -23,6 +23,11 @@ public:
     static QString insertItemSql();
     static QList<SqlValue> itemValues(const OrderItem &item, const std::optional<QString> &routingName);
 
+    // The columns a status board shows, for a SELECT list, and a row of them as an order whose other
+    // fields keep their defaults (no items).
+    static QString boardColumns();
+    static Order toBoardOrder(const SqlRow &row);
+
     // An orders row with the order's items (read beforehand).
     static Order toOrder(const SqlRow &row, QList<OrderItem> items);
     // An items row with its routing name and the customer-message state its metadata holds (the

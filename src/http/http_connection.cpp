@@ -10,6 +10,8 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -40,8 +42,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpHandler handler, const Ht
 }
 
 // Qt takes the end of the peer's sending side for the end of the connection and closes the socket at
-// once, dropping the answers still owed. So the socket's read notifications pass through eventFilter
-// first.
+// once, dropping the answers still owed and those still in its write buffer. So the socket's read
+// notifications pass through eventFilter first.
 void HttpConnection::watchForEndOfInput() {
     for (QSocketNotifier *notifier : _socket->findChildren<QSocketNotifier *>()) {
         if (notifier->type() == QSocketNotifier::Read)
@@ -49,11 +51,12 @@ void HttpConnection::watchForEndOfInput() {
     }
 }
 
-// While answers are owed and nothing but the end is left to read, the end is kept from Qt: the
-// connection reads no more (the notifier is switched off), answers what it holds and then closes. A
-// stream's peer that goes, or a peer that goes in the middle of a request, is gone as before.
+// Between requests, once nothing but the end is left to read, the end is kept from Qt: the connection
+// reads no more (the notifier is switched off), answers every request it read, lets the answers out
+// and then closes. A stream's peer that goes, or a peer that goes in the middle of a request, is gone
+// as before.
 bool HttpConnection::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::SockAct || !owesAnswers() || !peerHasFinishedSending())
+    if (event->type() != QEvent::SockAct || !isBetweenRequests() || !peerHasFinishedSending())
         return QObject::eventFilter(watched, event);
     static_cast<QSocketNotifier *>(watched)->setEnabled(false);
     _peerFinishedSending = true;
@@ -61,8 +64,8 @@ bool HttpConnection::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-bool HttpConnection::owesAnswers() const {
-    return !_reading && !_responses.empty() && !_responses.front()->isStreaming();
+bool HttpConnection::isBetweenRequests() const {
+    return !_reading && (_responses.empty() || !_responses.front()->isStreaming());
 }
 
 bool HttpConnection::peerHasFinishedSending() const {
@@ -102,7 +105,11 @@ void HttpConnection::readIncoming() {
     }
     while (mayReadOn()) {
         if (_parsedUpTo == _unparsed.size()) {
-            _unparsed = _socket->read(readChunkBytes);
+            // After the end only what Qt holds is left; reading past it would switch the notifier on.
+            const qint64 chunk = _peerFinishedSending
+                                     ? std::min<qint64>(readChunkBytes, _socket->bytesAvailable())
+                                     : readChunkBytes;
+            _unparsed = chunk > 0 ? _socket->read(chunk) : QByteArray();
             _parsedUpTo = 0;
             if (_unparsed.isEmpty())
                 return;

@@ -34,7 +34,7 @@ protected:
 
 private:
     void watchForEndOfInput();
-    bool owesAnswers() const;
+    bool isBetweenRequests() const;
     bool peerHasFinishedSending() const;
     void closeIfFinished();
     void readIncoming();

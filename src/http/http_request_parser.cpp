@@ -248,6 +248,10 @@ int HttpRequestParser::onHeadersComplete(http_parser *parser) {
         self.fail(413);
         return stop;
     }
+    if (const int refusal = self.framingRefusal(parser->http_minor == 1); refusal != 0) {
+        self.fail(refusal);
+        return stop;
+    }
     self.finishHead();
     const bool hasBody =
         (parser->flags & F_CHUNKED) || (parser->content_length > 0 && parser->content_length != ULLONG_MAX);
@@ -258,6 +262,28 @@ int HttpRequestParser::onHeadersComplete(http_parser *parser) {
     self._stepReached = Step::HeadReady;
     http_parser_pause(parser, 1);
     return 0;
+}
+
+// RFC 9112: an HTTP/1.1 request names its host, and no request names it twice (400); a body's only
+// framing coding is chunked: a coding before it is one this server does not decode (501), and without
+// chunked last the body's end cannot be told (400).
+int HttpRequestParser::framingRefusal(bool http11) const {
+    int hosts = 0;
+    QList<QByteArray> codings;
+    for (const auto &[name, value] : _fields) {
+        if (HttpHeaders::sameName(name, "host")) {
+            ++hosts;
+        } else if (HttpHeaders::sameName(name, "transfer-encoding")) {
+            for (const QByteArray &coding : value.split(','))
+                codings.append(coding.trimmed().toLower());
+        }
+    }
+    codings.removeAll(QByteArray());
+    if (hosts > 1 || (http11 && hosts == 0))
+        return 400;
+    if (codings.isEmpty() || codings == QList<QByteArray>{"chunked"})
+        return 0;
+    return codings.last() == "chunked" ? 501 : 400;
 }
 
 void HttpRequestParser::finishHead() {

@@ -50,7 +50,8 @@ public:
     // After RequestReady: the whole request (without peer address, which the connection knows).
     HttpRequest takeRequest();
 
-    // After Failed: 400 (malformed), 413 (body too large), 431 (head too large) or 505 (not HTTP/1.x).
+    // After Failed: 400 (malformed; an HTTP/1.1 request without Host, any with two), 413 (body too large),
+    // 431 (head too large), 501 (a transfer coding besides chunked) or 505 (not HTTP/1.x).
     int failureStatus() const { return _failureStatus; }
 
 private:
@@ -72,6 +73,7 @@ private:
     Step runLibrary(QByteArrayView data, qsizetype &consumed);
     [[nodiscard]] bool countHeadBytes(qsizetype count);
     void fail(int status);
+    [[nodiscard]] int framingRefusal(bool http11) const;
     void finishHead();
 
     const HttpLimits _limits;

@@ -128,6 +128,9 @@ private:
 } // namespace
 
 Json parseJson(const QByteArray &text) {
+    // The library reads a NUL byte as the end of the text and would take what stands before it.
+    if (text.contains('\0'))
+        throw FormatError(u"JSON text holds a NUL byte"_s);
     if (nestsDeeperThan(text, maxJsonDepth))
         throw FormatError(u"JSON nested deeper than %1 levels"_s.arg(maxJsonDepth));
     try {

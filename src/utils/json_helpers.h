@@ -13,7 +13,8 @@ using Json = nlohmann::ordered_json;
 inline constexpr int maxJsonDepth = 256;
 
 // The one parser for outside text (request bodies, stored JSON columns, the preference file).
-// Throws FormatError for text that is not JSON, not UTF-8, or nested deeper than maxJsonDepth.
+// Throws FormatError for text that is not JSON (a NUL byte anywhere included), not UTF-8, or nested
+// deeper than maxJsonDepth.
 Json parseJson(const QByteArray &text);
 Json parseJson(const QString &text);
 

@@ -55,7 +55,13 @@ private slots:
     void pushesASnapshotAfterAnOrderChange();
     void reusesKeepAliveConnection();
     void answersPipelinedRequestsInOrder();
+    void answersEveryRequestBeforeTheHalfClose_data();
+    void answersEveryRequestBeforeTheHalfClose();
     void answersContinueBeforeTheOrder();
+    void refusesOrderBodyFollowedByNul_data();
+    void refusesOrderBodyFollowedByNul();
+    void answersHeadAsGetWithoutBody_data();
+    void answersHeadAsGetWithoutBody();
     void servesOthersWhenClientLeavesMidRequest();
     void answersDeleteWithBody();
     void readsTheSnapshotSettings_data();
@@ -421,6 +427,42 @@ void TestApiServer::answersPipelinedRequestsInOrder() {
     QCOMPARE(textOf(bodyJson(client->responses()[2])["data"]["id"]), u"P1"_s);
 }
 
+// A client may shut its sending side down right after its requests (RFC 9112 allows it): each of them
+// is still answered, in order, and then the server closes.
+void TestApiServer::answersEveryRequestBeforeTheHalfClose_data() {
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("ordersStored");
+
+    const QByteArray health = ApiServerFixture::requestBytes("GET", "/api/health");
+    const QByteArray status = ApiServerFixture::requestBytes("GET", "/api/status");
+    QTest::newRow("health") << health << QList<int>{200} << 0;
+    QTest::newRow("status") << status << QList<int>{200} << 0;
+    QTest::newRow("preflight") << ApiServerFixture::requestBytes("OPTIONS", "/api/orders") << QList<int>{200}
+                               << 0;
+    QTest::newRow("two pipelined reads") << health + status << QList<int>{200, 200} << 0;
+    QTest::newRow("an order after a read")
+        << status + ApiServerFixture::requestBytes("POST", "/api/orders", R"({"order_id":"H1","order":[]})")
+        << QList<int>{200, 201} << 1;
+}
+
+void TestApiServer::answersEveryRequestBeforeTheHalfClose() {
+    QFETCH(QByteArray, requests);
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, ordersStored);
+
+    const auto client = _fixture->connect();
+    client->write(requests);
+    client->finishSending();
+    QVERIFY(client->waitForResponses(int(statuses.size())));
+    QList<int> answered;
+    for (const RawHttpResponse &response : client->responses())
+        answered.append(response.statusCode);
+    QCOMPARE(answered, statuses);
+    QVERIFY(client->waitForDisconnected());
+    QCOMPARE(_fixture->ordersCreated, ordersStored);
+}
+
 void TestApiServer::answersContinueBeforeTheOrder() {
     const QByteArray body = R"({"order_id":"C1","order":[]})";
     const auto client = _fixture->connect();
@@ -434,10 +476,56 @@ void TestApiServer::answersContinueBeforeTheOrder() {
     QCOMPARE(_fixture->ordersCreated, 1);
 }
 
+// The JSON library reads a NUL byte as the end of the text; what stood before it must not be stored.
+void TestApiServer::refusesOrderBodyFollowedByNul_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("new order") << QByteArray("/api/orders")
+                               << QByteArray(R"({"order_id":"N1","order":[]})") + '\0';
+    QTest::newRow("point-of-sale order") << QByteArray("/api/ruk/Orders/AddOrder")
+                                         << QByteArray(R"({"order_id":"N1","order":[]})") + '\0' + "x";
+}
+
+void TestApiServer::refusesOrderBodyFollowedByNul() {
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+
+    const RawHttpResponse response = _fixture->send("POST", target, body);
+    QCOMPARE(response.statusCode, 400);
+    QCOMPARE(textOf(bodyJson(response)["success"]), u"false"_s);
+    QCOMPARE(_fixture->ordersCreated, 0);
+    QCOMPARE(_fixture->send("GET", "/api/orders/N1").statusCode, 404);
+}
+
+void TestApiServer::answersHeadAsGetWithoutBody_data() {
+    QTest::addColumn<QByteArray>("target");
+
+    QTest::newRow("health") << QByteArray("/api/health");
+    QTest::newRow("status") << QByteArray("/api/status");
+}
+
+void TestApiServer::answersHeadAsGetWithoutBody() {
+    QFETCH(QByteArray, target);
+
+    const RawHttpResponse get = _fixture->send("GET", target);
+    const auto client = _fixture->connect();
+    client->expectNoBodyInAnswer(0);
+    client->write(ApiServerFixture::requestBytes("HEAD", target));
+    QVERIFY(client->waitForResponses(1));
+    const RawHttpResponse &head = client->responses().first();
+    QCOMPARE(head.statusCode, 200);
+    QCOMPARE(head.headers.value("Content-Type"), get.headers.value("Content-Type"));
+    QVERIFY(head.headers.value("Content-Length").toInt() > 0);
+    QCOMPARE(head.body, QByteArray());
+    // Nothing but the head came: the connection's next answer starts right after it.
+    QVERIFY(client->received().endsWith("\r\n\r\n"));
+}
+
 void TestApiServer::servesOthersWhenClientLeavesMidRequest() {
     {
         const auto leaving = _fixture->connect();
-        leaving->write("POST /api/orders HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"order_id\":");
+        leaving->write("POST /api/orders HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n{\"order_id\":");
         QVERIFY(leaving->isConnected());
         leaving->abort();
     }

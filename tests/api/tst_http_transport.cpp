@@ -219,7 +219,7 @@ void TestHttpTransport::copiesTheRequestAsSent() {
 
 void TestHttpTransport::looksUpHeadersWithoutLetterCase() {
     auto client = connectClient();
-    client->write("GET / HTTP/1.1\r\nX-Api-Key:  secret  \r\nAUTHORIZATION: Bearer token\r\n\r\n");
+    client->write("GET / HTTP/1.1\r\nHost: h\r\nX-Api-Key:  secret  \r\nAUTHORIZATION: Bearer token\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
     const HttpHeaders &headers = _requests.first().headers;
     QCOMPARE(headers.value("x-api-key"), QByteArray("secret"));
@@ -233,20 +233,21 @@ void TestHttpTransport::readsBodies_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("content length") << QByteArray("POST /b HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello")
+    QTest::newRow("content length") << QByteArray(
+                                           "POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello")
                                     << QByteArray("hello");
-    QTest::newRow("chunked") << QByteArray("POST /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+    QTest::newRow("chunked") << QByteArray("POST /b HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
                                            "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
                              << QByteArray("hello world");
     QTest::newRow("chunked with extension and trailer")
-        << QByteArray(
-               "PUT /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n0\r\nX-T: 1\r\n\r\n")
+        << QByteArray("PUT /b HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: "
+                      "chunked\r\n\r\n5;x=y\r\nhello\r\n0\r\nX-T: 1\r\n\r\n")
         << QByteArray("hello");
-    QTest::newRow("no body") << QByteArray("DELETE /b HTTP/1.1\r\n\r\n") << QByteArray();
+    QTest::newRow("no body") << QByteArray("DELETE /b HTTP/1.1\r\nHost: h\r\n\r\n") << QByteArray();
     QTest::newRow("delete with a body")
-        << QByteArray("DELETE /b HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}") << QByteArray("{}");
+        << QByteArray("DELETE /b HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n{}") << QByteArray("{}");
     const QByteArray import(5 * 1024 * 1024, 'x');
-    QTest::newRow("five megabytes") << "POST /api/items HTTP/1.1\r\nContent-Length: " +
+    QTest::newRow("five megabytes") << "POST /api/items HTTP/1.1\r\nHost: h\r\nContent-Length: " +
                                            QByteArray::number(import.size()) + "\r\n\r\n" + import
                                     << import;
 }
@@ -266,9 +267,10 @@ void TestHttpTransport::readsBodies() {
 // The library underneath sees the stream in whatever pieces the network gives; a request cut anywhere,
 // even inside the method token, must come out the same.
 void TestHttpTransport::parsesTheSameInPieces() {
-    const QByteArray stream = "\r\nget /a?x=1 HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc"
-                              "POST /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n"
-                              "BREW /c HTTP/1.1\r\n\r\n";
+    const QByteArray stream =
+        "\r\nget /a?x=1 HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc"
+        "POST /b HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n"
+        "BREW /c HTTP/1.1\r\nHost: h\r\n\r\n";
     const auto parseInPieces = [&stream](qsizetype pieceSize) {
         HttpRequestParser parser;
         QList<HttpRequest> requests;
@@ -299,7 +301,7 @@ void TestHttpTransport::parsesTheSameInPieces() {
 
 void TestHttpTransport::addsCorsAndOneContentLength() {
     auto client = connectClient();
-    client->write("GET /own-length HTTP/1.1\r\n\r\n");
+    client->write("GET /own-length HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
     const RawHttpResponse &response = client->responses().first();
     QCOMPARE(response.statusCode, 201);
@@ -324,7 +326,7 @@ void TestHttpTransport::addsCorsAndOneContentLength() {
 void TestHttpTransport::leavesTheBodyOutForHead() {
     auto client = connectClient();
     client->expectNoBodyInAnswer(0);
-    client->write("HEAD /h HTTP/1.1\r\n\r\nGET /g HTTP/1.1\r\n\r\n");
+    client->write("HEAD /h HTTP/1.1\r\nHost: h\r\n\r\nGET /g HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(2));
     QCOMPARE(client->responses()[0].headers.value("Content-Length"), QByteArray("8"));
     QCOMPARE(client->responses()[0].body, QByteArray());
@@ -333,7 +335,7 @@ void TestHttpTransport::leavesTheBodyOutForHead() {
 
 void TestHttpTransport::refusesSecondAnswer() {
     auto client = connectClient();
-    client->write("GET /twice HTTP/1.1\r\n\r\nGET /next HTTP/1.1\r\n\r\n");
+    client->write("GET /twice HTTP/1.1\r\nHost: h\r\n\r\nGET /next HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(2));
     QCOMPARE(client->responses()[0].body, QByteArray("first"));
     QCOMPARE(client->responses()[1].body, QByteArray("GET /next "));
@@ -342,7 +344,7 @@ void TestHttpTransport::refusesSecondAnswer() {
 
 void TestHttpTransport::refusesHeaderWithLineBreak() {
     auto client = connectClient();
-    client->write("GET /bad-header HTTP/1.1\r\n\r\n");
+    client->write("GET /bad-header HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
     QCOMPARE(client->responses()[0].body, QByteArray("clean"));
     QVERIFY(!client->responses()[0].headers.contains("Set-Cookie"));
@@ -366,7 +368,7 @@ void TestHttpTransport::answersForHandlerThatGaveNone() {
 
     ConsoleCapture console;
     auto client = connectClient();
-    client->write("GET " + path + " HTTP/1.1\r\n\r\n");
+    client->write("GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
     QCOMPARE(client->responses()[0].statusCode, 500);
     QCOMPARE(client->responses()[0].body, QByteArray(R"({"success":false,"error":"Internal Server Error"})"));
@@ -377,9 +379,9 @@ void TestHttpTransport::answersForHandlerThatGaveNone() {
 
 void TestHttpTransport::reusesKeepAliveConnection() {
     auto client = connectClient();
-    client->write("GET /one HTTP/1.1\r\n\r\n");
+    client->write("GET /one HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
-    client->write("POST /two HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
+    client->write("POST /two HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\n\r\nx");
     QVERIFY(client->waitForResponses(2));
     QCOMPARE(client->responses()[1].body, QByteArray("POST /two x"));
     QVERIFY(!client->responses()[1].headers.contains("Connection"));
@@ -388,13 +390,14 @@ void TestHttpTransport::reusesKeepAliveConnection() {
 
 void TestHttpTransport::answersPipelinedRequestsInOrder() {
     auto client = connectClient();
-    client->write("GET /wait HTTP/1.1\r\n\r\nGET /second HTTP/1.1\r\n\r\nGET /third HTTP/1.1\r\n\r\n");
+    client->write("GET /wait HTTP/1.1\r\nHost: h\r\n\r\nGET /second HTTP/1.1\r\nHost: h\r\n\r\nGET /third "
+                  "HTTP/1.1\r\nHost: h\r\n\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(int(_requests.size()), 3, 5000);
 
     // The later two are answered already. A full exchange on another connection gives their bytes
     // time to arrive, if they had been let out ahead of the first answer.
     auto probe = connectClient();
-    probe->write("GET /probe HTTP/1.1\r\n\r\n");
+    probe->write("GET /probe HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(probe->waitForResponses(1));
     QCOMPARE(client->received(), QByteArray());
 
@@ -409,12 +412,12 @@ void TestHttpTransport::answersPipelinedRequestsInOrder() {
 void TestHttpTransport::holdsBackRequestsPastTheQueueLimit() {
     const auto server = makeServer({.maxQueuedRequests = 2});
     auto client = connectClient(*server);
-    client->write(
-        "GET /wait HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\nGET /c HTTP/1.1\r\n\r\nGET /d HTTP/1.1\r\n\r\n");
+    client->write("GET /wait HTTP/1.1\r\nHost: h\r\n\r\nGET /b HTTP/1.1\r\nHost: h\r\n\r\nGET /c "
+                  "HTTP/1.1\r\nHost: h\r\n\r\nGET /d HTTP/1.1\r\nHost: h\r\n\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(int(_requests.size()), 2, 5000);
 
     auto probe = connectClient(*server);
-    probe->write("GET /probe HTTP/1.1\r\n\r\n");
+    probe->write("GET /probe HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(probe->waitForResponses(1));
     QCOMPARE(int(_requests.size()), 3);
 
@@ -429,11 +432,11 @@ void TestHttpTransport::closesAfterAnswer_data() {
     QTest::addColumn<bool>("closes");
 
     QTest::newRow("HTTP/1.1 with Connection: close")
-        << QByteArray("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n") << true;
+        << QByteArray("GET /a HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n") << true;
     QTest::newRow("HTTP/1.0") << QByteArray("GET /a HTTP/1.0\r\n\r\n") << true;
     QTest::newRow("HTTP/1.0 asking for keep-alive")
         << QByteArray("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << true;
-    QTest::newRow("HTTP/1.1 stays open") << QByteArray("GET /a HTTP/1.1\r\n\r\n") << false;
+    QTest::newRow("HTTP/1.1 stays open") << QByteArray("GET /a HTTP/1.1\r\nHost: h\r\n\r\n") << false;
 }
 
 void TestHttpTransport::closesAfterAnswer() {
@@ -441,7 +444,7 @@ void TestHttpTransport::closesAfterAnswer() {
     QFETCH(bool, closes);
 
     auto client = connectClient();
-    client->write(firstRequest + "GET /b HTTP/1.1\r\n\r\n");
+    client->write(firstRequest + "GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(closes ? 1 : 2));
     QCOMPARE(client->responses()[0].headers.value("Connection"), closes ? QByteArray("close") : QByteArray());
     if (closes) {
@@ -456,7 +459,7 @@ void TestHttpTransport::closesAfterAnswer() {
 
 void TestHttpTransport::answersContinueBeforeBody() {
     auto client = connectClient();
-    client->write("POST /orders HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+    client->write("POST /orders HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
     QCOMPARE(client->received(), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
     QVERIFY(_requests.isEmpty());
@@ -469,11 +472,11 @@ void TestHttpTransport::answersContinueBeforeBody() {
 
 void TestHttpTransport::servesOthersWhenClientLeavesMidRequest() {
     auto leaving = connectClient();
-    leaving->write("POST /cut HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
+    leaving->write("POST /cut HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\nabc");
     leaving->abort();
 
     auto staying = connectClient();
-    staying->write("GET /after HTTP/1.1\r\n\r\n");
+    staying->write("GET /after HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(staying->waitForResponses(1));
     QCOMPARE(staying->responses()[0].body, QByteArray("GET /after "));
     QCOMPARE(int(_requests.size()), 1);
@@ -483,7 +486,7 @@ void TestHttpTransport::servesOthersWhenClientLeavesMidRequest() {
 // its answer is still written; then the connection closes, and nobody else waits for it.
 void TestHttpTransport::dropsAnswerForClientThatLeft() {
     auto leaving = connectClient();
-    leaving->write("GET /wait HTTP/1.1\r\n\r\n");
+    leaving->write("GET /wait HTTP/1.1\r\nHost: h\r\n\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
     leaving->abort();
 
@@ -493,7 +496,7 @@ void TestHttpTransport::dropsAnswerForClientThatLeft() {
     QTRY_VERIFY_WITH_TIMEOUT(_waiting->isDone(), 5000);
 
     auto staying = connectClient();
-    staying->write("GET /after HTTP/1.1\r\n\r\n");
+    staying->write("GET /after HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(staying->waitForResponses(1));
 }
 
@@ -506,11 +509,11 @@ void TestHttpTransport::writesLargeBodyAsThePeerReads() {
     slow.setReadBufferSize(64 * 1024);
     slow.connectToHost(QHostAddress::LocalHost, _server->port());
     QVERIFY(slow.waitForConnected(5000));
-    slow.write("GET /large HTTP/1.1\r\n\r\nGET /after HTTP/1.1\r\n\r\n");
+    slow.write("GET /large HTTP/1.1\r\nHost: h\r\n\r\nGET /after HTTP/1.1\r\nHost: h\r\n\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(int(_requests.size()), 2, 5000);
     // A whole exchange on another connection: the server's loop turned while the slow peer read nothing.
     auto probe = connectClient();
-    probe->write("GET /probe HTTP/1.1\r\n\r\n");
+    probe->write("GET /probe HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(probe->waitForResponses(1));
     QVERIFY(!_waiting->isDone());
     QVERIFY(_waiting->bytesWritten() < largeBody.size());
@@ -532,7 +535,7 @@ void TestHttpTransport::dropsLargeBodyOfPeerThatLeft() {
     leaving.setReadBufferSize(64 * 1024);
     leaving.connectToHost(QHostAddress::LocalHost, _server->port());
     QVERIFY(leaving.waitForConnected(5000));
-    leaving.write("GET /large HTTP/1.1\r\n\r\n");
+    leaving.write("GET /large HTTP/1.1\r\nHost: h\r\n\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
     QVERIFY(!_waiting->isDone());
     leaving.abort();
@@ -540,7 +543,7 @@ void TestHttpTransport::dropsLargeBodyOfPeerThatLeft() {
     QVERIFY(_waiting->bytesWritten() < largeBody.size());
 
     auto staying = connectClient();
-    staying->write("GET /after HTTP/1.1\r\n\r\n");
+    staying->write("GET /after HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(staying->waitForResponses(1));
 }
 
@@ -548,12 +551,12 @@ void TestHttpTransport::dropsLargeBodyOfPeerThatLeft() {
 // server closes.
 void TestHttpTransport::answersClientThatFinishedSending() {
     auto finished = connectClient();
-    finished->write("GET /wait HTTP/1.1\r\n\r\n");
+    finished->write("GET /wait HTTP/1.1\r\nHost: h\r\n\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(_waiting != nullptr, 5000);
     finished->finishSending();
     // A request of another client after the end has come in, so the server has seen the end by now.
     auto other = connectClient();
-    other->write("GET /other HTTP/1.1\r\n\r\n");
+    other->write("GET /other HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(other->waitForResponses(1));
     QVERIFY(!_waiting->isDone());
 
@@ -566,7 +569,7 @@ void TestHttpTransport::answersClientThatFinishedSending() {
 
 void TestHttpTransport::streamsUntilPeerLeaves() {
     auto subscriber = connectClient();
-    subscriber->write("GET /stream HTTP/1.1\r\n\r\n");
+    subscriber->write("GET /stream HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(subscriber->waitForBodyText("retry: 3000\n\n"));
     const RawHttpResponse &head = subscriber->responses().first();
     QCOMPARE(head.statusCode, 200);
@@ -580,7 +583,7 @@ void TestHttpTransport::streamsUntilPeerLeaves() {
 
     // The stream's handler waits without holding up anyone else.
     auto other = connectClient();
-    other->write("GET /other HTTP/1.1\r\n\r\n");
+    other->write("GET /other HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(other->waitForResponses(1));
     QVERIFY(!_streamEnded);
 
@@ -592,7 +595,7 @@ void TestHttpTransport::streamsUntilPeerLeaves() {
 void TestHttpTransport::dropsStreamPeerThatFallsBehind() {
     const auto server = makeServer({.maxStreamBacklogBytes = 1000});
     auto subscriber = connectClient(*server);
-    subscriber->write("GET /stream HTTP/1.1\r\n\r\n");
+    subscriber->write("GET /stream HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(subscriber->waitForBodyText("retry: 3000"));
 
     // Nothing is sent before the event loop runs again, so the first piece is still unread.
@@ -605,10 +608,10 @@ void TestHttpTransport::dropsStreamPeerThatFallsBehind() {
 
 void TestHttpTransport::stopClosesEverythingAndStartsAgain() {
     auto idle = connectClient();
-    idle->write("GET /idle HTTP/1.1\r\n\r\n");
+    idle->write("GET /idle HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(idle->waitForResponses(1));
     auto subscriber = connectClient();
-    subscriber->write("GET /stream HTTP/1.1\r\n\r\n");
+    subscriber->write("GET /stream HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(subscriber->waitForBodyText("retry: 3000"));
 
     _server->stop();
@@ -620,7 +623,7 @@ void TestHttpTransport::stopClosesEverythingAndStartsAgain() {
 
     QVERIFY(_server->listen(QHostAddress::LocalHost, 0));
     auto client = connectClient();
-    client->write("GET /again HTTP/1.1\r\n\r\n");
+    client->write("GET /again HTTP/1.1\r\nHost: h\r\n\r\n");
     QVERIFY(client->waitForResponses(1));
     QCOMPARE(client->responses()[0].body, QByteArray("GET /again "));
 }
@@ -631,32 +634,52 @@ void TestHttpTransport::refusesOversizeAndMalformedRequests_data() {
     QTest::addColumn<QByteArray>("error");
 
     QTest::newRow("header fields past the limit")
-        << "GET / HTTP/1.1\r\nX-Big: " + QByteArray(2000, 'a') + "\r\n\r\n"
+        << "GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + QByteArray(2000, 'a') + "\r\n\r\n"
         << 431 << QByteArray("Request Header Fields Too Large");
-    QTest::newRow("request target past the limit") << "GET /" + QByteArray(2000, 'a') + " HTTP/1.1\r\n\r\n"
-                                                   << 431 << QByteArray("Request Header Fields Too Large");
-    QTest::newRow("method token past the limit") << QByteArray(2000, 'A') + " / HTTP/1.1\r\n\r\n"
+    QTest::newRow("request target past the limit")
+        << "GET /" + QByteArray(2000, 'a') + " HTTP/1.1\r\nHost: h\r\n\r\n"
+        << 431 << QByteArray("Request Header Fields Too Large");
+    QTest::newRow("method token past the limit") << QByteArray(2000, 'A') + " / HTTP/1.1\r\nHost: h\r\n\r\n"
                                                  << 431 << QByteArray("Request Header Fields Too Large");
     QTest::newRow("declared body past the limit")
-        << QByteArray("POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1001\r\n\r\n") << 413
-        << QByteArray("Payload Too Large");
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 1001\r\n\r\n")
+        << 413 << QByteArray("Payload Too Large");
     QTest::newRow("chunked body past the limit")
-        << "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" + QByteArray(1000, 'b') +
+        << "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" + QByteArray(1000, 'b') +
                "\r\n1\r\nb\r\n0\r\n\r\n"
         << 413 << QByteArray("Payload Too Large");
     QTest::newRow("separator in the method")
-        << QByteArray("GE(T / HTTP/1.1\r\n\r\n") << 400 << QByteArray("Bad Request");
+        << QByteArray("GE(T / HTTP/1.1\r\nHost: h\r\n\r\n") << 400 << QByteArray("Bad Request");
     QTest::newRow("content length not a number")
-        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n") << 400 << QByteArray("Bad Request");
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 12abc\r\n\r\n") << 400
+        << QByteArray("Bad Request");
     QTest::newRow("two content lengths")
-        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab") << 400
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab") << 400
         << QByteArray("Bad Request");
     QTest::newRow("length and chunked together")
-        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: "
+                      "chunked\r\n\r\n0\r\n\r\n")
         << 400 << QByteArray("Bad Request");
     QTest::newRow("transfer coding other than chunked")
-        << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nab") << 400
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\nab") << 400
         << QByteArray("Bad Request");
+    QTest::newRow("HTTP/1.1 without Host")
+        << QByteArray("GET / HTTP/1.1\r\nAccept: */*\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("two Host fields") << QByteArray("GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n") << 400
+                                     << QByteArray("Bad Request");
+    QTest::newRow("two Host fields on HTTP/1.0")
+        << QByteArray("GET / HTTP/1.0\r\nHost: a\r\nHost: a\r\n\r\n") << 400 << QByteArray("Bad Request");
+    QTest::newRow("a coding before chunked")
+        << QByteArray(
+               "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
+        << 501 << QByteArray("Not Implemented");
+    QTest::newRow("a coding before chunked in a field of its own")
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: "
+                      "chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
+        << 501 << QByteArray("Not Implemented");
+    QTest::newRow("chunked twice")
+        << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n")
+        << 501 << QByteArray("Not Implemented");
     QTest::newRow("not HTTP/1") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505
                                 << QByteArray("HTTP Version Not Supported");
     QTest::newRow("a protocol name other than HTTP")
@@ -672,7 +695,8 @@ void TestHttpTransport::refusesOversizeAndMalformedRequests_data() {
     QTest::newRow("a blank before a header's colon")
         << QByteArray("GET / HTTP/1.1\r\nHost : localhost\r\n\r\n") << 400 << QByteArray("Bad Request");
     QTest::newRow("a folded header line")
-        << QByteArray("GET / HTTP/1.1\r\nX-Note: one\r\n two\r\n\r\n") << 400 << QByteArray("Bad Request");
+        << QByteArray("GET / HTTP/1.1\r\nHost: h\r\nX-Note: one\r\n two\r\n\r\n") << 400
+        << QByteArray("Bad Request");
     QTest::newRow("a line feed alone after the request line")
         << QByteArray("GET / HTTP/1.1\nHost: localhost\r\n\r\n") << 400 << QByteArray("Bad Request");
     QTest::newRow("a line feed alone after a header")

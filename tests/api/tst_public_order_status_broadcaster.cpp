@@ -13,6 +13,9 @@
 
 #include <memory>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -23,6 +26,25 @@ const QByteArray heartbeat = ": heartbeat\n\n";
 
 QByteArray request() {
     return "GET /api/public/orders-status/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// A subscriber that reads nothing, with a receive buffer of a few kilobytes from the start, so that the
+// system takes little of the stream for it.
+std::unique_ptr<QTcpSocket> stalledSubscriber(quint16 port) {
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int bufferBytes = 4096;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof(bufferBytes));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+        qFatal("cannot connect to the server under test");
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(1024);
+    socket->setSocketDescriptor(descriptor);
+    socket->write(request());
+    return socket;
 }
 
 qsizetype events(const RawHttpClient &client) {
@@ -41,10 +63,13 @@ private slots:
     void opensStreamWithRetryAndSnapshotAtOnce();
     void refusesTwentyFirstUntilOneLeaves();
     void sendsOneSnapshotAfterTheLastOfABurst();
+    void sendsSnapshotsWhileChangesGoOn();
     void buildsNothingWithoutSubscribers();
     void sendsHeartbeatsOnQuietStream();
     void removesSubscriberThatLeaves();
     void dropsSubscriberThatStopsReading();
+    void dropsSubscriberThatLeavesItsStreamUnread_data();
+    void dropsSubscriberThatLeavesItsStreamUnread();
     void endsStreamWhenFirstSnapshotFails();
     void keepsSubscribersWhenBroadcastFails();
     void disposeEndsEveryStream();
@@ -174,6 +199,31 @@ void TestPublicOrderStatusBroadcaster::sendsOneSnapshotAfterTheLastOfABurst() {
     QCOMPARE(_builds, 2);
 }
 
+// An order every 100 ms never lets the debounce run out; the maximum wait still sends a snapshot.
+void TestPublicOrderStatusBroadcaster::sendsSnapshotsWhileChangesGoOn() {
+    start({.debounce = 250ms, .maximumWait = 1000ms, .heartbeat = 25s});
+    const auto subscriber = subscribe();
+    QVERIFY(subscriber->waitForBodyText(snapshotEvent));
+
+    // At least 3.5 s of changes, however late the ticks come.
+    constexpr int changes = 35;
+    int changed = 0;
+    qsizetype eventsWhileChanging = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        _broadcaster->notifyChanged();
+        if (++changed < changes)
+            return;
+        ticks.stop();
+        eventsWhileChanging = events(*subscriber);
+    });
+    ticks.start(100ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!ticks.isActive(), 60000);
+    // The subscription's own snapshot, then one at least for each second of changes but the last.
+    QVERIFY2(eventsWhileChanging >= 3, qPrintable(QString::number(eventsWhileChanging)));
+}
+
 void TestPublicOrderStatusBroadcaster::buildsNothingWithoutSubscribers() {
     start({.debounce = 50ms, .heartbeat = 500ms});
     _broadcaster->notifyChanged();
@@ -231,6 +281,45 @@ void TestPublicOrderStatusBroadcaster::dropsSubscriberThatStopsReading() {
     // The subscriber that reads stays.
     const QByteArray seen = reading->responses().last().body;
     QVERIFY(reading->waitForBodyText(seen.right(64) + heartbeat + heartbeat));
+    QCOMPARE(_broadcaster->clientCount(), 1);
+}
+
+// Each row can drop the stalled subscriber one way only: the events of the time-limit row add up to
+// less than the bound, and the bound row's time limit lies beyond the test.
+void TestPublicOrderStatusBroadcaster::dropsSubscriberThatLeavesItsStreamUnread_data() {
+    QTest::addColumn<qsizetype>("padding");
+    QTest::addColumn<int>("maxEvents");
+    QTest::addColumn<int>("readTimeoutMs");
+
+    QTest::newRow("more unread than the bound") << qsizetype(64 * 1024) << 40 << 3600 * 1000;
+    QTest::newRow("nothing read for the read timeout") << qsizetype(1024) << 100 << 300;
+}
+
+void TestPublicOrderStatusBroadcaster::dropsSubscriberThatLeavesItsStreamUnread() {
+    QFETCH(qsizetype, padding);
+    QFETCH(int, maxEvents);
+    QFETCH(int, readTimeoutMs);
+    const std::chrono::milliseconds readTimeout(readTimeoutMs);
+    QVERIFY(padding * maxEvents < PublicOrderStatusBroadcaster::maxUnreadBytes || readTimeout > 1min);
+
+    _padding = padding;
+    start({.debounce = 10ms, .maximumWait = 10ms, .heartbeat = 25s, .readTimeout = readTimeout});
+    const auto reading = subscribe();
+    QVERIFY(reading->waitForBodyText(snapshotEvent));
+    const auto stalled = stalledSubscriber(_server->port());
+    QTRY_COMPARE_WITH_TIMEOUT(_broadcaster->clientCount(), 2, 5000);
+
+    for (int sent = 0; sent < maxEvents && _ended == 0; ++sent) {
+        const qsizetype before = events(*reading);
+        _broadcaster->notifyChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(events(*reading) > before, 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_ended, 1, 5000);
+    QCOMPARE(_broadcaster->clientCount(), 1);
+    // The subscriber that reads stays and gets the next snapshot.
+    const qsizetype before = events(*reading);
+    _broadcaster->notifyChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(events(*reading) > before, 5000);
     QCOMPARE(_broadcaster->clientCount(), 1);
 }
 

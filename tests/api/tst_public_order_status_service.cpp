@@ -6,6 +6,8 @@
 #include "support/test_main.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -55,6 +57,7 @@ private slots:
     void sortsAndKeepsFiftyOfEach();
     void writesSnapshotInKeyOrder();
     void servesPageWithSecurityHeaders();
+    void pageStartsOverAfterTheStreamIsRefused();
     void servesSnapshotAsJson();
 
 private:
@@ -219,7 +222,7 @@ RawHttpResponse TestPublicOrderStatusService::get(const QString &path, const Jso
     RawHttpClient client(server.port());
     if (!client.waitForConnected())
         return {};
-    client.write("GET " + path.toUtf8() + " HTTP/1.1\r\n\r\n");
+    client.write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: h\r\n\r\n");
     if (!client.waitForResponses(1))
         return {};
     return client.responses().first();
@@ -269,6 +272,33 @@ void TestPublicOrderStatusService::servesSnapshotAsJson() {
     QCOMPARE(answer.statusCode, 200);
     QCOMPARE(answer.headers.value("Content-Type"), QByteArray("application/json; charset=utf-8"));
     QCOMPARE(answer.body, dumpJson(payload));
+}
+
+// Once its stream is refused (the status screen turned off) the page starts over on its own every few
+// seconds, and shows the board again once the snapshot answers 200. The page's own script runs under
+// Node with stand-ins for the browser.
+void TestPublicOrderStatusService::pageStartsOverAfterTheStreamIsRefused() {
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    if (node.isEmpty())
+        QSKIP("Node is not installed");
+    const QByteArray html = get(PublicOrderStatusService::pagePath.toString()).body;
+    const qsizetype scriptStart = html.indexOf("<script>") + qsizetype(sizeof("<script>") - 1);
+    QProcess page;
+    page.start(node,
+               {QStringLiteral(KORDAL_TEST_DATA_DIR) + u"/status_page_harness.js"_s, u"[200,404,200]"_s});
+    page.write(html.mid(scriptStart, html.indexOf("</script>") - scriptStart));
+    page.closeWriteChannel();
+    QVERIFY(page.waitForFinished(30000));
+    QCOMPARE(page.exitCode(), 0);
+    const QStringList shown =
+        QString::fromUtf8(page.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = {
+        u"loaded | מחובר בזמן אמת | streams 1 | tiles 1 | timers "_s,
+        u"stream refused | מנסה להתחבר מחדש... | streams 0 | tiles 1 | timers 5000"_s,
+        u"timer ran | לא ניתן לטעון סטטוס הזמנות | streams 0 | tiles 1 | timers 5000"_s,
+        u"timer ran | מחובר בזמן אמת | streams 1 | tiles 1 | timers "_s,
+    };
+    QCOMPARE(shown, expected);
 }
 
 KORDAL_TEST_MAIN(TestPublicOrderStatusService)

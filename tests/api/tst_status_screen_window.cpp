@@ -132,7 +132,8 @@ void TestStatusScreenWindow::givesTheSnapshotOfEveryOrder() {
     runCoroutine([&]() -> QCoro::Task<> {
         const QList<Order> every = co_await _orders->allOrders();
         const QList<Order> window =
-            co_await _orders->statusScreenOrders(PublicOrderStatusService::readyWindowStart(minutes, now));
+            co_await _orders->statusScreenOrders(PublicOrderStatusService::readyWindowStart(minutes, now),
+                                                 PublicOrderStatusService::maxEntriesPerList);
         const Json full = PublicOrderStatusService::buildPayload(every, minutes, true, now);
         const Json read = PublicOrderStatusService::buildPayload(window, minutes, true, now);
         CO_COMPARE(dumpJsonText(read, 1), dumpJsonText(full, 1));
