@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/translation/item_translation_service.h"
+#include "translation/item_translation_service.h"
 #include "widgets/app_fonts.h"
 
 #include <QApplication>

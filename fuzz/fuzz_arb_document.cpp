@@ -1,8 +1,8 @@
 // Any bytes, read as a translation file, must either be refused with a FormatError or read back to the
 // same document from each writer's text: the indented and the compact JSON give the same members in the
 // same order, and the translation-file writer's text reads back to a document it writes identically.
-#include "services/translation/arb_document.h"
-#include "services/translation/unicode_json_encoder.h"
+#include "arb/arb_document.h"
+#include "arb/unicode_json_encoder.h"
 #include "utils/kordal_error.h"
 
 #include <QByteArray>

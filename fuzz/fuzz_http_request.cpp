@@ -1,5 +1,6 @@
 #include "http/http_codec.h"
 #include "http/http_request_parser.h"
+#include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // for the 20 contents.
 #include "card_widgets_start.h"
 #include "resident_memory.h"
-#include "services/translation/item_translation_service.h"
+#include "translation/item_translation_service.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
 #include "widgets/card/ruk_card_translators.h"

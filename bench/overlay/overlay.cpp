@@ -4,8 +4,8 @@
 // the overlay has repainted under 16 ms; the routing overview of the 30 items open within 300 ms; and
 // 100 openings and closings growing resident memory by under 2 MB.
 #include "resident_memory.h"
-#include "services/translation/item_translation_service.h"
 #include "support/temporary_home.h"
+#include "translation/item_translation_service.h"
 #include "widgets/app_fonts.h"
 #include "widgets/focused_order_overlay.h"
 #include "widgets/item_card_services.h"

@@ -2,10 +2,10 @@
 // language loaded (hits in English, misses in Hebrew); for a 10 000-key item file the read, the two
 // writers with their atomic replace (and the part of it that is the disk sync), the load of the three
 // files into the cache, the event loop's longest stall while they reload, and the caches' memory.
-#include "services/translation/arb_document.h"
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_file_store.h"
-#include "services/translation/translation_paths.h"
+#include "arb/arb_document.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_file_store.h"
+#include "translation/translation_paths.h"
 #include "utils/console.h"
 
 #include "event_loop_timing.h"

@@ -5,15 +5,15 @@
 // look-up until the queue run has ended: the event loop's longest stall (a 1 ms timer's worst lateness),
 // also without the ticks that waited for a card build (each build logs every miss it meets), and when a
 // rebuilt card first showed the English texts that the look-ups can find.
-#include "services/translation/arb_document.h"
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_environment.h"
-#include "services/translation/translation_paths.h"
+#include "arb/arb_document.h"
 #include "support/fake_language_model.h"
 #include "support/scoped_translation_environment.h"
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_certificates.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_environment.h"
+#include "translation/translation_paths.h"
 
 #include "event_loop_timing.h"
 

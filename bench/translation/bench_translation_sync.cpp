@@ -1,13 +1,13 @@
 // The Hebrew item file's upkeep: the new-text detection of a 20-item order against a 10 000-key file,
 // and one sync pass over a catalogue of 5 000 rows and 50 000 stored item rows, then over twice as
 // many, with the event loop's longest stall meanwhile. Runs in a temporary HOME and working folder.
+#include "arb/arb_document.h"
 #include "database/database_service.h"
 #include "database/item_database_service.h"
 #include "database/sqlite_connection.h"
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/arb_document.h"
 #include "support/temporary_home.h"
 #include "support/temporary_working_directory.h"
+#include "translation/ai_translation_service.h"
 
 #include "event_loop_timing.h"
 

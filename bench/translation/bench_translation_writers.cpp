@@ -2,14 +2,14 @@
 // 100-entry batch (prompt, request body, answer parse) and a whole request to the loopback HTTPS peer
 // answering at once; the merge of 2 000 English and 2 000 Arabic entries into 10 000-key item files with
 // the event loop's longest stall meanwhile; the repair of three root files of 10 000 and of 20 000 keys.
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/arb_document.h"
-#include "services/translation/arb_file_fixer.h"
-#include "services/translation/translation_file_store.h"
-#include "services/translation/translation_paths.h"
+#include "arb/arb_document.h"
 #include "support/fake_language_model.h"
 #include "support/scoped_translation_environment.h"
 #include "support/test_certificates.h"
+#include "translation/ai_translation_service.h"
+#include "translation/arb_file_fixer.h"
+#include "translation/translation_file_store.h"
+#include "translation/translation_paths.h"
 
 #include "event_loop_timing.h"
 

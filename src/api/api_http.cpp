@@ -1,9 +1,9 @@
 #include "api_http.h"
 
 #include "api/api_response.h"
-#include "http/http_codec.h"
 #include "http/http_request.h"
 #include "http/http_response_writer.h"
+#include "utils/decode_utf8_strict.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,10 +1,10 @@
 #include "api_request_log_copy.h"
 
 #include "api/api_route.h"
-#include "http/http_codec.h"
 #include "http/http_request.h"
 #include "preferences/credential_protector.h"
 #include "utils/console.h"
+#include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
 
 #include <QRegularExpression>

@@ -128,6 +128,18 @@ QList<MigrationFailure> insertMissingRows(SqliteConnection &sqlite, const QList<
     return failures;
 }
 
+// A failing row ends the transaction unfinished, so it is rolled back.
+void writeRows(SqliteConnection &sqlite, const QList<StoredSetting> &rows, const QString &updatedAt) {
+    SqliteTransaction transaction(sqlite, SqliteTransaction::Mode::Immediate);
+    SqliteStatement write = sqlite.prepare(writeRowSql);
+    for (const StoredSetting &row : rows) {
+        write.bindAll({row.key, row.value, row.valueType, updatedAt});
+        write.run();
+        write.reset();
+    }
+    transaction.commit();
+}
+
 QString placeholders(qsizetype count) {
     QStringList marks;
     marks.fill(u"?"_s, count);
@@ -225,6 +237,17 @@ QCoro::Task<> SettingsRepository::write(QString key, QString value, QString valu
         sqlite.execute(writeRowSql, {key, value, valueType, updatedAt});
     };
     co_await connection.run(writeRow);
+}
+
+QCoro::Task<> SettingsRepository::setMany(QList<SettingsRow> rows) {
+    QList<StoredSetting> stored;
+    for (const SettingsRow &row : rows)
+        stored.append(storedRow(*_credentials, row));
+    const DatabaseConnection connection = co_await _database.database();
+    const auto write = [stored, updatedAt = currentTime()](SqliteConnection &sqlite) {
+        writeRows(sqlite, stored, updatedAt);
+    };
+    co_await connection.run(write);
 }
 
 QCoro::Task<> SettingsRepository::insertMissing(QList<SettingsRow> rows) {

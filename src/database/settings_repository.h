@@ -59,6 +59,9 @@ public:
     QCoro::Task<> setInt(QString key, qint64 number);
     QCoro::Task<> setDouble(QString key, double number);
     QCoro::Task<> setStringList(QString key, QStringList texts);
+    // Writes every row as its setter would, in one transaction: all of them or, when one cannot be made
+    // or written (the errors of the setters, a refused statement), none; the failure reaches the caller.
+    QCoro::Task<> setMany(QList<SettingsRow> rows);
 
     // Writes the rows in one transaction, each as its setter would, credentials protected; only keys
     // without a row get one, so a value saved in the table is never overwritten by an older copy. A

@@ -1,6 +1,6 @@
 #include "sql_json.h"
 
-#include "database/invalid_argument_error.h"
+#include "utils/invalid_argument_error.h"
 
 #include <limits>
 

@@ -5,11 +5,11 @@
 #include "database/database_service.h"
 #include "database/database_tools_guard.h"
 #include "database/database_tools_worker.h"
-#include "database/invalid_argument_error.h"
 #include "database/sql_json.h"
 #include "database/sqlite_connection.h"
 #include "preferences/credential_protector.h"
 #include "preferences/preference_store.h"
+#include "utils/invalid_argument_error.h"
 
 #include <QRegularExpression>
 

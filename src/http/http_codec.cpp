@@ -1,11 +1,6 @@
 #include "http_codec.h"
 
 #include "utils/hex_digit.h"
-#include "utils/kordal_error.h"
-
-#include <QStringDecoder>
-
-using namespace Qt::Literals::StringLiterals;
 
 QString decodeQueryComponent(QStringView raw) {
     const QByteArray bytes = raw.toUtf8();
@@ -35,13 +30,4 @@ QMap<QString, QString> parseQueryParameters(QStringView rawQuery) {
                               decodeQueryComponent(piece.sliced(equals + 1)));
     }
     return parameters;
-}
-
-QString decodeUtf8Strict(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw FormatError(u"Invalid UTF-8 text"_s);
-    return text;
 }

@@ -14,7 +14,3 @@ QString decodeQueryComponent(QStringView raw);
 // without "=" is a name with the empty value; empty pieces and pieces without a name are skipped; a
 // name given twice keeps its last value.
 QMap<QString, QString> parseQueryParameters(QStringView rawQuery);
-
-// The bytes as UTF-8 text, strictly. Throws FormatError for malformed UTF-8 (bytes that are no UTF-8,
-// overlong forms, surrogates, a sequence cut off at the end). A byte-order mark stays in the text.
-QString decodeUtf8Strict(const QByteArray &bytes);

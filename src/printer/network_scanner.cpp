@@ -1,8 +1,8 @@
 #include "network_scanner.h"
 
-#include "database/invalid_argument_error.h"
 #include "socket_waits.h"
 #include "utils/await_all.h"
+#include "utils/invalid_argument_error.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

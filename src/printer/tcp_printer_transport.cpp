@@ -1,7 +1,7 @@
 #include "tcp_printer_transport.h"
 
-#include "database/invalid_argument_error.h"
 #include "socket_waits.h"
+#include "utils/invalid_argument_error.h"
 #include "utils/kordal_error.h"
 #include "utils/precise_pause.h"
 

@@ -1,7 +1,7 @@
 #include "rss_service.h"
 
-#include "http/http_codec.h"
 #include "utils/console.h"
+#include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
 #include "utils/thread_checks.h"

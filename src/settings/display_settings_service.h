@@ -22,6 +22,8 @@ public:
 
     // See SettingsStoreSelector::initialize.
     QCoro::Task<> initialize(const DatabaseService *database) { return _settings.initialize(database); }
+    // Several keys saved as one; see SettingsStoreSelector::setMany.
+    QCoro::Task<> setMany(QList<SettingChange> changes) { return _settings.setMany(std::move(changes)); }
 
     // Grid and ticket behaviour
     QCoro::Task<int> getColumns() const { return _settings.get(keys().columns); }

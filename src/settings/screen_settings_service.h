@@ -21,6 +21,8 @@ public:
 
     // See SettingsStoreSelector::initialize.
     QCoro::Task<> initialize(const DatabaseService *database) { return _settings.initialize(database); }
+    // Several keys saved as one; see SettingsStoreSelector::setMany.
+    QCoro::Task<> setMany(QList<SettingChange> changes) { return _settings.setMany(std::move(changes)); }
 
     // Screen, window and general behaviour
     QCoro::Task<bool> getFullscreenBorderless() const { return _settings.get(keys().fullscreenBorderless); }

@@ -2,9 +2,11 @@
 
 #include "preferences/credential_protector.h"
 #include "preferences/preference_store.h"
+#include "utils/await_all.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -125,6 +127,44 @@ QCoro::Task<> writeSetting(const SettingKey &key, SettingValue value,
     if (repository && key.store == SettingStore::Table)
         co_await writeTable(*repository, key.name, value);
     co_await writePreference(key, value);
+}
+
+// The change's key, and its value as it will be stored (a credential protected once, for both stores);
+// throws for a change that cannot be stored, before anything is written.
+const SettingKey &checkedChange(const QList<SettingKey> &keys, SettingChange &change) {
+    const SettingKey &key = settingKey(keys, change.name);
+    if (SettingType(change.value.index()) != key.type)
+        throw KordalError(u"The setting %1 cannot hold a value of another type"_s.arg(key.name));
+    if (const double *number = std::get_if<double>(&change.value); number && !std::isfinite(*number))
+        throw FormatError(
+            u"The setting %1 cannot hold the number %2"_s.arg(key.name, QString::number(*number)));
+    if (isCredential(key))
+        change.value = PreferenceStore::instance().credentials().protect(std::get<QString>(change.value));
+    return key;
+}
+
+SettingsRowValue tableRowValue(const SettingValue &value) {
+    if (const int *number = std::get_if<int>(&value))
+        return qint64(*number);
+    return std::visit([](const auto &held) { return SettingsRowValue(held); }, value);
+}
+
+// `keys` lives as long as the program.
+QCoro::Task<> writeSettings(const QList<SettingKey> &keys, QList<SettingChange> changes,
+                            std::optional<SettingsRepository> repository) {
+    QList<SettingsRow> rows;
+    for (SettingChange &change : changes) {
+        if (checkedChange(keys, change).store == SettingStore::Table)
+            rows.append({change.name, tableRowValue(change.value)});
+    }
+    if (repository && !rows.isEmpty())
+        co_await repository->setMany(std::move(rows));
+    // Set in one turn, so the file is written once.
+    PreferenceStore &store = PreferenceStore::instance();
+    std::vector<QCoro::Task<>> writes;
+    for (const SettingChange &change : std::as_const(changes))
+        writes.push_back(store.set(change.name, preferenceValue(change.value)));
+    co_await awaitAll(writes);
 }
 
 // Makes the preference store's entry hold what the table's row gives: the row's value, or no entry
@@ -255,6 +295,10 @@ QCoro::Task<> SettingsStoreSelector::write(const QString &name, SettingValue val
     const SettingKey &key = settingKey(_keys, name);
     Q_ASSERT(SettingType(value.index()) == key.type);
     return writeSetting(key, std::move(value), _repository);
+}
+
+QCoro::Task<> SettingsStoreSelector::setMany(QList<SettingChange> changes) const {
+    return writeSettings(_keys, std::move(changes), _repository);
 }
 
 QCoro::Task<> SettingsStoreSelector::removeEntry(const QString &name) const {

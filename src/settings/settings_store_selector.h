@@ -13,6 +13,16 @@
 
 class DatabaseService;
 
+// One key's new value in a write of several keys.
+struct SettingChange {
+    QString name;
+    SettingValue value;
+
+    template<typename T> static SettingChange of(const Setting<T> &setting, std::type_identity_t<T> value) {
+        return {setting.name, SettingValue(std::in_place_type<T>, std::move(value))};
+    }
+};
+
 // Reads and writes the keys of one settings service in the store each key lives in: a table-capable
 // key in the settings table while the object is attached to the orders database, else in the preference
 // store; a preference-only key always in the preference store. A getter gives the key's default when
@@ -47,6 +57,13 @@ public:
     template<typename T> QCoro::Task<> set(const Setting<T> &setting, std::type_identity_t<T> value) const {
         return write(setting.name, SettingValue(std::in_place_type<T>, std::move(value)));
     }
+    // Stores several settings as one: the table-capable keys' values in one transaction of the table
+    // (while attached), then every value in the preference store in one write of its file. An unknown
+    // key, a value of another type than its key's, a number that is not finite, a credential that
+    // cannot be protected or a refused row fails the whole write before the preference store changes,
+    // and leaves the table as it was. A failed write of the preference file reaches the caller after
+    // the table's part is committed, as for one setting.
+    QCoro::Task<> setMany(QList<SettingChange> changes) const;
     // Removes the entry of a preference-only setting.
     template<typename T> QCoro::Task<> remove(const Setting<T> &setting) const {
         return removeEntry(setting.name);

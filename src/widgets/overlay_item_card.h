@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ruk_item.h"
-#include "services/translation/item_translation_service.h"
+#include "translation/item_translation_service.h"
 #include "widgets/item_printer_names.h"
 #include "widgets/overlay_item_card_model.h"
 

@@ -7,6 +7,7 @@
 #include "support/coro_test.h"
 #include "support/raw_http_client.h"
 #include "support/test_main.h"
+#include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
 
 #include <QCoroSignal>

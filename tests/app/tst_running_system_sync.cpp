@@ -2,13 +2,13 @@
 
 #include "app/running_system_fixture.h"
 #include "database/item_database_service.h"
-#include "services/translation/arb_auto_sync_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
 #include "support/temporary_preference_store.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
+#include "translation/arb_auto_sync_service.h"
 
 #include <QTest>
 

@@ -5,16 +5,17 @@ set -euo pipefail
 
 src=${1:?usage: check_layers.sh <src folder>}
 
-# Lowest first. http is the transport over utils only (the api layer uses it); l10n is the text
-# catalogue any view or message can use; printer (still modules/printer until it moves) is label
-# printing, a service; theme and widgets sit with the screens; main.cpp counts as app.
+# Lowest first. http is the transport over utils only (the api layer uses it); arb is the
+# translation-file format over utils only; l10n is the text catalogue any view or message can use;
+# printer (still modules/printer until it moves) is label printing, a service; theme and widgets sit
+# with the screens; main.cpp counts as app.
 layers=(
     "utils"
-    "models l10n http"
+    "models l10n http arb"
     "preferences"
     "database"
     "settings"
-    "services printer modules"
+    "services printer translation modules"
     "api"
     "controllers"
     "screens widgets theme"
@@ -23,7 +24,7 @@ layers=(
 
 # Folders built as libraries of their own, over utils only: they may not include the other folders of
 # their layer, which live in libraries above them.
-declare -A own_library=([http]=1 [models]=1)
+declare -A own_library=([http]=1 [models]=1 [arb]=1)
 
 declare -A rank
 for i in "${!layers[@]}"; do

@@ -1,9 +1,9 @@
 #include "printer/network_scanner.h"
 
-#include "database/invalid_argument_error.h"
 #include "support/coro_test.h"
 #include "support/loopback_only_network.h"
 #include "support/test_main.h"
+#include "utils/invalid_argument_error.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,5 +1,3 @@
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/item_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"
@@ -8,6 +6,8 @@
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
+#include "translation/item_translation_service.h"
 
 #include <QTest>
 

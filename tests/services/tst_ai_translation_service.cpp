@@ -1,5 +1,3 @@
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/retry_with_backoff.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"
@@ -7,6 +5,8 @@
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
+#include "utils/retry_with_backoff.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -302,7 +302,10 @@ void TestAiTranslationService::retriesWithGrowingWaits() {
             throw KordalError(u"failure "_s + QString::number(run));
         co_return run * 10;
     };
-    const QString seen = awaitOrFail(failureOf(retryWithBackoff(operation, attempts))).value_or(u"?"_s);
+    const QString seen =
+        awaitOrFail(failureOf(retryWithBackoff(operation, attempts, u"AiTranslationService"_s,
+                                               &TranslationEnvironment::pause)))
+            .value_or(u"?"_s);
     QCOMPARE(seen, failure);
     QCOMPARE(*runs, succeedsOnAttempt ? succeedsOnAttempt : std::max(attempts, 0));
     QCOMPARE(_environment->waitsInMs(), waits);

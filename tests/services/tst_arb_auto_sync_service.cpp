@@ -1,7 +1,5 @@
 #include "database/database_service.h"
 #include "database/item_database_service.h"
-#include "services/translation/arb_auto_sync_service.h"
-#include "services/translation/translation_file_store.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/scoped_translation_environment.h"
@@ -9,6 +7,8 @@
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/arb_auto_sync_service.h"
+#include "translation/translation_file_store.h"
 #include "utils/detach.h"
 
 #include <QSemaphore>

@@ -1,9 +1,6 @@
 #include "database/database_service.h"
 #include "database/item_database_service.h"
 #include "database/sqlite_connection.h"
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/hebrew_arb_sync.h"
-#include "services/translation/hebrew_text_collection.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/sql_fixture.h"
@@ -11,6 +8,9 @@
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
+#include "translation/hebrew_arb_sync.h"
+#include "translation/hebrew_text_collection.h"
 #include "utils/paths.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "services/translation/arb_document.h"
-#include "services/translation/unicode_json_encoder.h"
+#include "arb/arb_document.h"
+#include "arb/unicode_json_encoder.h"
 #include "support/console_capture.h"
 #include "support/test_main.h"
 #include "utils/kordal_error.h"

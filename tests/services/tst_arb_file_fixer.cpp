@@ -1,9 +1,9 @@
-#include "services/translation/arb_file_fixer.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/arb_file_fixer.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "services/translation/arb_key_validator.h"
 #include "support/console_capture.h"
 #include "support/test_main.h"
+#include "translation/arb_key_validator.h"
 #include "utils/json_helpers.h"
 
 #include <QTest>

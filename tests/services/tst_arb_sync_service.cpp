@@ -1,4 +1,3 @@
-#include "services/translation/arb_sync_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_sms_gateway.h"
@@ -6,6 +5,7 @@
 #include "support/temporary_working_directory.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
+#include "translation/arb_sync_service.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,5 +1,3 @@
-#include "services/translation/auto_translation_queue.h"
-#include "services/translation/item_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"
@@ -9,6 +7,8 @@
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/auto_translation_queue.h"
+#include "translation/item_translation_service.h"
 
 #include <QDir>
 #include <QTest>

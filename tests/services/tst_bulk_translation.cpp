@@ -1,6 +1,5 @@
 #include "database/database_service.h"
 #include "database/item_database_service.h"
-#include "services/translation/ai_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"
@@ -10,6 +9,7 @@
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
 
 #include <QTest>
 

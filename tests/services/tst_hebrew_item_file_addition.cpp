@@ -1,10 +1,10 @@
-#include "services/translation/hebrew_item_file_addition.h"
-#include "services/translation/item_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/hebrew_item_file_addition.h"
+#include "translation/item_translation_service.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_file_store.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/scoped_translation_environment.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_file_store.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,4 @@
 #include "services/log_service.h"
-#include "services/translation/arb_key_validator.h"
-#include "services/translation/hebrew_item_file_addition.h"
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_file_store.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/fake_language_model.h"
@@ -13,6 +9,10 @@
 #include "support/test_main.h"
 #include "support/translation_samples.h"
 #include "support/translation_work.h"
+#include "translation/arb_key_validator.h"
+#include "translation/hebrew_item_file_addition.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_file_store.h"
 
 #include <QDir>
 #include <QTest>

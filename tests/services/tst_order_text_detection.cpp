@@ -1,11 +1,11 @@
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/item_translation_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
 #include "support/scoped_translation_environment.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
+#include "translation/item_translation_service.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "services/translation/ai_translation_service.h"
-#include "services/translation/translation_file_store.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_samples.h"
+#include "translation/ai_translation_service.h"
+#include "translation/translation_file_store.h"
 #include "utils/await_all.h"
 
 #include <QDir>

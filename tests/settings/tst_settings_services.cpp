@@ -7,6 +7,7 @@
 #include "settings/settings_keys.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/statement_trace.h"
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
@@ -21,10 +22,13 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(SettingChange)
 
 using ScreenSettings = ScreenSettingsService;
 using DisplaySettings = DisplaySettingsService;
@@ -458,6 +462,18 @@ QByteArrayList keyLines(const QList<SettingKey> &keys) {
     return lines;
 }
 
+// Every row of the settings table as text, times of the writes included.
+QCoro::Task<QStringList> tableSnapshot(DatabaseService &database) {
+    QStringList rows;
+    for (const SqlRow &row : co_await query(database, u"SELECT * FROM settings ORDER BY key"_s)) {
+        QStringList texts;
+        for (const SqlValue &value : row.values())
+            texts.append(value.text().value_or(u"(null)"_s));
+        rows.append(texts.join(u'|'));
+    }
+    co_return rows;
+}
+
 // The lines of a file of the test's data.
 QByteArrayList dataLines(const QString &name) {
     QFile file(QStringLiteral(KORDAL_TEST_DATA_DIR "/") + name);
@@ -499,6 +515,9 @@ private slots:
     void plainCredentialInTableIsProtectedAtAttach();
     void undecryptableCredentialReadsEmpty();
     void failedTableWriteLeavesThePreferenceStore();
+    void severalKeysSaveInOneCommit();
+    void severalKeysSaveAllOrNothing_data();
+    void severalKeysSaveAllOrNothing();
     void resetRemovesTheCopiesOfTableKeys();
 
 private:
@@ -726,6 +745,99 @@ void TestSettingsServices::failedTableWriteLeavesThePreferenceStore() {
         CO_COMPARE(co_await attached.getLabelPrinterPort(), 9300);
         co_await database.close();
     });
+}
+
+void TestSettingsServices::severalKeysSaveInOneCommit() {
+    const ScreenSettingKeys &keys = ScreenSettingKeys::instance();
+    const QString secret = u"several-keys-secret"_s;
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseService database;
+        ScreenSettings attached;
+        co_await attached.initialize(&database);
+        StatementTrace trace(co_await database.database());
+        co_await trace.start();
+        const QList<SettingChange> changes{SettingChange::of(keys.labelPrinterPort, 9300),
+                                           SettingChange::of(keys.appTheme, u"israeliNature"_s),
+                                           SettingChange::of(keys.apiServerAuthSecret, secret),
+                                           SettingChange::of(keys.smsProvider, u"messenger"_s)};
+        co_await attached.setMany(changes);
+        co_await trace.stop();
+        CO_COMPARE(trace.count(u"COMMIT"_s), 1);
+        CO_COMPARE(trace.count(u"INSERT OR REPLACE INTO settings"_s), 3);
+
+        CO_COMPARE(co_await tableRow(database, u"label_printer_port"_s),
+                   std::optional<QString>(u"9300:int"_s));
+        CO_COMPARE(co_await tableRow(database, u"sms_provider"_s), std::optional<QString>());
+        const QString storedSecret =
+            (co_await tableRow(database, u"api_server_auth_secret"_s)).value_or(QString());
+        CO_VERIFY(rowHolds(u"api_server_auth_secret"_s, storedSecret, secret));
+        for (const SettingChange &change : changes)
+            CO_VERIFY2(preferencesHold(change.name, change.value), qPrintable(change.name));
+        const ScreenSettings unattached;
+        CO_COMPARE(co_await unattached.getApiServerAuthSecret(), secret);
+        CO_COMPARE(co_await attached.getAppTheme(), u"israeliNature"_s);
+        co_await database.close();
+    });
+    const QByteArray file = _preferences->fileContent(u"preferences.json"_s);
+    QVERIFY(file.contains("\"sms_provider\": \"messenger\"") &&
+            file.contains("\"label_printer_port\": 9300"));
+    QVERIFY(!file.contains(secret.toUtf8()));
+}
+
+void TestSettingsServices::severalKeysSaveAllOrNothing_data() {
+    QTest::addColumn<QList<SettingChange>>("bad");
+    QTest::addColumn<QString>("refusedKey");
+    QTest::addColumn<QString>("failure");
+
+    const QList<SettingChange> none;
+    QTest::newRow("a row the table refuses") << none << u"red_words"_s << u"Exception: the disk is full"_s;
+    QTest::newRow("an unknown key") << QList<SettingChange>{{u"no_such_setting"_s, 1}} << QString()
+                                    << u"Exception: Unknown setting: no_such_setting"_s;
+    QTest::newRow("a value of another type")
+        << QList<SettingChange>{{u"grid_columns"_s, u"3"_s}} << QString()
+        << u"Exception: The setting grid_columns cannot hold a value of another type"_s;
+    QTest::newRow("a preference-only real that is not finite")
+        << QList<SettingChange>{{u"ruk_font_size"_s, std::numeric_limits<double>::infinity()}} << QString()
+        << u"FormatException: The setting ruk_font_size cannot hold the number inf"_s;
+}
+
+void TestSettingsServices::severalKeysSaveAllOrNothing() {
+    QFETCH(QList<SettingChange>, bad);
+    QFETCH(QString, refusedKey);
+    QFETCH(QString, failure);
+    const DisplaySettingKeys &keys = DisplaySettingKeys::instance();
+    QByteArray fileBefore;
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseService database;
+        DisplaySettings attached;
+        co_await attached.initialize(&database);
+        co_await attached.setColumns(4);
+        co_await attached.setShowTerminal(true);
+        if (!refusedKey.isEmpty())
+            co_await query(database, u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = '%1' "
+                                     u"BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"_s.arg(refusedKey));
+        const QStringList tableBefore = co_await tableSnapshot(database);
+        fileBefore = _preferences->fileContent(u"preferences.json"_s);
+        const QStringList preferencesBefore = PreferenceStore::instance().keys();
+
+        QList<SettingChange> changes{
+            SettingChange::of(keys.columns, 3), SettingChange::of(keys.rowHeight, 150.0),
+            SettingChange::of(keys.showTerminal, false), SettingChange::of(keys.redWords, {u"hot"_s})};
+        changes.append(bad);
+        QString failed;
+        try {
+            co_await attached.setMany(changes);
+        } catch (const KordalError &error) {
+            failed = error.text();
+        }
+        CO_COMPARE(failed, failure);
+        CO_COMPARE(co_await tableSnapshot(database), tableBefore);
+        CO_COMPARE(PreferenceStore::instance().keys(), preferencesBefore);
+        CO_COMPARE(co_await attached.getColumns(), 4);
+        CO_COMPARE(co_await attached.getShowTerminal(), true);
+        co_await database.close();
+    });
+    QCOMPARE(_preferences->fileContent(u"preferences.json"_s), fileBefore);
 }
 
 void TestSettingsServices::resetRemovesTheCopiesOfTableKeys() {

@@ -2,11 +2,11 @@
 // three steps, and the phone dialog in each UI language with its invalid-number message.
 
 #include "l10n/app_localizations.h"
-#include "services/translation/item_translation_service.h"
 #include "shot_scenario.h"
 #include "support/card_samples.h"
 #include "theme/app_theme.h"
 #include "theme/theme_look.h"
+#include "translation/item_translation_service.h"
 #include "widgets/card/phone_field.h"
 #include "widgets/card/phone_number_dialog.h"
 #include "widgets/card/ruk_card.h"

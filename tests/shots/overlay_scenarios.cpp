@@ -3,11 +3,11 @@
 // ticket.
 
 #include "l10n/app_localizations.h"
-#include "services/translation/item_translation_service.h"
 #include "shot_scenario.h"
 #include "support/card_samples.h"
 #include "theme/app_theme.h"
 #include "theme/theme_look.h"
+#include "translation/item_translation_service.h"
 #include "utils/kordal_error.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/translation/item_translation_service.h"
-#include "services/translation/translation_environment.h"
+#include "translation/item_translation_service.h"
+#include "translation/translation_environment.h"
 
 #include <QByteArray>
 #include <QList>

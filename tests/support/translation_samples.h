@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/translation/arb_document.h"
+#include "arb/arb_document.h"
 #include "utils/kordal_error.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "translation_work.h"
 
-#include "services/translation/arb_auto_sync_service.h"
-#include "services/translation/item_translation_service.h"
+#include "translation/arb_auto_sync_service.h"
+#include "translation/item_translation_service.h"
 
 #include <QTest>
 

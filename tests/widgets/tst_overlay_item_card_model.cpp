@@ -1,9 +1,9 @@
 #include "l10n/app_localizations.h"
-#include "services/translation/item_translation_service.h"
 #include "support/card_samples.h"
 #include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
+#include "translation/item_translation_service.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/overlay_item_card_model.h"
 

@@ -3,10 +3,10 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
-#include "api/handlers/translation_folder.h"
 #include "http/http_response_writer.h"
-#include "services/translation/translation_file_store.h"
 #include "settings/display_settings_service.h"
+#include "translation/translation_file_store.h"
+#include "translation/translation_folder.h"
 #include "utils/await_all.h"
 #include "utils/kordal_error.h"
 

@@ -2,7 +2,7 @@
 
 #include "models/order_primary_action_state.h" // OrderPrimaryActionState
 #include "models/ruk_order.h"
-#include "services/translation/item_translation_service.h"
+#include "translation/item_translation_service.h"
 #include "widgets/card/ready_for_pickup_handler.h"
 #include "widgets/card/ruk_card_logic.h"
 #include "widgets/card/ruk_card_settings.h"

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/ruk_item.h"
-#include "services/translation/item_translation_service.h"
+#include "translation/item_translation_service.h"
 
 using namespace Qt::Literals::StringLiterals;
 
