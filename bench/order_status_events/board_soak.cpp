@@ -5,7 +5,7 @@
 #include "run_until.h"
 
 #include "api/api_server.h"
-#include "services/api_log_service.h"
+#include "services/logs/api_log_service.h"
 #include "support/order_samples.h"
 #include "utils/await_all.h"
 

@@ -1,0 +1,88 @@
+#include "awaitable_dialog.h"
+
+#include "utils/completion.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int touchHeight = 48;
+
+QPushButton *dialogButton(const QString &text, const QString &name, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setMinimumHeight(touchHeight);
+    return button;
+}
+
+} // namespace
+
+// A popup closes itself, rejected, at a press outside it, which a modal dialog would swallow.
+AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , _title(new QLabel(texts.title, this))
+    , _text(new QLabel(texts.text, this))
+    , _reject(dialogButton(texts.rejectText, u"dialog_reject"_s, this))
+    , _accept(dialogButton(texts.acceptText, u"dialog_accept"_s, this)) {
+    setObjectName(u"awaitable_dialog"_s);
+    setAccessibleName(texts.title);
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("kordalRole", u"dialog"_s);
+    _title->setObjectName(u"dialog_title"_s);
+    _title->setTextFormat(Qt::PlainText);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    _text->setObjectName(u"dialog_text"_s);
+    _text->setTextFormat(Qt::PlainText);
+    _text->setWordWrap(true);
+    connect(_reject, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_accept, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(_reject);
+    buttons->addWidget(_accept);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(16);
+    layout->addWidget(_title);
+    layout->addWidget(_text);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+QCoro::Task<bool> AwaitableDialog::ask() {
+    auto answer = std::make_shared<Completion<bool>>();
+    auto settle = [answer, settled = std::make_shared<bool>(false)](bool accepted) {
+        if (!std::exchange(*settled, true))
+            answer->resolve(accepted);
+    };
+    QObject *const context = QCoreApplication::instance();
+    connect(this, &QDialog::finished, context, [settle](int result) { settle(result == QDialog::Accepted); });
+    connect(this, &QObject::destroyed, context, [settle] { settle(false); });
+    open();
+    co_return co_await *answer;
+}
+
+// Centred over its window, whose direction it takes.
+void AwaitableDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (QWidget *const owner = parentWidget()) {
+        setLayoutDirection(owner->layoutDirection());
+        adjustSize();
+        const QWidget *const window = owner->window();
+        const QPoint centre = window->mapToGlobal(window->rect().center());
+        move(centre - rect().center());
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+// A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
+// two buttons. It floats over its window and is opened with open(); Esc or a press beside it answers
+// no, as the reject button does.
+class AwaitableDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Texts {
+        QString title;
+        QString text;
+        QString rejectText;
+        QString acceptText;
+    };
+
+    AwaitableDialog(const Texts &texts, QWidget *parent);
+
+    // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed
+    // unanswered. The dialog stays the caller's: it is neither hidden nor deleted afterwards.
+    QCoro::Task<bool> ask();
+
+    QPushButton *rejectButton() const { return _reject; }
+    QPushButton *acceptButton() const { return _accept; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *const _title;
+    QLabel *const _text;
+    QPushButton *const _reject;
+    QPushButton *const _accept;
+};
