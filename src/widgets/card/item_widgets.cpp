@@ -1,12 +1,11 @@
 #include "item_widgets.h"
 
-#include "widgets/card/tap_guard.h"
 #include "widgets/kit/card_label.h"
 #include "widgets/kit/rich_run_text.h"
+#include "widgets/kit/tap_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -175,7 +174,7 @@ ItemWidget::ItemWidget(QWidget *parent)
     _column->setSpacing(0);
     _column->addWidget(_header);
     setCursor(Qt::PointingHandCursor);
-    TapGuard::install(this);
+    connect(TapArea::install(this), &TapArea::tapped, this, [this] { emit tapped(_model.index); });
     connect(_header, &ItemHeader::messageRequested, this, [this] { emit messageRequested(_model.index); });
 }
 
@@ -221,22 +220,6 @@ void ItemWidget::paintEvent(QPaintEvent *) {
     painter.setPen(QPen(_model.ready ? readyBorder : openBorder, width));
     painter.setBrush(_model.ready ? QBrush(readyFill) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(box, 4, 4);
-}
-
-void ItemWidget::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    _pressed = true;
-    event->accept();
-}
-
-void ItemWidget::mouseReleaseEvent(QMouseEvent *event) {
-    const bool tap =
-        _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    _pressed = false;
-    event->accept();
-    if (tap)
-        emit tapped(_model.index);
 }
 
 ItemsList::ItemsList(QWidget *parent)

@@ -106,15 +106,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void _rebuildBody(const ItemBodyModel &body);
 
     ItemLineModel _model;
     bool _applied = false;
-    bool _pressed = false;
     ItemHeader *const _header;
     QWidget *_body = nullptr;
     QVBoxLayout *const _column;

@@ -1,6 +1,6 @@
 #include "keypad_button.h"
 
-#include "widgets/card/tap_guard.h"
+#include "widgets/kit/tap_area.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +27,7 @@ KeypadButton::KeypadButton(const QString &label, std::function<void()> onTap, QW
     labelFont.setPixelSize(20);
     labelFont.setWeight(QFont::Medium);
     setFont(labelFont);
-    TapGuard::install(this);
+    TapArea::install(this);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();

@@ -6,8 +6,8 @@
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/phone_number_dialog.h"
 #include "widgets/card/ruk_card_content.h"
-#include "widgets/card/tap_guard.h"
 #include "widgets/kit/motion.h"
+#include "widgets/kit/tap_area.h"
 #include "widgets/order_primary_action_button.h"
 
 #include <QPainter>
@@ -76,7 +76,7 @@ RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
 
     OrderPrimaryActionButton *primary = _content->primaryButton();
     primary->setButtonKey(u"card_delivered"_s);
-    TapGuard::install(primary);
+    TapArea::install(primary);
     connect(_content, &RukCardContent::itemTapped, this, &RukCard::_handleItemTap);
     connect(_content, &RukCardContent::itemMessageRequested, this, [this](int index) {
         detach(_sendReadyItemCustomerNotification(index),

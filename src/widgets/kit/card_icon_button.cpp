@@ -1,6 +1,6 @@
 #include "card_icon_button.h"
 
-#include "widgets/card/tap_guard.h"
+#include "widgets/kit/tap_area.h"
 
 #include <QPainter>
 
@@ -10,7 +10,7 @@ CardIconButton::CardIconButton(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(Icons::font(_iconSize));
-    TapGuard::install(this);
+    TapArea::install(this);
 }
 
 void CardIconButton::setGlyph(const IconGlyph &glyph) {

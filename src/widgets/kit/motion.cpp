@@ -1,7 +1,9 @@
 #include "motion.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -72,6 +74,49 @@ private:
     bool _fired = false;
 };
 
+// Qt's touch scroller leaves the press with the widget under the finger, which then gets the moves and
+// the release: a button that the content carries along with the finger would click at the end of a
+// drag. Once the scroller drags, that widget is told the press ended far away, as Qt does for a
+// scroller driven by the mouse, and the rest of the press means nothing to it.
+class PressHandover : public QObject {
+public:
+    explicit PressHandover(QWidget *viewport)
+        : QObject(viewport)
+        , _viewport(viewport) {
+        viewport->installEventFilter(this);
+        connect(QScroller::scroller(viewport), &QScroller::stateChanged, this,
+                [this](QScroller::State state) {
+                    if (state == QScroller::Dragging)
+                        _handOver();
+                });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::ScrollPrepare) {
+            const QPoint start = static_cast<QScrollPrepareEvent *>(event)->startPos().toPoint();
+            QWidget *under = QApplication::widgetAt(_viewport->mapToGlobal(start));
+            _pressTarget = under && _viewport->isAncestorOf(under) ? under : nullptr;
+        }
+        return false;
+    }
+
+private:
+    void _handOver() {
+        QWidget *target = _pressTarget;
+        _pressTarget = nullptr;
+        if (!target)
+            return;
+        const QPointF farAway(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+        QMouseEvent release(QEvent::MouseButtonRelease, farAway, farAway, farAway, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
+
+    QWidget *const _viewport;
+    QPointer<QWidget> _pressTarget;
+};
+
 } // namespace
 
 QEasingCurve displayEaseInOut() {
@@ -112,4 +157,5 @@ void enableTouchScrolling(QAbstractScrollArea *area) {
     properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     QScroller::scroller(area->viewport())->setScrollerProperties(properties);
+    new PressHandover(area->viewport());
 }

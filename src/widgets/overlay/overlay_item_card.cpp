@@ -5,12 +5,12 @@
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/kit/card_box.h"
 #include "widgets/kit/card_label.h"
+#include "widgets/kit/tap_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay/overlay_chip_row.h"
 #include "widgets/overlay/overlay_comment_display.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -57,6 +57,7 @@ OverlayItemCard::OverlayItemCard(OverlayItemCardInputs inputs, QWidget *parent)
     , _price(new CardLabel(this)) {
     setObjectName(u"overlay_item_%1"_s.arg(_inputs.index));
     setCursor(Qt::PointingHandCursor);
+    connect(TapArea::install(this), &TapArea::tapped, this, [this] { emit tapped(_inputs.index); });
     _name->setObjectName(u"overlay_item_name"_s);
     _printerChips->setObjectName(u"overlay_item_printers"_s);
     _readyBadge->setObjectName(u"overlay_item_ready"_s);
@@ -181,20 +182,4 @@ void OverlayItemCard::paintEvent(QPaintEvent *) {
     painter.setPen(QPen(ready ? itemReadyBorder : itemOpenBorder, width));
     painter.setBrush(cardFill);
     painter.drawRoundedRect(box, 12, 12);
-}
-
-void OverlayItemCard::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    _pressed = true;
-    event->accept();
-}
-
-void OverlayItemCard::mouseReleaseEvent(QMouseEvent *event) {
-    const bool tap =
-        _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    _pressed = false;
-    event->accept();
-    if (tap)
-        emit tapped(_inputs.index);
 }

@@ -51,8 +51,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QCoro::Task<> _loadPrinterNames();
@@ -65,7 +63,6 @@ private:
     bool _loading = false;
     OverlayItemCardModel _model;
     bool _applied = false;
-    bool _pressed = false;
 
     QVBoxLayout *const _column;
     CardLabel *const _name;
