@@ -185,12 +185,12 @@ void ApiRequestPipeline::handleFailure(const HttpRequest &request, HttpResponseW
                                        const std::optional<QString> &logCopy, const std::exception &error) {
     console(u"Error handling request: "_s + errorText(error));
     console(u"Stack trace: (unavailable)"_s);
-    const int statusCode = response.isAnswered() ? response.statusCode() : 500;
+    const int statusCode = response.isAnswered() ? response.statusCode() : ApiHttp::failureStatus(error, 500);
     log(request, false,
         {.statusCode = statusCode,
          .requestBody = jsonText(logCopy),
          .responseBody = u"Error: "_s + errorText(error)});
-    answerInternalError(response);
+    answerInternalError(response, statusCode);
 }
 
 void ApiRequestPipeline::log(const HttpRequest &request, bool success, const ApiLogDetails &details) {

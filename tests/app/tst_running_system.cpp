@@ -134,11 +134,11 @@ private slots:
         // Nothing of a failed load is handed on.
         QVERIFY(!loadedDisplaySettings(displaySettings));
         QVERIFY(system.apiServer() && system.apiServer()->isRunning());
-        // The server answers: health needs no setting, and with the authentication setting unreadable
-        // every other route refuses (fails closed).
+        // The server answers: health needs no setting and reports the unusable database, and with the
+        // authentication setting unreadable every other route refuses (fails closed) as unavailable.
         const quint16 port = system.apiServer()->listeningPort();
-        QCOMPARE(RunningSystemFixture::send(port, "GET", "/api/health").statusCode, 200);
-        QCOMPARE(RunningSystemFixture::send(port, "GET", "/api/orders").statusCode, 500);
+        QCOMPARE(RunningSystemFixture::send(port, "GET", "/api/health").statusCode, 503);
+        QCOMPARE(RunningSystemFixture::send(port, "GET", "/api/orders").statusCode, 503);
         QVERIFY(system.arbAutoSyncService() && system.arbAutoSyncService()->isRunning());
         // Its address is a settings-table key too: the guarded step writes its lines and start-up ends.
         QVERIFY(console.contains(u"MainScreen: ERROR initializing update service: "_s));
