@@ -102,6 +102,7 @@ QWidget *MainScreen::_buildAppBar() {
 
     _settingsButton->setObjectName(u"settings_button"_s);
     _settingsButton->setToolTip(u"הגדרות"_s);
+    _settingsButton->setAccessibleName(_settingsButton->toolTip());
     _settingsButton->setText(Icons::settings.text());
     _settingsButton->setFont(Icons::font(actionIconPixels));
     _settingsButton->setAutoRaise(true);

@@ -35,6 +35,7 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     setObjectName(u"settings_screen"_s);
     _back->setObjectName(u"settings_back"_s);
     _back->setToolTip(u"חזרה"_s);
+    _back->setAccessibleName(_back->toolTip());
     _back->setAutoRaise(true);
     _back->setFixedSize(backSize, backSize);
     _pointBackArrow();

@@ -1,11 +1,13 @@
 #include "support/test_main.h"
 #include "widgets/app_fonts.h"
+#include "widgets/kit/card_icon_button.h"
 #include "widgets/kit/elided_label.h"
 #include "widgets/kit/flow_layout.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/rich_run_text.h"
 #include "widgets/toast_host.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QRawFont>
 #include <QSet>
@@ -30,6 +32,8 @@ private slots:
     void flowLayoutWrapsAndMirrors_data();
     void flowLayoutWrapsAndMirrors();
     void everyNamedIconHasAGlyph();
+    void paintedTextsAndIconsHaveTheirWordsAsName_data();
+    void paintedTextsAndIconsHaveTheirWordsAsName();
 };
 
 void TestSharedWidgets::initTestCase() {
@@ -155,6 +159,43 @@ void TestSharedWidgets::everyNamedIconHasAGlyph() {
         names.insert(icon.name);
     }
     QCOMPARE(names.size(), Icons::all().size());
+}
+
+void TestSharedWidgets::paintedTextsAndIconsHaveTheirWordsAsName_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::addRow("elided label, Hebrew") << u"elided"_s << u"המבורגר עם צ'יפס ושתייה"_s;
+    QTest::addRow("elided label, mixed") << u"elided"_s << u"Falafel plate x1 · 7"_s;
+    QTest::addRow("rich text") << u"rich"_s << u"בלי בצל, extra sauce"_s;
+    QTest::addRow("icon button, tooltip words") << u"icon"_s << u"הדפס"_s;
+}
+
+// Screen readers and UI automation read the accessible name: a text painted by hand shows none of
+// itself otherwise, and an icon button would be named by its glyph.
+void TestSharedWidgets::paintedTextsAndIconsHaveTheirWordsAsName() {
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    QWidget window;
+    QWidget *shown = nullptr;
+    if (kind == u"elided"_s) {
+        auto *label = new ElidedLabel(&window);
+        label->setText(words);
+        shown = label;
+    } else if (kind == u"rich"_s) {
+        auto *text = new RichRunText(&window);
+        text->setRuns({{.text = words.left(6)}, {.text = words.mid(6), .weight = 700}});
+        shown = text;
+    } else {
+        auto *button = new CardIconButton(&window);
+        button->setGlyph(Icons::print);
+        button->setToolTip(words);
+        shown = button;
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(shown);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), words);
 }
 
 KORDAL_TEST_MAIN(TestSharedWidgets)

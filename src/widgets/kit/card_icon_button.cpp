@@ -46,6 +46,12 @@ QSize CardIconButton::sizeHint() const {
     return QSize(side, side);
 }
 
+bool CardIconButton::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
 void CardIconButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,7 @@
 
 // A flat button that is one icon glyph in one colour, for the ticket card's small actions. It paints
 // the glyph itself, so its colour holds under any style sheet, and reacts to a click or a touch tap.
+// Its accessible name is its tooltip's words.
 class CardIconButton : public QAbstractButton {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -13,6 +13,8 @@ void ElidedLabel::setText(const QString &text) {
     if (text == _text)
         return;
     _text = text;
+    // Painted, not a label: screen readers get the whole text from the name.
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 // Plain text wrapped over at most N lines, the last one cut with an ellipsis when the text is longer.
+// Its accessible name is the whole text.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 

@@ -23,6 +23,8 @@ void RichRunText::setRuns(const QList<TextRun> &runs) {
         return;
     _runs = runs;
     _rebuild();
+    // Painted, not a label: screen readers get the whole text from the name.
+    setAccessibleName(plainText());
 }
 
 void RichRunText::setPixelSize(double pixelSize) {

@@ -19,7 +19,8 @@ struct TextRun {
 
 // Text made of styled runs (colour, weight, italics, strike-through), set through character formats and
 // never through markup, so outside text always shows as written. It wraps to its width (height for
-// width) and lays mixed Hebrew, Arabic and Latin text out in the widget's direction.
+// width) and lays mixed Hebrew, Arabic and Latin text out in the widget's direction. Its accessible
+// name is the plain text.
 class RichRunText : public QWidget {
     Q_OBJECT
 
