@@ -415,14 +415,12 @@ int main(int argc, char *argv[]) {
         std::make_shared<OrderRepository>(dbService, dbQueue, std::make_shared<FixedRoutingLookup>());
     const auto items = std::make_shared<ItemRepository>(dbService, dbQueue);
     QCoro::waitFor(dbService->resetDatabase());
-    const auto controller = std::make_shared<MainController>(
-        dbService, [] {}, orders);
+    const auto controller = std::make_shared<MainController>(dbService, orders);
 
     ApiServerReaders readers;
     readers.publicOrderStatusEnabledReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
-    ApiServer server(
-        orders, items, dbService, dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(), readers,
-        {QHostAddress(QHostAddress::LocalHost), 0});
+    ApiServer server(orders, items, dbService, dbQueue, std::make_shared<ApiLogService>(), readers,
+                     {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
     QCoro::waitFor(saveActiveOrders(orders));
 
