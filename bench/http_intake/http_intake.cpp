@@ -258,9 +258,8 @@ int main(int argc, char *argv[]) {
     const quint16 barePort = bare.listen(QHostAddress::LocalHost, 0);
     Figures parseAndAnswer = postOrders(barePort, "/api/orders", comparisonDuration);
 
-    ApiServer server(
-        orders, items, dbService, dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(), {},
-        {QHostAddress(QHostAddress::LocalHost), 0});
+    ApiServer server(orders, items, dbService, dbQueue, std::make_shared<ApiLogService>(), {},
+                     {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
     Figures intake;
     double longestStallMs = 0;

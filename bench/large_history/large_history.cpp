@@ -411,14 +411,12 @@ int main(int argc, char *argv[]) {
     const OrderStorage storage;
     const std::shared_ptr<DatabaseService> &dbService = storage.dbService;
     const std::shared_ptr<OrderRepository> &orders = storage.orders;
-    const auto controller = std::make_shared<MainController>(
-        dbService, [] {}, orders);
+    const auto controller = std::make_shared<MainController>(dbService, orders);
 
     ApiServerReaders readers;
     readers.publicOrderStatusEnabledReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
-    ApiServer server(
-        orders, storage.items, dbService, storage.dbQueue, [] {}, [] {}, std::make_shared<ApiLogService>(),
-        readers, {QHostAddress(QHostAddress::LocalHost), 0});
+    ApiServer server(orders, storage.items, dbService, storage.dbQueue, std::make_shared<ApiLogService>(), readers,
+                     {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
     QCoro::waitFor(saveActiveOrders(orders));
 

@@ -2,13 +2,14 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class AiTranslationService;
+class ApiServer;
 class DisplaySettingsService;
 class ItemDatabaseService;
 class ItemRepository;
@@ -19,7 +20,7 @@ class PrinterDatabaseService;
 class ScreenSettingsService;
 class SqliteApiService;
 
-// What a handler of the local API is given with one request: the server's services and callbacks, the
+// What a handler of the local API is given with one request: the server and its services, the
 // parameters of the route the request matched and the body the server read. Made anew for every request. The
 // services are shared, not borrowed, so work a handler starts without waiting (the ready-message check,
 // new-text detection) may still use them after the server has gone.
@@ -39,9 +40,9 @@ struct ApiContext {
     std::shared_ptr<SqliteApiService> sqliteApiService{};
     // None until the server is given one.
     std::shared_ptr<AiTranslationService> aiTranslationService{};
-    // Run, without waiting, after an order was created and after an item's ready state changed.
-    std::function<void()> onOrderCreated{};
-    std::function<void()> onItemUpdated{};
+    // The server the request came in through, which announces the changes a handler made
+    // (ApiServer::orderCreated, ApiServer::itemUpdated); none once it has gone.
+    QPointer<ApiServer> server{};
     // Each parameter of the matched route by name, with the path's segment at its place as sent (neither
     // decoded nor trimmed).
     QMap<QString, QString> routeParams{};

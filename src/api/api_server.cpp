@@ -36,7 +36,7 @@ QString urlOf(const QString &host) {
     return u"http://"_s + host + u':' + portText + u"/api/orders"_s;
 }
 
-// The display's repositories and callbacks with the server's own services added. The settings services
+// The display's repositories and the server with the server's own services added. The settings services
 // are never attached: they read what the settings screen saves through the preference store. The
 // database administration runs over the display's database service and queue, so its statements queue
 // behind the display's own.
@@ -57,7 +57,6 @@ ApiContext withServerServices(ApiContext context, std::shared_ptr<DatabaseServic
 ApiServer::ApiServer(std::shared_ptr<OrderRepository> orderRepository,
                      std::shared_ptr<ItemRepository> itemRepository,
                      std::shared_ptr<DatabaseService> dbService, std::shared_ptr<DatabaseQueue> dbQueue,
-                     std::function<void()> onOrderCreated, std::function<void()> onItemUpdated,
                      std::shared_ptr<ApiLogService> apiLogService, ApiServerReaders readers,
                      ApiServerBinding binding, QObject *parent)
     : QObject(parent)
@@ -65,8 +64,7 @@ ApiServer::ApiServer(std::shared_ptr<OrderRepository> orderRepository,
                                                          {
                                                              .orderRepository = std::move(orderRepository),
                                                              .itemRepository = std::move(itemRepository),
-                                                             .onOrderCreated = std::move(onOrderCreated),
-                                                             .onItemUpdated = std::move(onItemUpdated),
+                                                             .server = this,
                                                          },
                                                          std::move(dbService), std::move(dbQueue)),
                                                      std::move(apiLogService), std::move(readers)))

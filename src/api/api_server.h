@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,8 +40,7 @@ public:
     // are the kitchen display's, shared with it.
     ApiServer(std::shared_ptr<OrderRepository> orderRepository,
               std::shared_ptr<ItemRepository> itemRepository, std::shared_ptr<DatabaseService> dbService,
-              std::shared_ptr<DatabaseQueue> dbQueue, std::function<void()> onOrderCreated,
-              std::function<void()> onItemUpdated, std::shared_ptr<ApiLogService> apiLogService,
+              std::shared_ptr<DatabaseQueue> dbQueue, std::shared_ptr<ApiLogService> apiLogService,
               ApiServerReaders readers, ApiServerBinding binding = {}, QObject *parent = nullptr);
     ~ApiServer() override;
 
@@ -74,6 +72,10 @@ public:
     const std::optional<QString> &announcedAddress() const { return _announcedAddress; }
 
 signals:
+    // A request created an order, or changed an item's ready state; emitted after the store, before
+    // the answer is sent.
+    void orderCreated();
+    void itemUpdated();
     void runningChanged(bool running);
     void serverAddressChanged(const std::optional<QString> &address);
 

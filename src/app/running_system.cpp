@@ -200,30 +200,23 @@ QCoro::Task<> RunningSystem::_createStorage() {
 
 // Announced before its first load, so the screen shows its progress indicator meanwhile.
 QCoro::Task<> RunningSystem::_startController() {
-    _mainController = std::make_unique<MainController>(
-        _dbService,
-        [self = QPointer<RunningSystem>(this)] {
-            if (self)
-                self->_notifyOrdersChanged();
-        },
-        _orderRepository);
+    const QPointer<RunningSystem> self(this);
+    _mainController = std::make_unique<MainController>(_dbService, _orderRepository);
+    connect(_mainController.get(), &MainController::ordersSaved, this, &RunningSystem::_notifyOrdersChanged);
     emit mainControllerStarted();
+    // A receiver of the announcement may end the system.
+    if (!self)
+        co_return;
     co_await _mainController->init();
 }
 
 QCoro::Task<> RunningSystem::_startApiServer() {
-    const QPointer<RunningSystem> self(this);
-    _apiServer = std::make_shared<ApiServer>(
-        _orderRepository, _itemRepository, _dbService, _dbQueue,
-        [self] {
-            if (self)
-                self->_onOrderCreated();
-        },
-        [self] {
-            if (self)
-                detach(self->_onItemUpdated(), u"MainScreen: ERROR reloading after item update: "_s);
-        },
-        std::make_shared<ApiLogService>(), _settingsReaders(), _apiServerBinding);
+    _apiServer =
+        std::make_shared<ApiServer>(_orderRepository, _itemRepository, _dbService, _dbQueue,
+                                    std::make_shared<ApiLogService>(), _settingsReaders(), _apiServerBinding);
+    connect(_apiServer.get(), &ApiServer::orderCreated, this, &RunningSystem::_onOrderCreated);
+    connect(_apiServer.get(), &ApiServer::itemUpdated, this,
+            [this] { detach(_onItemUpdated(), u"MainScreen: ERROR reloading after item update: "_s); });
     try {
         _apiServer->initializeAiTranslationService(std::make_shared<ItemDatabaseService>(), _dbService);
         console(u"MainScreen: AI Translation Service initialized for API routes"_s);

@@ -66,12 +66,10 @@ Order mergedOrder(const Order &incoming, const Order &stored) {
 } // namespace
 
 MainController::MainController(std::shared_ptr<DatabaseService> dbService,
-                               OrdersChangedCallback onOrdersChanged,
                                std::shared_ptr<OrderRepository> orderRepository,
                                std::shared_ptr<OrderNotificationService> notificationService, QObject *parent)
     : QObject(parent)
     , _dbService(std::move(dbService))
-    , _onOrdersChanged(std::move(onOrdersChanged))
     , _orderRepository(std::move(orderRepository))
     , _notificationService(notificationService
                                ? std::move(notificationService)
@@ -220,6 +218,5 @@ void MainController::_notifyListeners() {
 }
 
 void MainController::_notifyOrdersChanged() {
-    if (_onOrdersChanged)
-        _onOrdersChanged();
+    emit ordersSaved();
 }

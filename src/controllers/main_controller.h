@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class DatabaseService;
@@ -33,11 +32,8 @@ class MainController : public QObject {
     Q_OBJECT
 
 public:
-    // Called after each change made here; the main screen's tells the HTTP server that orders changed.
-    using OrdersChangedCallback = std::function<void()>;
-
     // Without a notification service the controller makes its own on the same repository.
-    MainController(std::shared_ptr<DatabaseService> dbService, OrdersChangedCallback onOrdersChanged,
+    MainController(std::shared_ptr<DatabaseService> dbService,
                    std::shared_ptr<OrderRepository> orderRepository,
                    std::shared_ptr<OrderNotificationService> notificationService = nullptr,
                    QObject *parent = nullptr);
@@ -57,18 +53,18 @@ public:
     bool isLoading() const { return _isLoading; }
 
     // Saves a ticket edited on the display, sends the final "ready" message when it is due, reloads and
-    // calls the orders-changed callback. Failures reach the caller; one after the save leaves the order
-    // saved, without the reload and the callback.
+    // emits ordersSaved(). Failures reach the caller; one after the save leaves the order saved,
+    // without the reload and the signal.
     QCoro::Task<> saveRukOrderAndHandleReadyNotification(RukOrder rukOrder, bool preserveExistingCreatedAt);
     // As above, without the message step.
     QCoro::Task<> saveRukOrder(RukOrder rukOrder, bool preserveExistingCreatedAt);
-    // Saves the order with the current time as its update time, reloads and calls the callback.
+    // Saves the order with the current time as its update time, reloads and emits ordersSaved().
     QCoro::Task<> updateOrder(Order order, bool preserveExistingCreatedAt);
 
     // Closes a ticket: it is stored delivered and leaves the display at the reload.
     QCoro::Task<> markRukOrderAsDelivered(RukOrder rukOrder);
-    // Stores the order delivered and completed now, with its own creation time; reloads, calls the
-    // callback.
+    // Stores the order delivered and completed now, with its own creation time; reloads, emits
+    // ordersSaved().
     QCoro::Task<> markOrderAsDelivered(Order order);
 
     // True when the customer was sent the message for that ready item. Reloads after asking the
@@ -88,6 +84,8 @@ public:
 signals:
     // The held orders or isLoading changed.
     void changed();
+    // A change made here was saved and the orders reloaded (the running system tells the HTTP server).
+    void ordersSaved();
 
 private:
     // The order with the stored order's customer-message state; unchanged when none is stored.
@@ -97,7 +95,6 @@ private:
     void _notifyOrdersChanged();
 
     const std::shared_ptr<DatabaseService> _dbService;
-    const OrdersChangedCallback _onOrdersChanged;
     const std::shared_ptr<OrderRepository> _orderRepository;
     // Shared with running sends, which may outlive the controller.
     const std::shared_ptr<OrderNotificationService> _notificationService;

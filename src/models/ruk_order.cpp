@@ -192,6 +192,15 @@ QList<RukItem> RukOrder::preparationItems() const {
     return preparation;
 }
 
+OrderPrimaryActionState RukOrder::primaryActionState(bool allowCloseOrderWithoutReadyItems) const {
+    const QList<RukItem> preparation = preparationItems();
+    const bool allReady =
+        !preparation.isEmpty() &&
+        std::all_of(preparation.begin(), preparation.end(), [](const RukItem &item) { return item.isReady; });
+    const bool shown = allowCloseOrderWithoutReadyItems || allReady;
+    return {.kind = OrderPrimaryActionKind::finalFlow, .visible = shown, .enabled = shown};
+}
+
 QDebug operator<<(QDebug debug, const RukOrder &order) {
     return debugRecord(debug, "RukOrder", order.toJson());
 }

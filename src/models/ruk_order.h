@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_primary_action_state.h"
 #include "ruk_item.h"
 #include "utils/date_time.h"
 #include "utils/json_helpers.h"
@@ -74,6 +75,9 @@ struct RukOrder {
     std::optional<QString> phoneNumber() const;
     // The lines whose total price is zero or more, in order (discounts and the like are left out).
     QList<RukItem> preparationItems() const;
+    // The ticket's Delivered button: shown and enabled when closing without ready items is allowed,
+    // or when the order has preparation items and all of them are ready; hidden otherwise.
+    OrderPrimaryActionState primaryActionState(bool allowCloseOrderWithoutReadyItems) const;
 };
 
 QDebug operator<<(QDebug debug, const RukOrder &order);

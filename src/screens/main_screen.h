@@ -18,11 +18,9 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class FocusedOrderOverlay;
 class HeaderWidget;
@@ -161,13 +159,6 @@ private:
 
     friend struct MainScreenTestAccess;
 
-    // What the primary-action rule reads of a ticket.
-    struct PrimaryActionKey {
-        bool allowCloseWithoutReadyItems = false;
-        std::vector<std::pair<bool, quint64>> lines{};
-        auto operator<=>(const PrimaryActionKey &) const = default;
-    };
-
     MainScreenSource &_source;
     const MainScreenCallbacks _callbacks;
     QLocale _currentLocale{QLocale::Hebrew, QLocale::Israel};
@@ -179,7 +170,6 @@ private:
     QString _rssFeedUrl;
     bool _showRssFeed = false;
     std::optional<RukOrder> _focusedOrder;
-    mutable std::map<PrimaryActionKey, OrderPrimaryActionState> _primaryActions;
     MainScreenBody::State _bodyState = MainScreenBody::State::noController;
 
     HeaderWidget *const _header;

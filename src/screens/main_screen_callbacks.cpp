@@ -11,15 +11,12 @@
 #include "utils/kordal_error.h"
 #include "widgets/card/ruk_card.h"
 
-#include <bit>
-
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr std::chrono::milliseconds customerMessageDuration = 2s;
-constexpr size_t maxKeptPrimaryActions = 256;
 
 } // namespace
 
@@ -97,31 +94,12 @@ QCoro::Task<> MainScreen::_handleReadyItemCustomerNotification(RukOrder order, q
                                              customerMessageDuration);
 }
 
-// Asked at every redraw of every card, and the conversion to the stored form is by far the dearest part
-// of a rebuild, so answers are kept by what the rule reads: the setting and each line's ready flag and
-// total (by its bits, so a NaN total is a key like any other). A failure gives the default state (no button)
-// instead of leaving the view.
+// Asked at every redraw of every card: the rule reads the display form itself, with no round trip
+// through the stored form. No button before the controller is there.
 OrderPrimaryActionState MainScreen::_resolvePrimaryAction(const RukOrder &order) const {
-    MainController *const controller = _source.mainController();
-    if (!controller)
+    if (!_source.mainController())
         return {};
-    PrimaryActionKey key{.allowCloseWithoutReadyItems = _displaySettings.allowCloseOrderWithoutReadyItems};
-    key.lines.reserve(order.items.size());
-    for (const RukItem &item : order.items)
-        key.lines.emplace_back(item.isReady, std::bit_cast<quint64>(item.totalPrice()));
-    if (const auto known = _primaryActions.find(key); known != _primaryActions.end())
-        return known->second;
-    try {
-        const OrderPrimaryActionState state = controller->getPrimaryActionState(
-            OrderAdapter::fromRukOrder(order), key.allowCloseWithoutReadyItems);
-        if (_primaryActions.size() >= maxKeptPrimaryActions)
-            _primaryActions.clear();
-        _primaryActions.emplace(std::move(key), state);
-        return state;
-    } catch (const std::exception &error) {
-        console(u"MainScreen: ERROR resolving the primary action: "_s + errorText(error));
-        return {};
-    }
+    return order.primaryActionState(_displaySettings.allowCloseOrderWithoutReadyItems);
 }
 
 void MainScreen::_showEnlarged(const RukOrder &order) {

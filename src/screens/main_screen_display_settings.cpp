@@ -2,62 +2,73 @@
 
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
+#include "settings/setting_fields.h"
 #include "utils/await_all.h"
 
 #include <vector>
 
 namespace {
 
-using Reads = std::vector<QCoro::Task<>>;
+using Fields = SettingFields<MainScreenDisplaySettings>;
+using M = MainScreenDisplaySettings;
 
-// Awaits one read that is already running and keeps its value.
-template<typename T> QCoro::Task<> readInto(QCoro::Task<T> read, T &target) {
-    target = co_await std::move(read);
+// The fields read through the display settings, in the order they are read.
+const Fields &displayFields() {
+    const DisplaySettingKeys &keys = DisplaySettingKeys::instance();
+    static const Fields fields{
+        settingField(keys.columns, &M::gridColumns),
+        settingField(keys.showIngredients, &M::showIngredients),
+        settingField(keys.rowHeight, &M::rowHeight),
+        settingField(keys.showTerminal, &M::showTerminal),
+        settingField(keys.showOrderTime, &M::showOrderTime),
+        settingField(keys.showBranch, &M::showBranch),
+        settingField(keys.showCashier, &M::showCashier),
+        settingField(keys.showCustomer, &M::showCustomer),
+        settingField(keys.showOrderId, &M::showOrderId),
+        settingField(keys.showAmount, &M::showAmount),
+        settingField(keys.showItemNumber, &M::showItemNumber),
+        settingField(keys.showIgulAgorot, &M::showIgulAgorot),
+        settingField(keys.showActiveTime, &M::showActiveTime),
+        settingField(keys.statusMode, &M::statusMode),
+        settingField(keys.rukFontSize, &M::rukFontSize),
+        settingField(keys.flexibleRukSize, &M::flexibleRukSize),
+        settingField(keys.alwaysShowFullRuk, &M::alwaysShowFullRuk),
+        settingField(keys.showCommentsAsList, &M::showCommentsAsList),
+        settingField(keys.hideNegativePriceItems, &M::hideNegativePriceItems),
+        settingField(keys.hiddenItemNames, &M::hiddenItemNames),
+        settingField(keys.redWords, &M::redWords),
+        settingField(keys.greenWords, &M::greenWords),
+        settingField(keys.blueWords, &M::blueWords),
+        settingField(keys.orangeWords, &M::orangeWords),
+        settingField(keys.maxDeliveryWaitMinutes, &M::maxDeliveryWaitMinutes),
+        settingField(keys.allowCloseOrderWithoutReadyItems, &M::allowCloseOrderWithoutReadyItems),
+    };
+    return fields;
 }
 
-void startDisplayReads(const DisplaySettingsService &display, MainScreenDisplaySettings &into, Reads &reads) {
-    reads.push_back(readInto(display.getColumns(), into.gridColumns));
-    reads.push_back(readInto(display.getShowIngredients(), into.showIngredients));
-    reads.push_back(readInto(display.getRowHeight(), into.rowHeight));
-    reads.push_back(readInto(display.getShowTerminal(), into.showTerminal));
-    reads.push_back(readInto(display.getShowOrderTime(), into.showOrderTime));
-    reads.push_back(readInto(display.getShowBranch(), into.showBranch));
-    reads.push_back(readInto(display.getShowCashier(), into.showCashier));
-    reads.push_back(readInto(display.getShowCustomer(), into.showCustomer));
-    reads.push_back(readInto(display.getShowOrderId(), into.showOrderId));
-    reads.push_back(readInto(display.getShowAmount(), into.showAmount));
-    reads.push_back(readInto(display.getShowItemNumber(), into.showItemNumber));
-    reads.push_back(readInto(display.getShowIgulAgorot(), into.showIgulAgorot));
-    reads.push_back(readInto(display.getShowActiveTime(), into.showActiveTime));
-    reads.push_back(readInto(display.getStatusMode(), into.statusMode));
-    reads.push_back(readInto(display.getRukFontSize(), into.rukFontSize));
-    reads.push_back(readInto(display.getFlexibleRukSize(), into.flexibleRukSize));
-    reads.push_back(readInto(display.getAlwaysShowFullRuk(), into.alwaysShowFullRuk));
-    reads.push_back(readInto(display.getShowCommentsAsList(), into.showCommentsAsList));
-    reads.push_back(readInto(display.getHideNegativePriceItems(), into.hideNegativePriceItems));
-    reads.push_back(readInto(display.getHiddenItemNames(), into.hiddenItemNames));
-    reads.push_back(readInto(display.getRedWords(), into.redWords));
-    reads.push_back(readInto(display.getGreenWords(), into.greenWords));
-    reads.push_back(readInto(display.getBlueWords(), into.blueWords));
-    reads.push_back(readInto(display.getOrangeWords(), into.orangeWords));
-    reads.push_back(readInto(display.getMaxDeliveryWaitMinutes(), into.maxDeliveryWaitMinutes));
-    reads.push_back(
-        readInto(display.getAllowCloseOrderWithoutReadyItems(), into.allowCloseOrderWithoutReadyItems));
-}
-
-void startScreenReads(const ScreenSettingsService &screen, MainScreenDisplaySettings &into, Reads &reads) {
-    reads.push_back(readInto(screen.getPromoteUpdatedOrdersToTop(), into.promoteUpdatedOrdersToTop));
-    reads.push_back(readInto(screen.getCustomerOrderUpdatesEnabled(), into.customerOrderUpdatesEnabled));
-    reads.push_back(readInto(screen.getLabelPrinterEnabled(), into.labelPrinterEnabled));
-    reads.push_back(readInto(screen.getLabelPrinterIp(), into.labelPrinterIp));
-    reads.push_back(readInto(screen.getLabelPrinterPort(), into.labelPrinterPort));
-    reads.push_back(readInto(screen.getLabelPrinterCopies(), into.labelPrinterCopies));
-    reads.push_back(readInto(screen.getLabelPrinterCodepage(), into.labelPrinterCodepage));
-    reads.push_back(readInto(screen.getLabelPrinterProfile(), into.labelPrinterProfile));
-    reads.push_back(readInto(screen.getPrintSingleRukOnItemTap(), into.printSingleRukOnItemTap));
+// The fields read through the screen settings, but the order-update flag, which follows a rule.
+const Fields &screenFields() {
+    const ScreenSettingKeys &keys = ScreenSettingKeys::instance();
+    static const Fields fields{
+        settingField(keys.promoteUpdatedOrdersToTop, &M::promoteUpdatedOrdersToTop),
+        settingField(keys.labelPrinterEnabled, &M::labelPrinterEnabled),
+        settingField(keys.labelPrinterIp, &M::labelPrinterIp),
+        settingField(keys.labelPrinterPort, &M::labelPrinterPort),
+        settingField(keys.labelPrinterCopies, &M::labelPrinterCopies),
+        settingField(keys.labelPrinterCodepage, &M::labelPrinterCodepage),
+        settingField(keys.labelPrinterProfile, &M::labelPrinterProfile),
+        settingField(keys.printSingleRukOnItemTap, &M::printSingleRukOnItemTap),
+    };
+    return fields;
 }
 
 } // namespace
+
+MainScreenDisplaySettings::MainScreenDisplaySettings() {
+    applyDefaults(*this, displayFields());
+    applyDefaults(*this, screenFields());
+    customerOrderUpdatesEnabled = customerOrderUpdatesByDefault();
+}
 
 PrinterConfig MainScreenDisplaySettings::printerConfig() const {
     return {
@@ -101,12 +112,15 @@ RukCardSettings MainScreenDisplaySettings::cardSettings() const {
 QCoro::Task<MainScreenDisplaySettings>
 MainScreenDisplaySettings::load(std::shared_ptr<const DisplaySettingsService> display,
                                 std::shared_ptr<const ScreenSettingsService> screen) {
+    std::vector<QCoro::Task<SettingValue>> reads;
+    startReads(*display, displayFields(), reads);
+    startReads(*screen, screenFields(), reads);
+    reads.push_back(settingValueOf(screen->getCustomerOrderUpdatesEnabled()));
+    const QList<SettingValue> values = co_await awaitAll(reads);
     MainScreenDisplaySettings loaded;
-    Reads reads;
-    startDisplayReads(*display, loaded, reads);
-    startScreenReads(*screen, loaded, reads);
-    // Every read writes into `loaded`, so each must end before this frame does, failed or not.
-    co_await awaitAll(reads);
+    const qsizetype screenFirst = applyValues(loaded, displayFields(), values, 0);
+    const qsizetype flag = applyValues(loaded, screenFields(), values, screenFirst);
+    loaded.customerOrderUpdatesEnabled = std::get<bool>(values.at(flag));
     co_return loaded;
 }
 

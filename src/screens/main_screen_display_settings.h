@@ -14,43 +14,46 @@ class DisplaySettingsService;
 class ScreenSettingsService;
 
 // The 35 settings that drive the ticket grid and the cards, as the main screen last loaded them. Until
-// the first load each holds its key's built-in default.
+// the first load each holds its key's default (the keys give them; the fields say which key each holds).
 struct MainScreenDisplaySettings {
-    int gridColumns = 2;
-    bool showIngredients = true;
-    double rowHeight = 200.0;
-    bool showTerminal = false;
-    bool showOrderTime = false;
-    bool showBranch = false;
-    bool showCashier = false;
-    bool showCustomer = false;
-    bool showOrderId = true;
-    bool showAmount = true;
-    bool showItemNumber = false;
-    bool showIgulAgorot = true;
-    bool showActiveTime = true;
-    QString statusMode = QStringLiteral("timer");
-    double rukFontSize = 14.0;
-    bool flexibleRukSize = false;
-    bool alwaysShowFullRuk = false;
-    bool showCommentsAsList = false;
-    bool hideNegativePriceItems = false;
+    // Every field at its key's default.
+    MainScreenDisplaySettings();
+
+    int gridColumns{};
+    bool showIngredients{};
+    double rowHeight{};
+    bool showTerminal{};
+    bool showOrderTime{};
+    bool showBranch{};
+    bool showCashier{};
+    bool showCustomer{};
+    bool showOrderId{};
+    bool showAmount{};
+    bool showItemNumber{};
+    bool showIgulAgorot{};
+    bool showActiveTime{};
+    QString statusMode;
+    double rukFontSize{};
+    bool flexibleRukSize{};
+    bool alwaysShowFullRuk{};
+    bool showCommentsAsList{};
+    bool hideNegativePriceItems{};
     QStringList hiddenItemNames;
     QStringList redWords;
     QStringList greenWords;
     QStringList blueWords;
     QStringList orangeWords;
-    int maxDeliveryWaitMinutes = 10;
-    bool allowCloseOrderWithoutReadyItems = false;
-    bool promoteUpdatedOrdersToTop = true;
-    bool customerOrderUpdatesEnabled = false;
-    bool labelPrinterEnabled = false;
+    int maxDeliveryWaitMinutes{};
+    bool allowCloseOrderWithoutReadyItems{};
+    bool promoteUpdatedOrdersToTop{};
+    bool customerOrderUpdatesEnabled{};
+    bool labelPrinterEnabled{};
     QString labelPrinterIp;
-    int labelPrinterPort = 9100;
-    int labelPrinterCopies = 1;
-    int labelPrinterCodepage = 13;
-    QString labelPrinterProfile = QStringLiteral("sewoo");
-    bool printSingleRukOnItemTap = false;
+    int labelPrinterPort{};
+    int labelPrinterCopies{};
+    int labelPrinterCodepage{};
+    QString labelPrinterProfile;
+    bool printSingleRukOnItemTap{};
 
     // The label printer's configuration from the six label-printer settings.
     PrinterConfig printerConfig() const;

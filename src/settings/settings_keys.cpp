@@ -24,6 +24,15 @@ const QList<SettingKey> &displaySettingKeys() {
     return DisplaySettingKeys::instance().keys();
 }
 
+bool customerOrderUpdatesFor(const QString &notificationMode) {
+    return notificationMode == u"in_progress"_s;
+}
+
+bool customerOrderUpdatesByDefault() {
+    return customerOrderUpdatesFor(
+        ScreenSettingKeys::instance().defaultCustomerNotificationMode.defaultValue);
+}
+
 const SettingKey &settingKey(const QList<SettingKey> &keys, const QString &name) {
     const auto found =
         std::find_if(keys.cbegin(), keys.cend(), [&name](const SettingKey &key) { return key.name == name; });

@@ -37,6 +37,7 @@ template<typename T> SettingType settingTypeOf() {
 }
 
 template<typename T> struct Setting;
+template<typename T> struct OptionalSetting;
 
 // The keys of one settings service, each once, in the order its Setting members are declared (the
 // settings screen's order): each key adds itself as it is made. Made once per program and never copied.
@@ -56,13 +57,16 @@ protected:
 
 private:
     template<typename T> friend struct Setting;
+    template<typename T> friend struct OptionalSetting;
 
     QList<SettingKey> _keys;
 };
 
-// One key holding a T: its name, default and store, given once where the key is declared.
+// One key holding a T with a default: its name, default and store, given once where the key is declared.
 template<typename T> struct Setting {
-    Setting(SettingKeyTable &table, QString name, std::optional<T> defaultValue, SettingStore store)
+    using Value = T;
+
+    Setting(SettingKeyTable &table, QString name, T defaultValue, SettingStore store)
         : name(std::move(name))
         , defaultValue(std::move(defaultValue))
         , store(store) {
@@ -71,14 +75,27 @@ template<typename T> struct Setting {
 
     // The key as its table lists it.
     SettingKey key() const {
-        std::optional<SettingValue> value;
-        if (defaultValue)
-            value.emplace(std::in_place_type<T>, *defaultValue);
-        return {name, settingTypeOf<T>(), std::move(value), store};
+        return {name, settingTypeOf<T>(), SettingValue(std::in_place_type<T>, defaultValue), store};
     }
 
     QString name;
-    std::optional<T> defaultValue;
+    T defaultValue;
+    SettingStore store;
+};
+
+// One key holding a T without a default: reading it gives none while its store holds no value.
+template<typename T> struct OptionalSetting {
+    using Value = T;
+
+    OptionalSetting(SettingKeyTable &table, QString name, SettingStore store)
+        : name(std::move(name))
+        , store(store) {
+        table._keys.append(key());
+    }
+
+    SettingKey key() const { return {name, settingTypeOf<T>(), std::nullopt, store}; }
+
+    QString name;
     SettingStore store;
 };
 
@@ -125,8 +142,8 @@ public:
         *this, QStringLiteral("default_customer_notification_mode"), QStringLiteral("final_only"),
         preference};
     // Without an entry the flag follows the default notification mode.
-    const Setting<bool> customerOrderUpdatesEnabled{*this, QStringLiteral("customer_order_updates_enabled"),
-                                                    std::nullopt, preference};
+    const OptionalSetting<bool> customerOrderUpdatesEnabled{
+        *this, QStringLiteral("customer_order_updates_enabled"), preference};
     const Setting<QString> smsTestPhone{*this, QStringLiteral("sms_test_phone"), QStringLiteral(""), table};
     const Setting<bool> smsEnabled{*this, QStringLiteral("sms_enabled"), false, preference};
     const Setting<QString> smsApiGatewayUrl{*this, QStringLiteral("sms_api_gateway_url"), QStringLiteral(""),
@@ -144,8 +161,8 @@ public:
                                                     QStringLiteral(""), preference};
     const Setting<QString> activeTrailSmsFromName{*this, QStringLiteral("activetrail_sms_from_name"),
                                                   QStringLiteral(""), preference};
-    const Setting<int> activeTrailSmsProfileId{*this, QStringLiteral("activetrail_sms_profile_id"),
-                                               std::nullopt, preference};
+    const OptionalSetting<int> activeTrailSmsProfileId{*this, QStringLiteral("activetrail_sms_profile_id"),
+                                                       preference};
     const Setting<QString> activeTrailSmsCampaignPrefix{*this,
                                                         QStringLiteral("activetrail_sms_campaign_prefix"),
                                                         QStringLiteral("Order Ready - "), preference};
@@ -253,6 +270,11 @@ private:
 // order.
 const QList<SettingKey> &screenSettingKeys();
 const QList<SettingKey> &displaySettingKeys();
+
+// Whether customers get order updates while "customer_order_updates_enabled" has no entry: exactly
+// when the notification mode is "in_progress"; ByDefault under the mode's default.
+bool customerOrderUpdatesFor(const QString &notificationMode);
+bool customerOrderUpdatesByDefault();
 
 // The key of that name in the list. Throws KordalError for a name the list does not hold.
 const SettingKey &settingKey(const QList<SettingKey> &keys, const QString &name);

@@ -18,8 +18,9 @@ struct SettingChange {
     QString name;
     SettingValue value;
 
-    template<typename T> static SettingChange of(const Setting<T> &setting, std::type_identity_t<T> value) {
-        return {setting.name, SettingValue(std::in_place_type<T>, std::move(value))};
+    // The change of a Setting or OptionalSetting.
+    template<typename Key> static SettingChange of(const Key &setting, typename Key::Value value) {
+        return {setting.name, SettingValue(std::in_place_type<typename Key::Value>, std::move(value))};
     }
 };
 
@@ -51,11 +52,11 @@ public:
     // The setting's value, or its default. The setting is one of the table's keys, which live as long as
     // the program.
     template<typename T> QCoro::Task<T> get(const Setting<T> &setting) const;
-    // The same for a setting that may have no default: none when its store holds no value.
-    template<typename T> QCoro::Task<std::optional<T>> find(const Setting<T> &setting) const;
-    // Stores the setting's value.
-    template<typename T> QCoro::Task<> set(const Setting<T> &setting, std::type_identity_t<T> value) const {
-        return write(setting.name, SettingValue(std::in_place_type<T>, std::move(value)));
+    // The same for a setting without a default: none when its store holds no value.
+    template<typename T> QCoro::Task<std::optional<T>> find(const OptionalSetting<T> &setting) const;
+    // Stores the value of a Setting or an OptionalSetting.
+    template<typename Key> QCoro::Task<> set(const Key &setting, typename Key::Value value) const {
+        return write(setting.name, SettingValue(std::in_place_type<typename Key::Value>, std::move(value)));
     }
     // Stores several settings as one: the table-capable keys' values in one transaction of the table
     // (while attached), then every value in the preference store in one write of its file. An unknown
@@ -64,8 +65,8 @@ public:
     // and leaves the table as it was. A failed write of the preference file reaches the caller after
     // the table's part is committed, as for one setting.
     QCoro::Task<> setMany(QList<SettingChange> changes) const;
-    // Removes the entry of a preference-only setting.
-    template<typename T> QCoro::Task<> remove(const Setting<T> &setting) const {
+    // Removes the entry of a preference-only setting without a default.
+    template<typename T> QCoro::Task<> remove(const OptionalSetting<T> &setting) const {
         return removeEntry(setting.name);
     }
 
@@ -86,7 +87,7 @@ private:
 };
 
 template<typename T>
-QCoro::Task<std::optional<T>> SettingsStoreSelector::find(const Setting<T> &setting) const {
+QCoro::Task<std::optional<T>> SettingsStoreSelector::find(const OptionalSetting<T> &setting) const {
     const std::optional<SettingValue> value = co_await read(setting.name);
     if (!value)
         co_return std::nullopt;
@@ -94,6 +95,8 @@ QCoro::Task<std::optional<T>> SettingsStoreSelector::find(const Setting<T> &sett
 }
 
 template<typename T> QCoro::Task<T> SettingsStoreSelector::get(const Setting<T> &setting) const {
-    const std::optional<T> value = co_await find(setting);
-    co_return value.value();
+    const std::optional<SettingValue> value = co_await read(setting.name);
+    if (!value)
+        co_return setting.defaultValue;
+    co_return std::get<T>(*value);
 }

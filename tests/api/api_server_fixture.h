@@ -20,14 +20,15 @@
 
 // A real ApiServer on a free loopback port over the orders database of the test's HOME (emptied
 // first) and a preference store (so the application log) of its own, with a client that sends one
-// request per connection. The display's callbacks count their calls.
+// request per connection. The server's announcements are counted.
 class ApiServerFixture {
 public:
     explicit ApiServerFixture(ApiServerReaders readers = {})
-        : server(std::make_unique<ApiServer>(
-              orderRepository, itemRepository, dbService, dbQueue, [this] { ++ordersCreated; },
-              [this] { ++itemsUpdated; }, apiLogService, std::move(readers),
-              ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0})) {
+        : server(std::make_unique<ApiServer>(orderRepository, itemRepository, dbService, dbQueue,
+                                             apiLogService, std::move(readers),
+                                             ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0})) {
+        QObject::connect(server.get(), &ApiServer::orderCreated, [this] { ++ordersCreated; });
+        QObject::connect(server.get(), &ApiServer::itemUpdated, [this] { ++itemsUpdated; });
         awaitOrFail(dbService->resetDatabase());
         awaitOrFail(server->start());
         if (!server->isRunning())

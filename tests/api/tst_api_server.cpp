@@ -22,8 +22,8 @@ Json detailsOf(const LogEntry &entry) {
 }
 
 std::unique_ptr<ApiServer> serverWithoutStorage(ApiServerBinding binding) {
-    return std::make_unique<ApiServer>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       std::make_shared<ApiLogService>(), ApiServerReaders{}, binding);
+    return std::make_unique<ApiServer>(nullptr, nullptr, nullptr, nullptr, std::make_shared<ApiLogService>(),
+                                       ApiServerReaders{}, binding);
 }
 
 } // namespace

@@ -118,7 +118,7 @@ void TestCustomerMessages::init() {
     _activeTrail->setDefaultAnswer(Answer::respond(200, R"({"id":1})"));
     _messenger->setDefaultAnswer(Answer::respond(200, R"({"ack":true})"));
     // Without a notification service of its own, the controller makes the program's.
-    _controller = std::make_unique<MainController>(_fixture->dbService, nullptr, _fixture->orderRepository);
+    _controller = std::make_unique<MainController>(_fixture->dbService, _fixture->orderRepository);
     _console = std::make_unique<ConsoleCapture>();
 }
 

@@ -151,8 +151,8 @@ void TestMainController::cleanup() {
 }
 
 void TestMainController::makeController(std::shared_ptr<OrderNotificationService> notifications) {
-    _controller = std::make_unique<MainController>(
-        _db, [this] { ++_ordersChangedCalls; }, _repository, std::move(notifications));
+    _controller = std::make_unique<MainController>(_db, _repository, std::move(notifications));
+    connect(_controller.get(), &MainController::ordersSaved, this, [this] { ++_ordersChangedCalls; });
     connect(_controller.get(), &MainController::changed, this, [this] {
         const QStringList ids = idsOf(_controller->orders());
         const QString held = ids.isEmpty() ? u"nothing"_s

@@ -131,8 +131,7 @@ public:
         return awaitOrFail([](Source *self) -> QCoro::Task<> {
             co_await self->_displaySettings->initialize(self->_dbService.get());
             co_await self->_screenSettings->initialize(self->_dbService.get());
-            self->_controller = std::make_unique<MainController>(
-                self->_dbService, [] {}, self->_orderRepository);
+            self->_controller = std::make_unique<MainController>(self->_dbService, self->_orderRepository);
             emit self->mainControllerStarted();
             co_await self->_controller->init();
             self->checkHealth(co_await self->_dbService->checkHealth());

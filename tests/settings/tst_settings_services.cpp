@@ -106,9 +106,9 @@ std::optional<T> fromSetting(const SettingValue &value, std::type_identity<std::
 template<typename Value, typename T>
 constexpr bool holds = std::is_same_v<Value, T> || std::is_same_v<Value, std::optional<T>>;
 
-template<typename Service, typename T, typename Value>
-Accessor<Service> accessor(const Setting<T> &key, QCoro::Task<Value> (Service::*get)() const) {
-    static_assert(holds<Value, T>);
+template<typename Service, typename Key, typename Value>
+Accessor<Service> accessor(const Key &key, QCoro::Task<Value> (Service::*get)() const) {
+    static_assert(holds<Value, typename Key::Value>);
     return {key.key(),
             [get](const Service &service) -> QCoro::Task<std::optional<SettingValue>> {
                 co_return asSetting(co_await (service.*get)());
@@ -116,10 +116,10 @@ Accessor<Service> accessor(const Setting<T> &key, QCoro::Task<Value> (Service::*
             {}};
 }
 
-template<typename Service, typename T, typename Value, typename Argument>
-Accessor<Service> accessor(const Setting<T> &key, QCoro::Task<Value> (Service::*get)() const,
+template<typename Service, typename Key, typename Value, typename Argument>
+Accessor<Service> accessor(const Key &key, QCoro::Task<Value> (Service::*get)() const,
                            QCoro::Task<> (Service::*set)(Argument)) {
-    static_assert(holds<Argument, T>);
+    static_assert(holds<Argument, typename Key::Value>);
     Accessor<Service> both = accessor(key, get);
     both.set = [set](Service &service, SettingValue value) -> QCoro::Task<> {
         Argument argument = fromSetting(value, std::type_identity<Argument>());
@@ -127,6 +127,25 @@ Accessor<Service> accessor(const Setting<T> &key, QCoro::Task<Value> (Service::*
     };
     return both;
 }
+
+// A key without a default is read with find, which may give none; get, which always gives a value,
+// does not take it (today's getters of those keys give an optional or follow a rule).
+template<typename Service, typename Key>
+constexpr bool getTakes = requires(const Service &service, const Key &key) {
+    service.get(key);
+};
+template<typename Service, typename Key>
+constexpr bool findTakes = requires(const Service &service, const Key &key) {
+    service.find(key);
+};
+static_assert(getTakes<ScreenSettings, decltype(ScreenSettingKeys::instance().labelPrinterPort)>);
+static_assert(!getTakes<ScreenSettings, decltype(ScreenSettingKeys::instance().activeTrailSmsProfileId)>);
+static_assert(!getTakes<ScreenSettings, decltype(ScreenSettingKeys::instance().customerOrderUpdatesEnabled)>);
+static_assert(findTakes<ScreenSettings, decltype(ScreenSettingKeys::instance().activeTrailSmsProfileId)>);
+static_assert(!findTakes<DisplaySettings, decltype(DisplaySettingKeys::instance().columns)>);
+static_assert(std::is_same_v<decltype(std::declval<const ScreenSettings &>().find(
+                                 ScreenSettingKeys::instance().activeTrailSmsProfileId)),
+                             QCoro::Task<std::optional<int>>>);
 
 template<typename Service> struct Keys;
 
@@ -515,6 +534,7 @@ private slots:
     void plainCredentialInTableIsProtectedAtAttach();
     void undecryptableCredentialReadsEmpty();
     void failedTableWriteLeavesThePreferenceStore();
+    void byKeyAndByNameReachOneKey();
     void severalKeysSaveInOneCommit();
     void severalKeysSaveAllOrNothing_data();
     void severalKeysSaveAllOrNothing();
@@ -743,6 +763,26 @@ void TestSettingsServices::failedTableWriteLeavesThePreferenceStore() {
         CO_COMPARE(failure, u"Exception: the disk is full"_s);
         CO_COMPARE(PreferenceStore::instance().getInt(u"label_printer_port"_s), std::optional<qint64>(9300));
         CO_COMPARE(co_await attached.getLabelPrinterPort(), 9300);
+        co_await database.close();
+    });
+}
+
+void TestSettingsServices::byKeyAndByNameReachOneKey() {
+    const ScreenSettingKeys &screenKeys = ScreenSettingKeys::instance();
+    const DisplaySettingKeys &displayKeys = DisplaySettingKeys::instance();
+    runCoroutine([&]() -> QCoro::Task<> {
+        DatabaseService database;
+        ScreenSettings screen;
+        DisplaySettings display;
+        co_await screen.initialize(&database);
+        CO_COMPARE(co_await display.get(displayKeys.rowHeight), 200.0);
+        co_await display.set(displayKeys.rowHeight, 150.0);
+        CO_COMPARE(co_await display.getRowHeight(), 150.0);
+        co_await screen.setLabelPrinterPort(9300);
+        CO_COMPARE(co_await screen.get(screenKeys.labelPrinterPort), 9300);
+        CO_COMPARE(co_await screen.find(screenKeys.activeTrailSmsProfileId), std::optional<int>());
+        co_await screen.set(screenKeys.activeTrailSmsProfileId, 17);
+        CO_COMPARE(co_await screen.getActiveTrailSmsProfileId(), std::optional<int>(17));
         co_await database.close();
     });
 }

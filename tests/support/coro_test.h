@@ -10,8 +10,9 @@
 #include <chrono>
 #include <memory>
 
-// Runs one coroutine test body in an event loop with a deadline. A test fails when the body does not
-// finish in time or lets an exception escape.
+// Runs one coroutine test body in an event loop with a deadline. A test fails when the body lets an
+// exception escape; a body that does not finish in time stops the unit (qFatal), since it still refers
+// to the test's locals, which go when this returns.
 template<typename Body>
 void runCoroutine(Body &&body, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
     struct State {
@@ -33,7 +34,8 @@ void runCoroutine(Body &&body, std::chrono::milliseconds deadline = std::chrono:
         QTimer::singleShot(deadline, &state->loop, &QEventLoop::quit);
         state->loop.exec();
     }
-    QVERIFY2(state->finished, "the coroutine did not finish before its deadline");
+    if (!state->finished)
+        qFatal("the coroutine did not finish before its deadline");
     QVERIFY2(state->failure.isEmpty(), qPrintable(state->failure));
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
+#include "api/api_server.h"
 #include "database/item_repository.h"
 #include "database/order_repository.h"
 #include "http/http_codec.h"
@@ -28,8 +29,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString apiRoutes = u"ApiRoutes"_s;
 
 void sendInvalidRequest(HttpResponseWriter &response, const std::exception &error) {
     ApiHttp::sendFailure(response, 400, u"Invalid request: "_s, error);
@@ -68,15 +67,10 @@ QCoro::Task<> forwardOrder(std::shared_ptr<const OrderForwardingService> service
 
 // The display's callback; it starts its work without waiting. A failure of the call itself never
 // changes the answer, which has been written by then. True when the call did not fail.
-bool callBack(const std::function<void()> &callback, const QString &name) {
-    try {
-        if (callback)
-            callback();
-        return true;
-    } catch (const std::exception &error) {
-        consoleFailure(apiRoutes, u"❌ Error calling "_s + name + u" callback: "_s, error);
-        return false;
-    }
+// The receivers are the running system's, which start their work without waiting and throw nothing.
+void announce(const QPointer<ApiServer> &server, void (ApiServer::*signal)()) {
+    if (server)
+        emit(server.data()->*signal)();
 }
 
 std::optional<qint64> itemNumberOf(const QString &segment) {
@@ -200,7 +194,7 @@ QCoro::Task<> OrderHandlers::handleCreateOrder(const HttpRequest &request, HttpR
         if (context.aiTranslationService)
             detach(detectNewItems(context.aiTranslationService, stored),
                    u"ApiRoutes: Error detecting new items from order: "_s);
-        callBack(context.onOrderCreated, u"onOrderCreated"_s);
+        announce(context.server, &ApiServer::orderCreated);
         ApiHttp::sendJsonResponse(response, 201,
                                   ApiResponse::success(std::move(stored), u"Order created"_s).toJson());
     } catch (const std::exception &error) {
@@ -238,8 +232,8 @@ QCoro::Task<> OrderHandlers::handleUpdateItemStatus(const HttpRequest &request, 
         co_return;
     detach(_checkAndSendSmsIfReady(context, orderId), u"ApiRoutes: Error sending SMS: "_s);
     console(u"ApiRoutes: Item updated successfully, calling onItemUpdated callback"_s);
-    if (callBack(context.onItemUpdated, u"onItemUpdated"_s))
-        console(u"ApiRoutes: ✅ onItemUpdated callback called successfully"_s);
+    announce(context.server, &ApiServer::itemUpdated);
+    console(u"ApiRoutes: ✅ onItemUpdated callback called successfully"_s);
 }
 
 QCoro::Task<> OrderHandlers::handleItemUpdateLegacy(const HttpRequest &request, HttpResponseWriter &response,
@@ -249,8 +243,8 @@ QCoro::Task<> OrderHandlers::handleItemUpdateLegacy(const HttpRequest &request, 
         co_return;
     detach(_checkAndSendSmsIfReady(context, *orderId), u"ApiRoutes: Error sending SMS: "_s);
     console(u"ApiRoutes: Legacy item updated, calling onItemUpdated callback"_s);
-    if (callBack(context.onItemUpdated, u"onItemUpdated"_s))
-        console(u"ApiRoutes: onItemUpdated callback called successfully (legacy)"_s);
+    announce(context.server, &ApiServer::itemUpdated);
+    console(u"ApiRoutes: onItemUpdated callback called successfully (legacy)"_s);
 }
 
 QCoro::Task<> OrderHandlers::handleDeleteOrder(const HttpRequest &, HttpResponseWriter &response,

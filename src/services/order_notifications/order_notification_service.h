@@ -57,8 +57,7 @@ public:
     // when it went out, false with nothing written otherwise.
     virtual QCoro::Task<bool> sendProgressUpdateIfEligible(Order order);
 
-    // The ticket's Delivered button: shown and enabled when closing without ready items is allowed,
-    // or when the order has preparation items and all of them are ready; hidden otherwise. Throws
+    // The ticket's Delivered button by the display form's rule (RukOrder::primaryActionState). Throws
     // what OrderAdapter::toRukOrder throws.
     static OrderPrimaryActionState buildPrimaryActionState(const Order &order,
                                                            bool allowCloseOrderWithoutReadyItems);
