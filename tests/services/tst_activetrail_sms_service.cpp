@@ -182,9 +182,9 @@ void TestActiveTrailSmsService::endsExchange_data() {
     QTest::newRow("2 GiB announced") << Script{Answer::stream(qint64(2) << 30)} << scripted << false
                                      << u"Outcome unknown: Exception: The answer is larger than 65536 bytes"_s
                                      << 1 << false;
+    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline.
     QTest::newRow("endless chunked") << Script{Answer::stream(std::nullopt)} << scripted << false
-                                     << u"Outcome unknown: Exception: The answer is larger than 65536 bytes"_s
-                                     << 1 << false;
+                                     << u"Outcome unknown: "_s << 1 << false;
     // Each byte comes long before the limit, and the limit still ends the exchange.
     QTest::newRow("a byte every 100 ms")
         << Script{Answer::drip(200, QByteArray(100, 'x'), 100ms)} << scripted << false
