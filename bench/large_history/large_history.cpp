@@ -415,8 +415,8 @@ int main(int argc, char *argv[]) {
 
     ApiServerReaders readers;
     readers.publicOrderStatusEnabledReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
-    ApiServer server(orders, storage.items, dbService, storage.dbQueue, std::make_shared<ApiLogService>(), readers,
-                     {QHostAddress(QHostAddress::LocalHost), 0});
+    ApiServer server(orders, storage.items, dbService, storage.dbQueue, std::make_shared<ApiLogService>(),
+                     readers, {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
     QCoro::waitFor(saveActiveOrders(orders));
 

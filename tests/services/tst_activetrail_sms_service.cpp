@@ -3,6 +3,7 @@
 #include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/event_loop_checker.h"
 #include "support/fake_sms_gateway.h"
 #include "support/loopback_only_network.h"
 #include "support/temporary_preference_store.h"
@@ -63,6 +64,7 @@ private slots:
     void postsMessageOverHttps();
     void endsExchange_data();
     void endsExchange();
+    void waitsAsRetryAfterAsks();
     void followsNoRedirect();
     void trustsOnlyWhatIsConfigured_data();
     void trustsOnlyWhatIsConfigured();
@@ -171,16 +173,33 @@ void TestActiveTrailSmsService::endsExchange_data() {
                                     << scripted << true << QString() << 2 << false;
     QTest::newRow("400 once with its reason") << Script{Answer::respond(400, "bad phone")} << scripted
                                               << false << u"HTTP 400: bad phone"_s << 1 << false;
-    QTest::newRow("dropped on every attempt")
-        << Script{} << u"drops"_s << false << u"Exception: Connection closed"_s << 3 << true;
+    // A request the gateway read whole is never sent again, whatever the gateway does next.
+    QTest::newRow("closed after reading the request")
+        << Script{} << u"drops"_s << false
+        << u"Outcome unknown: Exception: Connection closed without an answer"_s << 1 << false;
+    QTest::newRow("garbage") << Script{Answer::garbage("SMTP ready\r\n\r\n")} << scripted << false
+                             << u"Outcome unknown: Exception: "_s << 1 << false;
+    QTest::newRow("2 GiB announced") << Script{Answer::stream(qint64(2) << 30)} << scripted << false
+                                     << u"Outcome unknown: Exception: The answer is larger than 65536 bytes"_s
+                                     << 1 << false;
+    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline.
+    QTest::newRow("endless chunked") << Script{Answer::stream(std::nullopt)} << scripted << false
+                                     << u"Outcome unknown: "_s << 1 << false;
+    // Each byte comes long before the limit, and the limit still ends the exchange.
+    QTest::newRow("a byte every 100 ms")
+        << Script{Answer::drip(200, QByteArray(100, 'x'), 100ms)} << scripted << false
+        << u"Outcome unknown: TimeoutException: No complete answer within 1500 ms"_s << 1 << false;
+    QTest::newRow("Retry-After beyond the time left gives up")
+        << Script{Answer::respond(503, "later", {{"Retry-After", "3600"}})} << scripted << false
+        << u"HTTP 503: later"_s << 1 << false;
     QTest::newRow("closed port") << Script{} << u"closed"_s << false << u"Exception: Connection refused"_s
                                  << 3 << false;
-    QTest::newRow("body that is not UTF-8")
+    QTest::newRow("200 that is not UTF-8")
         << Script{Answer::respond(200, "ok \xff")} << scripted << false
-        << u"FormatException: The answer is not valid UTF-8"_s << 1 << false;
-    QTest::newRow("stall ends at the time-out")
+        << u"Outcome unknown: FormatException: The answer is not valid UTF-8"_s << 1 << false;
+    QTest::newRow("read, then silent")
         << Script{Answer::stall(), Answer::stall(), Answer::stall()} << scripted << false
-        << u"TimeoutException: No answer within 1500 ms"_s << 3 << false;
+        << u"Outcome unknown: TimeoutException: No complete answer within 1500 ms"_s << 1 << false;
 }
 
 void TestActiveTrailSmsService::endsExchange() {
@@ -199,7 +218,9 @@ void TestActiveTrailSmsService::endsExchange() {
     // Long enough for a TLS handshake under the sanitizers on a busy machine, short enough for a stall.
     ActiveTrailSmsService::setTransferTimeout(1500ms);
 
+    const EventLoopChecker loop(1, 1ms);
     const SendOutcome outcome = sendTest(settings);
+    QVERIFY(bool(loop));
     QCOMPARE(outcome.thrown, QString());
     QCOMPARE(outcome.answer["success"].get<bool>(), success);
     if (!success) {
@@ -224,6 +245,18 @@ void TestActiveTrailSmsService::endsExchange() {
     } else if (attempts == 2) {
         QVERIFY2(gaps.size() == 1 && gaps.at(0) >= 250, qPrintable(QDebug::toString(gaps)));
     }
+}
+
+// A wait the gateway asks for, when it fits in the send's time, replaces the pause.
+void TestActiveTrailSmsService::waitsAsRetryAfterAsks() {
+    _gateway->setScript(
+        {Answer::respond(429, "slow down", {{"Retry-After", "1"}}), Answer::respond(200, "{}")});
+    const SendOutcome outcome = sendTest(config());
+    QCOMPARE(outcome.answer["success"].get<bool>(), true);
+    const QList<FakeSmsRequest> &requests = _gateway->requests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY2(requests.at(1).arrivedAfterMs - requests.at(0).arrivedAfterMs >= 1000,
+             qPrintable(QString::number(requests.at(1).arrivedAfterMs - requests.at(0).arrivedAfterMs)));
 }
 
 void TestActiveTrailSmsService::followsNoRedirect() {
@@ -314,6 +347,13 @@ void TestActiveTrailSmsService::writesEntriesOfEachSend_data() {
                                                uR"({"statusCode":200,"requestBody":"{)"_s + sentBody +
                                                    uR"(","responseBody":"{\"id\":1}"})"_s}
                                 << QStringList();
+    QTest::newRow("final answered 200 not UTF-8 counts as sent")
+        << u"final"_s << QString() << Script{Answer::respond(200, "ok \xff")} << true << QStringList()
+        << QStringList{u"POST {url}"_s, summary, u"POST {url}"_s,
+                       uR"({"error":"FormatException: The answer is not valid UTF-8"})"_s}
+        << QStringList{
+               u"SMS for order INV-9: outcome unknown, counted as sent"_s,
+               uR"({"orderId":"INV-9","provider":"activetrail","outcome":"unknown","reason":"FormatException: The answer is not valid UTF-8"})"_s};
     QTest::newRow("final refused with a long body")
         << u"final"_s << QString() << Script{Answer::respond(400, longBody.toUtf8())} << false
         << QStringList()
@@ -423,7 +463,8 @@ void TestActiveTrailSmsService::writesEntriesOfEachSend() {
     const QList<LogEntry> sms = entriesOf(u"sms"_s);
     QCOMPARE(sms.size(), smsEntry.isEmpty() ? 0 : 1);
     if (!sms.isEmpty()) {
-        QCOMPARE(sms.first().level, u"error"_s);
+        // A message counted as sent has only its warning.
+        QCOMPARE(sms.first().level, success ? u"warning"_s : u"error"_s);
         QCOMPARE(sms.first().message, smsEntry.at(0));
         QCOMPARE(dumpJsonText(detailsOf(sms.first())), fill(smsEntry.at(1)));
     }
@@ -483,7 +524,8 @@ void TestActiveTrailSmsService::neverRevealsAuthorizationOrPhone() {
     QVERIFY(!thrown.thrown.isEmpty());
     errors << thrown.thrown;
 
-    QVERIFY(_gateway->requests().size() >= 10);
+    // Each step reached the gateway once: none of them is ever sent again.
+    QCOMPARE(_gateway->requests().size(), steps.size());
     QCOMPARE(_gateway->requests().first().headers.value("Authorization"), secret.toUtf8());
     PreferenceStore::instance().flush();
     const QStringList forbidden = {secret, customerPhone, QString::fromLatin1(normalizedPhone),

@@ -346,23 +346,31 @@ void TestExternalApiClient::failsBelowHttp_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<QString>("errorText");
+    // The order went out whole: it may have been placed, so it is not sent again.
+    QTest::addColumn<bool>("outcomeUnknown");
 
     QTest::newRow("stalled answer") << u"/stall"_s << false
-                                    << u"TimeoutException: No complete answer within 300 ms"_s;
-    QTest::newRow("dropped connection") << u"/drop"_s << false << u"Exception: "_s;
-    QTest::newRow("connection refused") << u"/orders"_s << true << u"Exception: Connection refused"_s;
+                                    << u"TimeoutException: No complete answer within 300 ms"_s << true;
+    QTest::newRow("dropped connection")
+        << u"/drop"_s << false << u"Exception: Connection closed without an answer"_s << true;
+    QTest::newRow("connection refused")
+        << u"/orders"_s << true << u"Exception: Connection refused"_s << false;
 }
 
 void TestExternalApiClient::failsBelowHttp() {
     QFETCH(QString, path);
     QFETCH(bool, stopped);
     QFETCH(QString, errorText);
+    QFETCH(bool, outcomeUnknown);
     const QString url = _endpoint->url(path);
     if (stopped)
         _endpoint->stop();
     QVERIFY(!send(url, 300ms));
+    QCOMPARE(_endpoint->received().size(), stopped ? 0 : 1);
 
-    const QString what = u"Error sending order INV-1 to "_s + url + u": "_s;
+    const QString what = outcomeUnknown
+                             ? u"Outcome unknown for order INV-1 sent to "_s + url + u" (not sent again): "_s
+                             : u"Error sending order INV-1 to "_s + url + u": "_s;
     const auto [entry, details] = newestLogEntry();
     QCOMPARE(entry.message, u"POST "_s + url);
     QVERIFY(!details.contains("statusCode"));

@@ -3,6 +3,7 @@
 #include "services/sms/messenger_sms_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/event_loop_checker.h"
 #include "support/fake_sms_gateway.h"
 #include "support/loopback_only_network.h"
 #include "support/temporary_preference_store.h"
@@ -69,7 +70,8 @@ private slots:
     void postsExactBody();
     void writesEntriesOfEachSend_data();
     void writesEntriesOfEachSend();
-    void stallEndsAtTheTimeOut();
+    void countsUnknownOutcomeAsSentOnce_data();
+    void countsUnknownOutcomeAsSentOnce();
     void trailingSlashGoesElsewhereAndFails();
     void verifiesServerCertificate();
     void neverRevealsThePhone();
@@ -275,16 +277,26 @@ void TestMessengerSmsService::writesEntriesOfEachSend_data() {
         << refusedEntry(u"HTTP 302: moved"_s,
                         {{"httpStatus", 302}, {"responseBody", "moved"}, {"ack", nullptr}, {"url", "{url}"}})
         << QString();
-    QTest::newRow("final answered with bytes that are not UTF-8")
-        << u"final"_s << QString() << Script{Answer::respond(200, "{\"ack\":true} \xff")} << false
+    // The gateway may have taken the message: it counts as sent, so no later check sends it again.
+    QTest::newRow("final answered 200 not UTF-8 counts as sent")
+        << u"final"_s << QString() << Script{Answer::respond(200, "{\"ack\":true} \xff")} << true
         << (sending +
-            QStringList{writer + u"Error sending SMS for order INV-9: FormatException: The answer is not "
-                                 u"valid UTF-8"_s,
-                        writer + u"Stack trace: (unavailable)"_s})
+            QStringList{writer + u"Outcome unknown for order INV-9, counted as sent: FormatException: "_s
+                                 u"The answer is not valid UTF-8"_s})
         << QStringList{u"POST {url}"_s, summary, u"POST {url}"_s,
-                       uR"({"error":"Error sending SMS for order INV-9: FormatException: The answer is not valid UTF-8"})"_s}
-        << refusedEntry(u"Exception during send"_s,
-                        {{"error", "FormatException: The answer is not valid UTF-8"}, {"url", "{url}"}})
+                       uR"({"error":"FormatException: The answer is not valid UTF-8"})"_s}
+        << QStringList{u"SMS for order INV-9: outcome unknown, counted as sent"_s,
+                       uR"({"orderId":"INV-9","provider":"messenger","outcome":"unknown","reason":"FormatException: The answer is not valid UTF-8"})"_s}
+        << QString();
+    QTest::newRow("final answered 200 garbled counts as sent")
+        << u"final"_s << QString() << Script{Answer::respond(200, "{\"ack\":tr")} << true
+        << (sending +
+            QStringList{writer + u"Outcome unknown for order INV-9, counted as sent: FormatException: "_s
+                                 u"The answer is not a JSON object: {\"ack\":tr"_s})
+        << QStringList{u"POST {url}"_s, summary, u"POST {url}"_s,
+                       uR"({"error":"FormatException: The answer is not a JSON object: {\"ack\":tr"})"_s}
+        << QStringList{u"SMS for order INV-9: outcome unknown, counted as sent"_s,
+                       uR"({"orderId":"INV-9","provider":"messenger","outcome":"unknown","reason":"FormatException: The answer is not a JSON object: {\"ack\":tr"})"_s}
         << QString();
     QTest::newRow("final to a closed port")
         << u"final"_s << u"closed"_s << Script{} << false
@@ -447,22 +459,46 @@ void TestMessengerSmsService::writesEntriesOfEachSend() {
     const QList<LogEntry> sms = LogService().getLogsBySource(u"sms"_s);
     QCOMPARE(sms.size(), smsEntry.isEmpty() ? 0 : 1);
     if (!sms.isEmpty()) {
-        QCOMPARE(sms.first().level, u"error"_s);
+        // A message counted as sent has only its warning.
+        QCOMPARE(sms.first().level, success ? u"warning"_s : u"error"_s);
         QCOMPARE(sms.first().message, smsEntry.at(0));
         QCOMPARE(sms.first().details.value_or(QString()), fill(smsEntry.at(1)));
     }
 }
 
-void TestMessengerSmsService::stallEndsAtTheTimeOut() {
-    MessengerSmsService::setTransferTimeout(300ms);
-    _gateway->setDefaultAnswer(Answer::stall());
-    QVERIFY(!send(u"final"_s, config(), orderWithOptionalPhone(dashedCustomerPhone)).success);
+// One row per way the gateway can leave the outcome unknown after reading the whole request: one
+// request, counted as sent with its warning.
+void TestMessengerSmsService::countsUnknownOutcomeAsSentOnce_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("reason"); // the start of the warning's reason
+
+    QTest::newRow("read, then silent")
+        << Answer::stall() << u"TimeoutException: No complete answer within 1500 ms"_s;
+    QTest::newRow("closed without an answer")
+        << Answer::drop() << u"Exception: Connection closed without an answer"_s;
+    QTest::newRow("garbage") << Answer::garbage("SMTP ready\r\n\r\n") << u"Exception: "_s;
+    QTest::newRow("2 GiB announced") << Answer::stream(qint64(2) << 30)
+                                     << u"Exception: The answer is larger than 65536 bytes"_s;
+    QTest::newRow("a byte every 50 ms") << Answer::drip(200, QByteArray(100, 'x'), 50ms)
+                                        << u"TimeoutException: No complete answer within 1500 ms"_s;
+}
+
+void TestMessengerSmsService::countsUnknownOutcomeAsSentOnce() {
+    QFETCH(Answer, answer);
+    QFETCH(QString, reason);
+    // Long enough for the first 64 KiB of a stream under the sanitizers on a busy machine.
+    MessengerSmsService::setTransferTimeout(1500ms);
+    _gateway->setDefaultAnswer(answer);
+    const EventLoopChecker loop(1, 1ms);
+    QVERIFY(send(u"final"_s, config(), orderWithOptionalPhone(dashedCustomerPhone)).success);
+    QVERIFY(bool(loop));
     QCOMPARE(_gateway->requests().size(), 1);
     const QList<LogEntry> sms = LogService().getLogsBySource(u"sms"_s);
     QCOMPARE(sms.size(), 1);
+    QCOMPARE(sms.first().level, u"warning"_s);
     const Json details = parseJson(*sms.first().details);
-    QCOMPARE(toQString(details["failureReason"]), u"Exception during send"_s);
-    QCOMPARE(toQString(details["error"]), u"TimeoutException: No answer within 300 ms"_s);
+    QCOMPARE(toQString(details["outcome"]), u"unknown"_s);
+    QVERIFY2(toQString(details["reason"]).startsWith(reason), qPrintable(toQString(details["reason"])));
 }
 
 // "http://127.0.0.1/" + ":" + port + "/sms" is a path on port 80: the fake never hears of it.

@@ -405,8 +405,11 @@ void TestUpdateService::checkGivesNewerReleaseAndRecordsIt() {
     QVERIFY(info.manifestAuthenticated);
     QCOMPARE(_console->lines(), (QStringList{u"UpdateService: Checking for updates from "_s + url,
                                              u"UpdateService: Update available: 1.3.0+1 > 1.2.0+5"_s}));
-    // The manifest as it came, compact and in its own key order.
-    QCOMPARE(_preferences->store().getString(u"cached_update_info"_s), QString::fromUtf8(manifest));
+    // The manifest's fields as they came, compact and in its own key order, without the changelog,
+    // which may be long.
+    QByteArray cached = manifest;
+    cached.replace(",\"changelog\":\"Faster tickets\"", "");
+    QCOMPARE(_preferences->store().getString(u"cached_update_info"_s), QString::fromUtf8(cached));
     const std::optional<DateTime> checked =
         DateTime::parse(_preferences->store().getString(u"last_update_check"_s).value_or(QString()));
     QVERIFY(checked && !checked->isUtc());
@@ -457,13 +460,13 @@ void TestUpdateService::decodesTheManifestByContentType() {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, changelog);
     QFETCH(QString, expected);
-    QByteArray body = manifestJson(u"1.0.0"_s, 1, u"https://r.test/s"_s);
+    // A newer release, so that the check gives the manifest it decoded.
+    QByteArray body = manifestJson(u"9.0.0"_s, 1, u"https://r.test/s"_s);
     body.replace("Faster tickets", changelog);
     _http->setAnswer(u"/m"_s, {.contentType = contentType, .body = body});
     const TaskOutcome outcome = outcomeOf(service(_http->url(u"/m"_s)).checkForUpdates());
     if (outcome.error.isEmpty())
-        QVERIFY(
-            _preferences->store().getString(u"cached_update_info"_s).value_or(QString()).contains(expected));
+        QCOMPARE(outcome.value && *outcome.value ? (*outcome.value)->changelog : QString(), expected);
     else
         QVERIFY2(outcome.error.startsWith(expected), qPrintable(outcome.error));
 }

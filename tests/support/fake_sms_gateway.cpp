@@ -12,6 +12,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A streamed body goes out in pieces of this size, a few queued at a time.
+constexpr qint64 pieceBytes = 64 * 1024;
+
+} // namespace
+
 struct FakeSmsGateway::Connection {
     QPointer<QTcpSocket> socket;
     HttpRequestParser parser;
@@ -37,6 +44,14 @@ FakeSmsGateway::Answer FakeSmsGateway::Answer::drop() {
 FakeSmsGateway::Answer FakeSmsGateway::Answer::drip(int status, QByteArray body,
                                                     std::chrono::milliseconds interval) {
     return {.kind = Kind::Drip, .status = status, .body = std::move(body), .dripInterval = interval};
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::garbage(QByteArray bytes) {
+    return {.kind = Kind::Garbage, .body = std::move(bytes)};
+}
+
+FakeSmsGateway::Answer FakeSmsGateway::Answer::stream(std::optional<qint64> announcedBytes) {
+    return {.kind = Kind::Stream, .streamedBytes = announcedBytes};
 }
 
 FakeSmsGateway::FakeSmsGateway(std::optional<QSslConfiguration> tls, QObject *parent)
@@ -152,6 +167,14 @@ void FakeSmsGateway::answer(QTcpSocket *socket, const Answer &answer) {
             target->abort();
             return;
         }
+        if (answer.kind == Answer::Kind::Garbage) {
+            target->write(answer.body);
+            return;
+        }
+        if (answer.kind == Answer::Kind::Stream) {
+            stream(target, answer.streamedBytes);
+            return;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
         head +=
             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
@@ -180,4 +203,36 @@ void FakeSmsGateway::answer(QTcpSocket *socket, const Answer &answer) {
         QTimer::singleShot(answer.delay, socket, send);
     else
         send();
+}
+
+void FakeSmsGateway::stream(QTcpSocket *socket, std::optional<qint64> announcedBytes) {
+    QByteArray head = "HTTP/1.1 200 Streamed\r\nContent-Type: application/octet-stream\r\n";
+    head += announcedBytes ? "Content-Length: " + QByteArray::number(*announcedBytes) + "\r\n"
+                           : QByteArray("Transfer-Encoding: chunked\r\n");
+    socket->write(head + "\r\n");
+    const QByteArray piece(pieceBytes, 'x');
+    const QByteArray chunk = QByteArray::number(pieceBytes, 16) + "\r\n" + piece + "\r\n";
+    auto left = std::make_shared<qint64>(announcedBytes.value_or(-1));
+    const QPointer<QTcpSocket> target(socket);
+    // Keeps a few pieces queued: more only once the client has taken some. A TLS socket encrypts what
+    // it is given at once, so its queue is the encrypted one.
+    const auto queued = [target] {
+        const auto *tls = qobject_cast<const QSslSocket *>(target.data());
+        return target->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    };
+    const auto topUp = [target, left, piece, chunk, queued] {
+        while (target && queued() < 4 * pieceBytes && *left != 0) {
+            if (*left < 0) {
+                target->write(chunk);
+                continue;
+            }
+            const qint64 size = std::min(*left, pieceBytes);
+            target->write(piece.left(size));
+            *left -= size;
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }

@@ -37,7 +37,7 @@ class FakeSmsGateway : public QObject {
 
 public:
     struct Answer {
-        enum class Kind { Respond, Stall, Drop, Drip };
+        enum class Kind { Respond, Stall, Drop, Drip, Garbage, Stream };
 
         Kind kind = Kind::Respond;
         int status = 200;
@@ -46,6 +46,8 @@ public:
         std::chrono::milliseconds delay{0};
         // Drip: the head at once, then the body one byte per interval.
         std::chrono::milliseconds dripInterval{0};
+        // Stream: the bytes announced by Content-Length, or none for an endless chunked body.
+        std::optional<qint64> streamedBytes{};
 
         static Answer respond(int status, QByteArray body, HttpHeaders headers = {});
         // A 302 to the location, which the client must not follow.
@@ -55,6 +57,11 @@ public:
         // The whole head at once, then the body one byte per interval: a peer that is never silent for
         // long and still takes very long.
         static Answer drip(int status, QByteArray body, std::chrono::milliseconds interval);
+        // The bytes as they stand instead of an HTTP answer, then the connection stays open.
+        static Answer garbage(QByteArray bytes);
+        // A 200 whose body is as long as announced (or, without a length, chunked and endless), written
+        // as the client takes it, so the gateway holds little of it at any time.
+        static Answer stream(std::optional<qint64> announcedBytes);
     };
     // Computes the answer to a request when the script has run out; none leaves it to the default.
     using Responder = std::function<std::optional<Answer>(const FakeSmsRequest &)>;
@@ -91,6 +98,7 @@ private:
     void accept(QTcpSocket *socket);
     void readRequests(Connection &connection);
     void answer(QTcpSocket *socket, const Answer &answer);
+    static void stream(QTcpSocket *socket, std::optional<qint64> announcedBytes);
     Answer nextAnswer(const FakeSmsRequest &request);
 
     const std::optional<QSslConfiguration> _tls;

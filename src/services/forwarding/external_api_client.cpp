@@ -1,14 +1,12 @@
 #include "external_api_client.h"
 
+#include "http/outgoing_request.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
 #include "utils/phone_extraction.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <memory>
@@ -93,31 +91,27 @@ QUrl parseEndpoint(const QString &url) {
     return endpoint;
 }
 
+// An answer's body may hold this much; the endpoint only confirms the order.
+constexpr qint64 maxAnswerBytes = 64 * 1024;
+
 struct HttpAnswer {
     int statusCode = 0;
     QString text;
 };
 
-// One POST on a client of its own. Throws TimeoutError when the answer is not complete in time, and
-// KordalError for any other failure below HTTP.
+// One POST on a client of its own, sent at most once. Throws OutcomeUnknownError when the body went out
+// whole and no complete answer came in time, TimeoutError or KordalError when the request did not go out.
 QCoro::Task<HttpAnswer> post(QUrl endpoint, QByteArray apiKey, QByteArray body,
                              std::chrono::milliseconds transferTimeout) {
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
-    QNetworkRequest request(endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    request.setRawHeader("x-api-key", apiKey);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(transferTimeout.count()));
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(client->post(request, body));
-    co_await reply.get();
-    const auto error = reply->error();
-    // The transfer time-out is the one thing that cancels a reply here.
-    if (error == QNetworkReply::OperationCanceledError)
-        throw TimeoutError(u"No complete answer within %1 ms"_s.arg(transferTimeout.count()));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(error) || !status.isValid())
-        throw KordalError(reply->errorString());
-    co_return HttpAnswer{.statusCode = status.toInt(), .text = QString::fromUtf8(reply->readAll())};
+    const HttpHeaderList headers = {{"Content-Type", "application/json"}, {"x-api-key", apiKey}};
+    const OutgoingRequest request{.url = endpoint,
+                                  .headers = headers,
+                                  .body = body,
+                                  .maxAnswerBytes = maxAnswerBytes,
+                                  .deadline = transferTimeout};
+    const OutgoingAnswer answer = co_await sendRequest(*client, request);
+    co_return HttpAnswer{.statusCode = answer.statusCode, .text = QString::fromUtf8(answer.body)};
 }
 
 void refuseEmpty(ApiLogService &log, const QString &url, const QString &what) {
@@ -183,6 +177,11 @@ QCoro::Task<bool> ExternalApiClient::sendOrder(QString apiKey, QString url, std:
     try {
         const HttpAnswer answer = co_await post(endpoint, key, body, transferTimeout);
         co_return reportAnswer(apiLogService, url, order.invoiceId, answer, external);
+    } catch (const OutcomeUnknownError &error) {
+        // Sending it again could place the order twice.
+        const QString what = u"Outcome unknown for order "_s + order.invoiceId + u" sent to "_s + url +
+                             u" (not sent again): "_s;
+        reportFailure(apiLogService, url, what, error, external);
     } catch (const std::exception &error) {
         const QString what = u"Error sending order "_s + order.invoiceId + u" to "_s + url + u": "_s;
         reportFailure(apiLogService, url, what, error, external);

@@ -18,10 +18,12 @@ class ExternalApiClient {
 public:
     static constexpr std::chrono::milliseconds defaultTransferTimeout = std::chrono::seconds(30);
 
-    // Sends the order and gives true when the endpoint answered with a status from 200 to 299. Never
-    // fails: an empty address or key, an address that does not parse, a refused connection, a TLS
-    // failure, a broken answer and an answer that is not complete within transferTimeout all give false
-    // with their console lines and one log entry. The key is never printed or logged.
+    // Sends the order, once at most, and gives true when the endpoint answered with a status from 200
+    // to 299. Never fails: an empty address or key, an address that does not parse, a refused
+    // connection, a TLS failure, a broken answer, an answer over 64 KiB and an exchange that is not
+    // complete within transferTimeout (however its bytes come) all give false with their console lines
+    // and one log entry; when the order had gone out whole, the entry says its outcome is unknown and it
+    // is not sent again. The key is never printed or logged.
     static QCoro::Task<bool> sendOrder(QString apiKey, QString url, std::optional<QString> chainId,
                                        ApiLogService apiLogService, RukOrder order,
                                        std::optional<QString> storeId,

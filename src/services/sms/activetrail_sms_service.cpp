@@ -14,6 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString activeTrailWriter = u"ActiveTrailSmsService: "_s;
+const QString provider = u"activetrail"_s;
 constexpr qsizetype maxFromNameLength = 11;
 constexpr qsizetype maxReasonLength = 200;
 
@@ -100,6 +101,10 @@ QDebug operator<<(QDebug debug, const ActiveTrailSmsConfig &config) {
 
 _SendResult _SendResult::ok(int statusCode, QString responseBody) {
     return {.success = true, .error = std::nullopt, .statusCode = statusCode, .responseBody = responseBody};
+}
+
+_SendResult _SendResult::unknown(QString error) {
+    return {.success = true, .outcomeUnknown = true, .error = error};
 }
 
 _SendResult _SendResult::fail(QString error, std::optional<int> statusCode,
@@ -189,6 +194,17 @@ QString ActiveTrailSmsService::_readBody(const QByteArray &body) {
     return text;
 }
 
+QString ActiveTrailSmsService::_readAnswer(const ActiveTrailHttpResponse &response) {
+    try {
+        return _readBody(response.body);
+    } catch (const FormatError &error) {
+        // A refusal stays one whatever its body; an acceptance that cannot be read may still be one.
+        if (response.statusCode < 200 || response.statusCode > 299)
+            throw;
+        throw OutcomeUnknownError(error);
+    }
+}
+
 QCoro::Task<_SendResult> ActiveTrailSmsService::_sendGeneric(ActiveTrailSmsConfig config, QString message,
                                                              QString campaignName, ApiLogService *apiLog,
                                                              QString phone) {
@@ -218,8 +234,12 @@ QCoro::Task<_SendResult> ActiveTrailSmsService::_sendGeneric(ActiveTrailSmsConfi
 
 QCoro::Task<_SendResult> ActiveTrailSmsService::_postAndLog(Exchange exchange) {
     QString failure;
+    bool outcomeUnknown = false;
     try {
         co_return co_await _postOnce(exchange);
+    } catch (const OutcomeUnknownError &error) {
+        failure = errorText(error);
+        outcomeUnknown = true;
     } catch (const TlsHandshakeError &error) {
         // The user chose to skip certificate checks, so a handshake that still fails is theirs to see.
         if (exchange.allowInsecureSsl)
@@ -231,14 +251,14 @@ QCoro::Task<_SendResult> ActiveTrailSmsService::_postAndLog(Exchange exchange) {
     if (exchange.apiLog)
         exchange.apiLog->addLog(u"POST"_s, exchange.url.toString(), false,
                                 {.error = exchange.mask.apply(failure)});
-    co_return _SendResult::fail(failure);
+    co_return outcomeUnknown ? _SendResult::unknown(failure) : _SendResult::fail(failure);
 }
 
 QCoro::Task<_SendResult> ActiveTrailSmsService::_postOnce(const Exchange &exchange) {
     const auto client = buildClient(exchange.allowInsecureSsl, exchange.caCertBytes, transferTimeout());
     const ActiveTrailHttpResponse response =
         co_await postWithRetry(*client, exchange.headers, exchange.body, exchange.url);
-    const QString text = _readBody(response.body);
+    const QString text = _readAnswer(response);
     const bool success = response.statusCode >= 200 && response.statusCode <= 299;
     _logHttp(exchange, success, response.statusCode, text);
     if (success)
@@ -305,9 +325,11 @@ QCoro::Task<bool> ActiveTrailSmsService::sendOrderReadySms(ActiveTrailSmsConfig 
     const QString campaignName = config.campaignPrefix + order.invoiceId;
     const QString message = renderTemplate(smsTemplate.templateText, order);
     const _SendResult result = co_await _sendGeneric(config, message, campaignName, &apiLog, phone);
+    const PhoneMask mask = maskFor(phone);
+    if (result.outcomeUnknown)
+        logUnknownSmsOutcome(log, provider, order.invoiceId, mask.apply(result.error.value_or(QString())));
     if (result.success)
         co_return true;
-    const PhoneMask mask = maskFor(phone);
     const Json details = {{"endpoint", toJson(endpoint)}};
     _logSmsFailure(log, order.invoiceId, details,
                    {.reason = finalFailureReason(result, mask),
@@ -329,6 +351,9 @@ QCoro::Task<bool> ActiveTrailSmsService::sendCustomSms(QString campaignName, Act
         co_return false;
     }
     const _SendResult result = co_await _sendGeneric(config, message, campaignName, &apiLog, phone);
+    if (result.outcomeUnknown)
+        logUnknownSmsOutcome(log, provider, orderReference,
+                             maskFor(phone).apply(result.error.value_or(QString())));
     if (!result.success) {
         _logSmsFailure(log, orderReference, details,
                        {.reason = result.error.value_or(u"Failed to send custom SMS"_s),
@@ -343,9 +368,13 @@ QCoro::Task<Json> ActiveTrailSmsService::sendTestSms(ActiveTrailSmsConfig config
                                                      QString message) {
     const QString campaignName = config.campaignPrefix + u"TEST"_s;
     const _SendResult result = co_await _sendGeneric(config, message, campaignName, nullptr, phone);
-    Json answer = {{"success", result.success}};
-    if (result.success)
+    // The person testing sees that nothing confirmed the message, though it may arrive.
+    const bool confirmed = result.success && !result.outcomeUnknown;
+    Json answer = {{"success", confirmed}};
+    if (confirmed)
         answer["message"] = "SMS sent successfully";
+    else if (result.outcomeUnknown)
+        answer["error"] = toJson(u"Outcome unknown: "_s + result.error.value_or(QString()));
     else
         answer["error"] = toJson(result.error.value_or(u"Failed to send SMS"_s));
     if (result.statusCode)

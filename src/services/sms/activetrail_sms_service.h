@@ -48,9 +48,11 @@ struct SmsTemplateConfig {
     bool operator==(const SmsTemplateConfig &) const = default;
 };
 
-// The outcome of one send. C++ exceptions carry no stack trace, so none is kept.
+// The outcome of one send. C++ exceptions carry no stack trace, so none is kept. A request that reached
+// the gateway whole without a readable answer counts as sent, its outcome unknown (error says why).
 struct _SendResult {
     bool success = false;
+    bool outcomeUnknown = false;
     std::optional<QString> error{};
     std::optional<int> statusCode{};
     std::optional<QString> responseBody{};
@@ -58,6 +60,7 @@ struct _SendResult {
     static _SendResult ok(int statusCode, QString responseBody);
     static _SendResult fail(QString error, std::optional<int> statusCode = std::nullopt,
                             std::optional<QString> responseBody = std::nullopt);
+    static _SendResult unknown(QString error);
 };
 
 // The client of the first SMS gateway's operational-message API: one text to one Israeli mobile number
@@ -65,9 +68,12 @@ struct _SendResult {
 // every failed order message in the "sms" log. The customer's number is masked in every text it logs;
 // the authorization value is never logged. Each send has its own HTTP client (see buildClient).
 //
-// Every send ends within about 31 s (three attempts of at most 10 s of silence and two pauses). An
-// unparsable base URL and a TLS handshake failure while allowInsecureSsl is on are thrown to the
-// caller; every other failure is a result.
+// Every send ends within about 31 s (three attempts of at most 10 s each, and the pauses between them),
+// and a request that may have reached the gateway is never sent again: when it went out whole and no
+// readable answer came (a time-out, a closed connection, a garbled or oversized answer, a 2xx that is
+// not UTF-8), the message counts as sent with a "warning" entry in the "sms" log. An unparsable base URL and
+// a TLS handshake failure while allowInsecureSsl is on are thrown to the caller; every other failure is a
+// result.
 class ActiveTrailSmsService {
 public:
     static inline const QString endpointPath = QStringLiteral("/api/smscampaign/OperationalMessage");
@@ -77,10 +83,10 @@ public:
     // other text, unknown placeholders included, stays.
     static QString renderTemplate(const QString &templateText, const RukOrder &order);
 
-    // The final "ready" message of an order; true when the gateway took it.
+    // The final "ready" message of an order; true when the gateway took it or may have taken it.
     static QCoro::Task<bool> sendOrderReadySms(ActiveTrailSmsConfig config, ApiLogService apiLog,
                                                RukOrder order, LogService log, SmsTemplateConfig smsTemplate);
-    // Any other customer message; true when the gateway took it.
+    // Any other customer message; true when the gateway took it or may have taken it.
     static QCoro::Task<bool> sendCustomSms(QString campaignName, ActiveTrailSmsConfig config,
                                            ApiLogService apiLog, QString message, QString orderReference,
                                            QString phone, LogService log);
@@ -88,7 +94,7 @@ public:
     // "responseBody" when known}. Writes no log entry.
     static QCoro::Task<Json> sendTestSms(ActiveTrailSmsConfig config, QString phone, QString message);
 
-    // Test seam: the time of silence after which one attempt gives up (10 s in production).
+    // Test seam: the time after which one attempt gives up, however its bytes come (10 s in production).
     static void setTransferTimeout(std::chrono::milliseconds timeout);
 
     // The steps below are public for the tests.
@@ -102,6 +108,8 @@ public:
     static QUrl _buildUri(const QString &baseUrl);
     // Strict UTF-8; throws FormatError otherwise.
     static QString _readBody(const QByteArray &body);
+    // The answer's body as _readBody reads it; for a 2xx that does not decode, OutcomeUnknownError.
+    static QString _readAnswer(const ActiveTrailHttpResponse &response);
 
 private:
     struct Exchange;

@@ -211,6 +211,16 @@ bool MessengerSmsService::_isAcknowledged(int statusCode, const QString &body) {
     return ack.is_boolean() && ack.get<bool>();
 }
 
+bool MessengerSmsService::_isUnreadableAcceptance(int statusCode, const QString &body) {
+    if (statusCode < 200 || statusCode > 299)
+        return false;
+    try {
+        return !parseJson(body).is_object();
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
 void MessengerSmsService::_logSmsFailure(LogService &log, const QString &orderReference,
                                          const SmsFailure &failure) {
     Json details = {{"orderId", toJson(orderReference)},
@@ -242,8 +252,7 @@ QCoro::Task<MessengerSmsService::Reply> MessengerSmsService::_post(const QUrl &u
     SmsGatewayHttpClient client(std::nullopt, false, messengerTransferTimeout());
     const HttpHeaderList headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     const ActiveTrailHttpResponse response = co_await client.post(url, headers, dumpJson(body));
-    co_return Reply{.statusCode = response.statusCode,
-                    .body = ActiveTrailSmsService::_readBody(response.body)};
+    co_return Reply{.statusCode = response.statusCode, .body = ActiveTrailSmsService::_readAnswer(response)};
 }
 
 void MessengerSmsService::_logExchange(const Exchange &exchange, ApiLogService &apiLog, const Reply &reply,
@@ -284,11 +293,17 @@ QCoro::Task<bool> MessengerSmsService::_sendOrderMessage(Exchange exchange, ApiL
     }
     std::optional<Reply> reply;
     QString thrown;
+    bool outcomeUnknown = false;
     try {
         reply = co_await _post(exchange.url, exchange.body);
+    } catch (const OutcomeUnknownError &error) {
+        thrown = errorText(error);
+        outcomeUnknown = true;
     } catch (const std::exception &error) {
         thrown = errorText(error);
     }
+    if (outcomeUnknown)
+        co_return _countAsSent(exchange, apiLog, log, thrown);
     if (!reply) {
         fail(u"Error sending SMS for order "_s + exchange.orderReference + u": "_s + thrown, thrown,
              u"Exception during send"_s, exchange.url.toString());
@@ -297,8 +312,24 @@ QCoro::Task<bool> MessengerSmsService::_sendOrderMessage(Exchange exchange, ApiL
     co_return _finishOrderMessage(exchange, apiLog, log, *reply);
 }
 
+bool MessengerSmsService::_countAsSent(const Exchange &exchange, ApiLogService &apiLog, LogService &log,
+                                       const QString &reason) {
+    const QString masked = exchange.mask.apply(reason);
+    if (exchange.finalMessage) {
+        console(messengerWriter + u"Outcome unknown for order "_s + exchange.orderReference +
+                u", counted as sent: "_s + masked);
+        apiLog.addLog(u"POST"_s, exchange.url.toString(), false, {.error = masked});
+    }
+    logUnknownSmsOutcome(log, u"messenger"_s, exchange.orderReference, masked);
+    return true;
+}
+
 bool MessengerSmsService::_finishOrderMessage(const Exchange &exchange, ApiLogService &apiLog,
                                               LogService &log, const Reply &reply) {
+    if (_isUnreadableAcceptance(reply.statusCode, reply.body)) {
+        const QString reason = u"FormatException: The answer is not a JSON object: "_s + reply.body;
+        return _countAsSent(exchange, apiLog, log, reason.left(maxReasonLength));
+    }
     const bool success = _isAcknowledged(reply.statusCode, reply.body);
     _logExchange(exchange, apiLog, reply, success);
     const QString response = exchange.mask.apply(reply.body);

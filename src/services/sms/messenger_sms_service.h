@@ -52,9 +52,12 @@ QDebug operator<<(QDebug debug, const MessengerSmsConfig &config);
 // true. Order messages write their exchange to the API log and every failure to the "sms" log; the
 // customer's number is masked in every text it logs or prints.
 //
-// No exception leaves sendOrderReadySms or sendCustomSms, and none leaves sendTestSms: a server that
-// stays silent for the transfer time-out (30 s), a refused or dropped connection, an answer that is not
-// UTF-8 and a URL that does not parse are all failures with their entries.
+// No exception leaves sendOrderReadySms or sendCustomSms, and none leaves sendTestSms. A refused
+// connection, an unsent request, a refusal (any other status, "ack" not true) and a URL that does not
+// parse are failures with their entries. A request that went out whole and got no readable answer
+// within the transfer time-out (30 s for the whole exchange): silence, a closed connection, a garbled
+// or oversized answer, a 2xx whose body is not UTF-8 or no JSON object, counts as sent with a
+// "warning" entry, so that no later check sends the message again.
 class MessengerSmsService {
 public:
     using EpochClock = std::function<qint64()>;
@@ -106,6 +109,8 @@ public:
                                   const QString &normalizedPhone, const Identifiers &ids);
     // A 2xx whose body decodes to a JSON object with "ack" the boolean true.
     static bool _isAcknowledged(int statusCode, const QString &body);
+    // A 2xx whose body is no JSON object (garbled, cut off): the gateway may have taken the message.
+    static bool _isUnreadableAcceptance(int statusCode, const QString &body);
 
     // What one failure entry carries besides the order reference; each optional part only when known.
     struct SmsFailure {
@@ -130,6 +135,10 @@ private:
     static QCoro::Task<bool> _sendOrderMessage(Exchange exchange, ApiLogService &apiLog, LogService &log);
     static void _logExchange(const Exchange &exchange, ApiLogService &apiLog, const Reply &reply,
                              bool success);
+    // A message that may have reached the gateway without a readable answer: true, with a "warning"
+    // entry (and for the final message a console line and a failed API-log entry) giving the reason.
+    static bool _countAsSent(const Exchange &exchange, ApiLogService &apiLog, LogService &log,
+                             const QString &reason);
     // The entries and the answer once the gateway has answered.
     static bool _finishOrderMessage(const Exchange &exchange, ApiLogService &apiLog, LogService &log,
                                     const Reply &reply);

@@ -1,12 +1,10 @@
 #include "sms_gateway_http_client.h"
 
-#include "utils/network_reply.h"
+#include "services/log_service.h"
 #include "utils/precise_pause.h"
 
-#include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslCertificate>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,18 +14,12 @@ namespace {
 constexpr int maxAttempts = 3;
 constexpr std::chrono::milliseconds pauseStep = std::chrono::milliseconds(250);
 
-// The reply may finish inside its own signal (the transfer time-out aborts it there), so it is not
-// deleted on the spot; one still running is aborted first.
-struct AbortAndDeleteLater {
-    void operator()(QNetworkReply *reply) const {
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
 bool isTransientStatus(int status) {
     return status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline) {
+    return std::chrono::milliseconds(deadline.remainingTime());
 }
 
 } // namespace
@@ -48,34 +40,21 @@ SmsGatewayHttpClient::~SmsGatewayHttpClient() {
     _manager->clearConnectionCache();
 }
 
-QCoro::Task<ActiveTrailHttpResponse> SmsGatewayHttpClient::post(QUrl url, HttpHeaderList headers,
-                                                                QByteArray body) {
+QCoro::Task<ActiveTrailHttpResponse>
+SmsGatewayHttpClient::post(QUrl url, HttpHeaderList headers, QByteArray body,
+                           std::optional<std::chrono::milliseconds> limit) {
     // Bytes without a certificate trust nothing; say so instead of trying a handshake bound to fail.
     if (_tls && _tls->caCertificates().isEmpty())
         throw TlsHandshakeError(u"The configured CA certificates hold no certificate"_s);
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : std::as_const(headers))
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(_transferTimeout.count()));
-    if (_tls)
-        request.setSslConfiguration(*_tls);
-    const std::unique_ptr<QNetworkReply, AbortAndDeleteLater> reply(_manager->post(request, body));
-    if (_acceptAnyCertificate) {
-        QNetworkReply *const raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw] { raw->ignoreSslErrors(); });
-    }
-    co_await reply.get();
-    const auto error = reply->error();
-    // The transfer time-out is the one thing that cancels a reply while it is awaited.
-    if (error == QNetworkReply::OperationCanceledError)
-        throw TimeoutError(u"No answer within %1 ms"_s.arg(_transferTimeout.count()));
-    if (error == QNetworkReply::SslHandshakeFailedError)
-        throw TlsHandshakeError(reply->errorString());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(error) || !status.isValid())
-        throw KordalError(reply->errorString());
-    co_return ActiveTrailHttpResponse{.statusCode = status.toInt(), .body = reply->readAll()};
+    const OutgoingRequest request{.url = url,
+                                  .headers = headers,
+                                  .body = body,
+                                  .maxAnswerBytes = maxAnswerBytes,
+                                  .deadline = std::min(limit.value_or(_transferTimeout), _transferTimeout),
+                                  .tls = _tls,
+                                  .acceptAnyCertificate = _acceptAnyCertificate};
+    ActiveTrailHttpResponse response = co_await sendRequest(*_manager, request);
+    co_return response;
 }
 
 std::unique_ptr<SmsGatewayHttpClient> buildClient(bool allowInsecure,
@@ -92,16 +71,37 @@ std::unique_ptr<SmsGatewayHttpClient> buildClient(bool allowInsecure,
 QCoro::Task<ActiveTrailHttpResponse> postWithRetry(SmsGatewayHttpClient &client, HttpHeaderList headers,
                                                    Json body, QUrl url) {
     const QByteArray bytes = dumpJson(body);
+    const std::chrono::milliseconds pauses = pauseStep * (maxAttempts * (maxAttempts - 1) / 2);
+    const QDeadlineTimer whole(client.transferTimeout() * maxAttempts + pauses, Qt::PreciseTimer);
     for (int attempt = 1;; ++attempt) {
         const bool last = attempt == maxAttempts;
+        std::chrono::milliseconds pause = attempt * pauseStep;
         try {
-            ActiveTrailHttpResponse response = co_await client.post(url, headers, bytes);
+            ActiveTrailHttpResponse response = co_await client.post(url, headers, bytes, remainingOf(whole));
             if (last || !isTransientStatus(response.statusCode))
                 co_return response;
+            // The gateway's own wait, when it asks for one that still leaves time for the next attempt.
+            if (const auto asked = response.retryAfter()) {
+                if (*asked >= remainingOf(whole))
+                    co_return response;
+                pause = *asked;
+            }
+        } catch (const OutcomeUnknownError &) {
+            throw;
         } catch (const std::exception &) {
             if (last)
                 throw;
         }
-        co_await pauseFor(attempt * pauseStep);
+        co_await pauseFor(std::min(pause, remainingOf(whole)));
     }
+}
+
+void logUnknownSmsOutcome(LogService &log, const QString &provider, const QString &orderReference,
+                          const QString &reason) {
+    const Json details = {{"orderId", toJson(orderReference)},
+                          {"provider", toJson(provider)},
+                          {"outcome", "unknown"},
+                          {"reason", toJson(reason)}};
+    log.addLog(u"warning"_s, u"SMS for order "_s + orderReference + u": outcome unknown, counted as sent"_s,
+               dumpJsonText(details), u"sms"_s);
 }

@@ -5,6 +5,8 @@
 #include <QDebug>
 
 #include <limits>
+#include <set>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,6 +63,17 @@ UpdateInfo UpdateInfo::fromJson(const Json &manifest) {
     optionalString(manifest, "min_required_version");
     info.checksum = optionalString(manifest, "checksum");
     return info;
+}
+
+Json UpdateInfo::cachedFields(const Json &manifest) {
+    static const std::set<std::string> kept = {"version",      "build",    "release_date",
+                                               "download_url", "checksum", "min_required_version"};
+    Json fields = Json::object();
+    for (const auto &[key, value] : manifest.items()) {
+        if (kept.contains(key))
+            fields[key] = value;
+    }
+    return fields;
 }
 
 QDebug operator<<(QDebug debug, const UpdateInfo &info) {

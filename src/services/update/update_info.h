@@ -27,6 +27,9 @@ struct UpdateInfo {
     // string or null; other keys are ignored. Throws FormatError naming the key that is missing or of
     // another type.
     static UpdateInfo fromJson(const Json &manifest);
+    // The manifest's keys that fromJson reads, in the manifest's order, without the changelog: what is
+    // kept of a manifest, so that a long changelog is not stored.
+    static Json cachedFields(const Json &manifest);
 
     friend bool operator==(const UpdateInfo &, const UpdateInfo &) = default;
 };

@@ -1,24 +1,20 @@
 #include "update_service.h"
 
+#include "http/outgoing_request.h"
 #include "preferences/preference_store.h"
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
-#include "utils/whole_file.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -34,8 +30,9 @@ const QString cachedManifestKey = u"cached_update_info"_s;
 const QString fallbackVersion = u"1.0.0"_s;
 const QString checksumFailure = u"Checksum verification failed"_s;
 const QStringList installerArguments = {u"/SILENT"_s, u"/FORCECLOSEAPPLICATIONS"_s};
-// Content-Length is the peer's claim: more is not reserved up front, the body still grows past it.
-constexpr qint64 maxReservedBody = qint64(512) << 20;
+// The most an answer may hold: a manifest is a few fields and a changelog, an installer a program.
+constexpr qint64 maxManifestBytes = qint64(1) << 20;
+constexpr qint64 maxInstallerBytes = qint64(1) << 30;
 
 // Plain HTTP is trusted only where it never leaves this machine; the host must be exactly one of these
 // names, so "localhost.other.host" and "localhost@other.host" are other hosts.
@@ -65,41 +62,16 @@ struct HttpAnswer {
     QUrl finalUrl;
 };
 
-// One GET on a client of its own, its body gathered as it comes so that the reply never holds a second
-// copy. With a limit, the whole exchange is aborted after it and TimeoutError thrown with the given text.
-QCoro::Task<HttpAnswer> get(QUrl url, const UpdateServiceOptions &options,
-                            std::optional<std::chrono::milliseconds> limit) {
+// One GET on a client of its own, following Qt's safe redirects, gathered or streamed as the request
+// says (sendRequest).
+QCoro::Task<HttpAnswer> get(OutgoingRequest request, const UpdateServiceOptions &options) {
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(options.createNetworkAccess());
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(client->get(QNetworkRequest(url)));
-    HttpAnswer answer;
-    // Lives in this frame, so it can never fire after the exchange has ended.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&answer, &reply] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced > 0)
-            answer.body.reserve(std::min(announced, maxReservedBody));
-    });
-    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
-                     [&answer, &reply] { answer.body.append(reply->readAll()); });
-    if (limit)
-        deadline.start(*limit);
-    co_await reply.get();
-    if (timedOut)
-        throw TimeoutError(u"Update check timeout"_s);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(reply->error()) || !status.isValid())
-        throw KordalError(reply->errorString());
-    answer.body.append(reply->readAll());
-    answer.statusCode = status.toInt();
-    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    answer.finalUrl = reply->url();
-    co_return answer;
+    request.followRedirects = true;
+    OutgoingAnswer answer = co_await sendRequest(*client, std::move(request));
+    co_return HttpAnswer{.statusCode = answer.statusCode,
+                         .contentType = QString::fromLatin1(answer.header("Content-Type")),
+                         .body = std::move(answer.body),
+                         .finalUrl = answer.finalUrl};
 }
 
 QString decodeStrictly(const QByteArray &body, const QString &charset) {
@@ -155,12 +127,37 @@ QString downloadsFolder(const UpdateServiceOptions &options) {
     return QDir(folder).absolutePath();
 }
 
-// Replaces a file of the same name only once the whole content is on disk.
-void saveInstaller(const QString &path, const QByteArray &content) {
-    writeWholeFile(path, content);
-    // This platform starts only files marked executable.
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-}
+// The installer as it arrives: written to a temporary file beside its target and hashed as it is
+// written; the target is replaced only by commit(), once the whole content is on disk.
+class InstallerFile {
+public:
+    explicit InstallerFile(const QString &path)
+        : _file(path)
+        , _hash(QCryptographicHash::Sha256) {
+        if (!_file.open(QIODevice::WriteOnly))
+            throw KordalError(u"Could not write "_s + path + u": "_s + _file.errorString());
+    }
+
+    bool write(QByteArrayView piece) {
+        _hash.addData(piece);
+        return _file.write(piece.data(), piece.size()) == piece.size();
+    }
+    QByteArray digest() const { return _hash.result(); }
+    QString errorString() const { return _file.errorString(); }
+
+    void commit() {
+        const QString path = _file.fileName();
+        // write() may only have filled Qt's buffer: a failed flush must not let commit() rename.
+        if (!_file.flush() || !_file.commit())
+            throw KordalError(u"Could not write "_s + path + u": "_s + _file.errorString());
+        // This platform starts only files marked executable.
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    }
+
+private:
+    QSaveFile _file;
+    QCryptographicHash _hash;
+};
 
 } // namespace
 
@@ -228,14 +225,22 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::_checkForUpdates() const {
         console(u"UpdateService: Using direct download link: "_s + *direct);
         url = QUrl(*direct);
     }
-    const HttpAnswer answer = co_await get(url, _options, _options.manifestTimeout);
+    HttpAnswer answer;
+    try {
+        const OutgoingRequest request{
+            .url = url, .maxAnswerBytes = maxManifestBytes, .deadline = _options.manifestTimeout};
+        answer = co_await get(request, _options);
+    } catch (const TimeoutError &) {
+        throw TimeoutError(u"Update check timeout"_s);
+    }
     if (answer.statusCode != 200)
         throw KordalError(u"Update server returned status "_s + QString::number(answer.statusCode));
     const Json manifest = parseJson(decodeManifest(answer.body, answer.contentType));
     UpdateInfo info = UpdateInfo::fromJson(manifest);
     info.manifestUrl = answer.finalUrl.toString();
     info.manifestAuthenticated = isAuthenticatedTransport(answer.finalUrl);
-    co_await _recordCheck(manifest);
+    const Json cached = UpdateInfo::cachedFields(manifest);
+    co_await _recordCheck(cached);
 
     const AppVersion current = co_await getCurrentVersion();
     const AppVersion latest{.version = info.version, .build = info.build};
@@ -249,9 +254,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::_checkForUpdates() const {
 }
 
 // Both keys are set together; a check that finds nothing newer counts as the day's check too.
-QCoro::Task<> UpdateService::_recordCheck(const Json &manifest) const {
+QCoro::Task<> UpdateService::_recordCheck(const Json &fields) const {
     PreferenceStore &preferences = PreferenceStore::instance();
-    co_await preferences.setString(cachedManifestKey, dumpJsonText(manifest));
+    co_await preferences.setString(cachedManifestKey, dumpJsonText(fields));
     co_await preferences.setString(lastCheckKey, DateTime::currentLocal().toIsoString());
 }
 
@@ -294,9 +299,12 @@ std::optional<QString> UpdateService::_convertGoogleDriveLink(const QString &add
 }
 
 bool UpdateService::_verifyChecksum(QByteArrayView content, const QString &expected) {
+    return _verifyDigest(QCryptographicHash::hash(content, QCryptographicHash::Sha256), expected);
+}
+
+bool UpdateService::_verifyDigest(const QByteArray &sha256, const QString &expected) {
     const QString prepared = expected.toLower().remove(u' ');
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    const QString digest = QString::fromLatin1(sha256.toHex());
     if (digest == prepared) {
         console(u"UpdateService: Checksum verified successfully"_s);
         return true;
@@ -323,14 +331,23 @@ QCoro::Task<QString> UpdateService::_downloadUpdate(UpdateInfo info) const {
     const QUrl url = parseAddress(direct.value_or(info.installerUrl));
     if (!isAuthenticatedTransport(url))
         throw KordalError(u"Download URL must use HTTPS for security: "_s + info.installerUrl);
+    if (!info.checksum)
+        throw KordalError(checksumFailure);
     console(u"UpdateService: Downloading update from "_s + url.toString());
-    const HttpAnswer answer = co_await get(url, _options, std::nullopt);
+    const QString path = QDir(downloadsFolder(_options)).filePath(installerFileName(url, info.version));
+    // Any answer's body goes to the temporary file; only a 200 whose digest matches replaces the target.
+    InstallerFile file(path);
+    const OutgoingRequest request{.url = url,
+                                  .maxAnswerBytes = maxInstallerBytes,
+                                  .deadline = _options.installerDeadline,
+                                  .idleTimeout = _options.installerIdleTimeout,
+                                  .bodySink = [&file](QByteArrayView piece) { return file.write(piece); }};
+    const HttpAnswer answer = co_await get(request, _options);
     if (answer.statusCode != 200)
         throw KordalError(u"Download failed with status "_s + QString::number(answer.statusCode));
-    const QString path = QDir(downloadsFolder(_options)).filePath(installerFileName(url, info.version));
-    if (!info.checksum || !_verifyChecksum(answer.body, *info.checksum))
+    if (!_verifyDigest(file.digest(), *info.checksum))
         throw KordalError(checksumFailure);
-    saveInstaller(path, answer.body);
+    file.commit();
     console(u"UpdateService: Update downloaded to "_s + path);
     co_return path;
 }

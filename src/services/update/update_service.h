@@ -28,6 +28,9 @@ struct UpdateServiceOptions {
     std::function<QNetworkAccessManager *()> createNetworkAccess = defaultNetworkAccess;
     // The manifest exchange as a whole, from the request to the last byte.
     std::chrono::milliseconds manifestTimeout = std::chrono::seconds(10);
+    // The installer's download: given up after this long without any data, and after this long in all.
+    std::chrono::milliseconds installerIdleTimeout = std::chrono::seconds(30);
+    std::chrono::milliseconds installerDeadline = std::chrono::minutes(30);
     // How long the installer runs before its end is awaited.
     std::chrono::milliseconds installerStartPause = std::chrono::seconds(2);
 
@@ -57,24 +60,25 @@ public:
     QCoro::Task<bool> shouldCheckForUpdates() const;
 
     // Fetches the manifest and gives it when its release is newer than the running program, else none.
-    // A successful fetch records the manifest and the time in the preference store before comparing.
-    // Fails with KordalError for an address that is not http(s), a status other than 200 or a refused
-    // connection; with FormatError for a malformed manifest (not JSON, not an object, a missing or
-    // mistyped key, a version piece that is no number, undecodable text); with TimeoutError "Update check
-    // timeout" when the exchange takes longer than the manifest time-out. Every failure is written to the
-    // console first.
+    // A successful fetch records the manifest's fields (all but the changelog) and the time in the
+    // preference store before comparing. Fails with KordalError for an address that is not http(s), a
+    // status other than 200, an answer over 1 MiB or a refused connection; with FormatError for a malformed
+    // manifest (not JSON, not an object, a missing or mistyped key, a version piece that is no number,
+    // undecodable text); with TimeoutError "Update check timeout" when the exchange takes longer than the
+    // manifest time-out. Every failure is written to the console first.
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdates() const;
 
     // The running program's version; "1.0.0" build 0 when it cannot be read. Never fails.
     QCoro::Task<AppVersion> getCurrentVersion() const;
 
-    // Downloads the installer that an authenticated manifest names, checks its SHA-256 and saves it in
-    // the Downloads folder, replacing a file of that name; gives the saved file's path. Nothing is
-    // written unless the checksum matched. Fails with KordalError for a manifest that did not come over
-    // HTTPS, an installer address that is not HTTPS or local, a status other than 200, a network
-    // failure, a missing Downloads folder, a missing or differing checksum ("Checksum verification
-    // failed") or a failed write; each written to the console first. No time-out: a stalled transfer
-    // lasts until the connection fails.
+    // Downloads the installer that an authenticated manifest names into a temporary file beside its
+    // target in the Downloads folder, hashing it as it is written, and renames it over a file of that
+    // name only once its SHA-256 matched; gives the saved file's path. Fails with KordalError for a
+    // manifest that did not come over HTTPS, an installer address that is not HTTPS or local, a status
+    // other than 200, a network failure, an installer over 1 GiB, a missing Downloads folder, a missing
+    // or differing checksum ("Checksum verification failed") or a failed write, and with TimeoutError
+    // after the idle time-out (30 s without data) or the download's deadline; each written to the
+    // console first. The temporary file is removed whenever it fails.
     QCoro::Task<QString> downloadUpdate(UpdateInfo info) const;
 
     // Starts the installer with "/SILENT" "/FORCECLOSEAPPLICATIONS" and gives true once it has ended.
@@ -90,6 +94,8 @@ public:
     // with its spaces removed (other white space stays and makes them differ). Writes the outcome to the
     // console.
     static bool _verifyChecksum(QByteArrayView content, const QString &expected);
+    // The same comparison for a SHA-256 digest already computed.
+    static bool _verifyDigest(const QByteArray &sha256, const QString &expected);
     // The version and build of a product version text "X.Y.Z+B"; the build is 0 when it is missing or
     // not a whole number.
     static AppVersion _parseVersion(const QString &productVersion);
@@ -99,7 +105,7 @@ private:
     QCoro::Task<std::optional<UpdateInfo>> _checkForUpdates() const;
     QCoro::Task<QString> _downloadUpdate(UpdateInfo info) const;
     QCoro::Task<bool> _installWindows(QString file) const;
-    QCoro::Task<> _recordCheck(const Json &manifest) const;
+    QCoro::Task<> _recordCheck(const Json &fields) const;
 
     const QString _manifestUrl;
     const std::chrono::seconds _checkInterval;

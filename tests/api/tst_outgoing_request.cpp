@@ -1,0 +1,162 @@
+#include "http/outgoing_request.h"
+#include "support/coro_test.h"
+#include "support/event_loop_checker.h"
+#include "support/fake_sms_gateway.h"
+#include "support/test_main.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+using Answer = FakeSmsGateway::Answer;
+
+namespace {
+
+constexpr qint64 twoGiB = qint64(2) << 30;
+constexpr qint64 answerLimit = 64 * 1024;
+
+// How one exchange ended, as its caller sees it.
+struct Ending {
+    QString kind; // "answer", "unknown" (the body went out whole) or "failure"
+    QString text; // the status and body, or the error's text
+};
+
+QCoro::Task<Ending> exchange(OutgoingRequest request) {
+    QNetworkAccessManager network;
+    try {
+        const OutgoingAnswer answer = co_await sendRequest(network, std::move(request));
+        co_return Ending{u"answer"_s,
+                         QString::number(answer.statusCode) + u' ' + QString::fromUtf8(answer.body)};
+    } catch (const OutcomeUnknownError &error) {
+        co_return Ending{u"unknown"_s, error.text()};
+    } catch (const KordalError &error) {
+        co_return Ending{u"failure"_s, error.text()};
+    }
+}
+
+} // namespace
+
+class TestOutgoingRequest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void endsEveryExchangeOnce_data();
+    void endsEveryExchangeOnce();
+    void qtSendsARewindableBodyAgain();
+    void readsRetryAfter_data();
+    void readsRetryAfter();
+};
+
+// One row per way a peer can misbehave after it has read the whole request, and the requests it
+// received: never more than one, whatever it does.
+void TestOutgoingRequest::endsEveryExchangeOnce_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text"); // the start of the ending's text
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("answer") << Answer::respond(201, "fine") << true << u"answer"_s << u"201 fine"_s << 1;
+    QTest::newRow("refusal is an answer")
+        << Answer::respond(400, "no") << true << u"answer"_s << u"400 no"_s << 1;
+    QTest::newRow("read, then silent")
+        << Answer::stall() << true << u"unknown"_s << u"TimeoutException: No complete answer within"_s << 1;
+    QTest::newRow("closed without an answer")
+        << Answer::drop() << true << u"unknown"_s << u"Exception: "_s << 1;
+    QTest::newRow("garbage") << Answer::garbage("SMTP ready\r\n\r\n") << true << u"unknown"_s
+                             << u"Exception: "_s << 1;
+    QTest::newRow("2 GiB announced") << Answer::stream(twoGiB) << true << u"unknown"_s
+                                     << u"Exception: The answer is larger than 65536"_s << 1;
+    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline; sent once either way.
+    QTest::newRow("endless chunked") << Answer::stream(std::nullopt) << true << u"unknown"_s << u"Exception"_s
+                                     << 1;
+    // Every byte comes well within the deadline, and the deadline still ends the exchange.
+    QTest::newRow("a byte every 50 ms") << Answer::drip(200, QByteArray(200, 'x'), 50ms) << true
+                                        << u"unknown"_s << u"TimeoutException: No complete answer"_s << 1;
+    QTest::newRow("GET too large is a plain failure")
+        << Answer::stream(twoGiB) << false << u"failure"_s << u"Exception: The answer is larger than"_s << 1;
+    QTest::newRow("GET read, then silent")
+        << Answer::stall() << false << u"failure"_s << u"TimeoutException: No complete answer within"_s << 1;
+}
+
+void TestOutgoingRequest::endsEveryExchangeOnce() {
+    QFETCH(Answer, answer);
+    QFETCH(bool, post);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(int, requests);
+    FakeSmsGateway peer;
+    QVERIFY(peer.listen());
+    peer.setDefaultAnswer(answer);
+    const OutgoingRequest request{.url = QUrl(peer.baseUrl() + u"/sms"_s),
+                                  .headers = {{"Content-Type", "application/json"}},
+                                  .body = post ? std::optional<QByteArray>("{\"to\":1}") : std::nullopt,
+                                  .maxAnswerBytes = answerLimit,
+                                  .deadline = 600ms};
+
+    Ending ending;
+    std::optional<EventLoopChecker> loop;
+    runCoroutine([&]() -> QCoro::Task<> {
+        loop.emplace(1, 1ms);
+        ending = co_await exchange(request);
+    });
+    QCOMPARE(ending.kind, kind);
+    QVERIFY2(ending.text.startsWith(text), qPrintable(ending.text));
+    QCOMPARE(peer.requests().size(), requests);
+    // The answer's pieces were taken in turns of the event loop, which kept running.
+    QVERIFY2(bool(*loop), qPrintable(QString::number(loop->ticks())));
+}
+
+// The means the layer relies on: a body Qt can rewind is sent once more by Qt itself when the
+// connection closes after the whole request was read, which is why the layer's body cannot be rewound.
+void TestOutgoingRequest::qtSendsARewindableBodyAgain() {
+    FakeSmsGateway peer;
+    QVERIFY(peer.listen());
+    peer.setDefaultAnswer(Answer::drop());
+    runCoroutine([&]() -> QCoro::Task<> {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(peer.baseUrl() + u"/sms"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        const std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("{\"to\":1}")));
+        co_await reply.get();
+    });
+    QVERIFY2(peer.requests().size() > 1, qPrintable(QString::number(peer.requests().size())));
+
+    Ending ending;
+    const OutgoingRequest once{.url = QUrl(peer.baseUrl() + u"/sms"_s), .body = "{\"to\":1}"};
+    runCoroutine([&]() -> QCoro::Task<> { ending = co_await exchange(once); });
+    QCOMPARE(ending.kind, u"unknown"_s);
+    QCOMPARE(ending.text, u"Exception: Connection closed without an answer"_s);
+}
+
+void TestOutgoingRequest::readsRetryAfter_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("waitMs"); // -1: none
+
+    QTest::newRow("absent") << QByteArray() << qint64(-1);
+    QTest::newRow("seconds") << QByteArray("5") << qint64(5000);
+    QTest::newRow("seconds with blanks") << QByteArray(" 30 ") << qint64(30000);
+    QTest::newRow("negative") << QByteArray("-3") << qint64(-1);
+    QTest::newRow("date 90 s ahead") << QByteArray("Fri, 13 Mar 2026 10:01:30 GMT") << qint64(90000);
+    QTest::newRow("date in the past") << QByteArray("Fri, 13 Mar 2026 09:00:00 GMT") << qint64(0);
+    QTest::newRow("words") << QByteArray("soon") << qint64(-1);
+}
+
+void TestOutgoingRequest::readsRetryAfter() {
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, waitMs);
+    OutgoingAnswer answer{.statusCode = 503};
+    if (!value.isEmpty())
+        answer.headers.append({"retry-after", value});
+    const QDateTime now(QDate(2026, 3, 13), QTime(10, 0), Qt::UTC);
+    const std::optional<std::chrono::milliseconds> wait = answer.retryAfter(now);
+    QCOMPARE(wait ? wait->count() : -1, waitMs);
+}
+
+KORDAL_TEST_MAIN(TestOutgoingRequest)
+#include "tst_outgoing_request.moc"
