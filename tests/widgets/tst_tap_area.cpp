@@ -1,6 +1,6 @@
 #include "support/test_main.h"
-#include "widgets/kit/tap_area.h"
 #include "widgets/kit/motion.h"
+#include "widgets/kit/tap_area.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "sms_gateway_http_client.h"
 
-#include "services/log_service.h"
+#include "services/logs/log_service.h"
 #include "utils/precise_pause.h"
 
 #include <QDeadlineTimer>
