@@ -130,7 +130,7 @@ private slots:
         forEachSettingsRow(SettingsRowOrder::reading, [&](const auto &row) {
             if (ownStart.contains(row.key.name))
                 return;
-            QVERIFY2(storedForm(SettingsCopies{}.*row.copy, row.key) == row.key.defaultValue,
+            QVERIFY2(storedForm(SettingsCopies{}.*row.copy, row.key) == defaultOf(row.key),
                      qPrintable(row.key.name));
         });
         QCOMPARE(SettingsCopies{}.fullscreenBorderless, false);

@@ -7,7 +7,7 @@
 
 SettingsCopies::SettingsCopies() {
     forEachSettingsRow(SettingsRowOrder::reading,
-                       [this](const auto &row) { fillCopy(this->*row.copy, row.key.defaultValue); });
+                       [this](const auto &row) { fillCopy(this->*row.copy, defaultOf(row.key)); });
     fullscreenBorderless = false;
 }
 
@@ -27,6 +27,10 @@ std::optional<int> storedForm(const QString &copy, const Setting<int> &key) {
     if (const std::optional<int> number = numberFromText(copy))
         return number;
     return key.defaultValue;
+}
+
+std::optional<int> storedForm(const QString &copy, const OptionalSetting<int> &) {
+    return numberFromText(copy);
 }
 
 std::optional<int> numberFromText(const QString &text) {

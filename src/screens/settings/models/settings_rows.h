@@ -161,8 +161,20 @@ void fillCopy(QString &copy, const std::optional<int> &stored);
 template<typename T> std::optional<T> storedForm(const T &copy, const Setting<T> &) {
     return copy;
 }
+template<typename T> std::optional<T> storedForm(const T &copy, const OptionalSetting<T> &) {
+    return copy;
+}
 std::optional<QString> storedForm(AppThemeKey copy, const Setting<QString> &key);
 std::optional<int> storedForm(const QString &copy, const Setting<int> &key);
+std::optional<int> storedForm(const QString &copy, const OptionalSetting<int> &key);
+
+// What a key gives while nothing is stored.
+template<typename T> std::optional<T> defaultOf(const Setting<T> &key) {
+    return key.defaultValue;
+}
+template<typename T> std::optional<T> defaultOf(const OptionalSetting<T> &) {
+    return std::nullopt;
+}
 
 // A whole number with an optional sign and blanks around it, within int's range.
 std::optional<int> numberFromText(const QString &text);
