@@ -74,6 +74,8 @@ struct RukOrder {
     std::optional<QString> phoneNumber() const;
     // The lines whose total price is zero or more, in order (discounts and the like are left out).
     QList<RukItem> preparationItems() const;
+
+    bool operator==(const RukOrder &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const RukOrder &order);
