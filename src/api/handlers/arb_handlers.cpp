@@ -5,7 +5,6 @@
 #include "api/api_response.h"
 #include "api/handlers/translation_folder.h"
 #include "http/http_response_writer.h"
-#include "services/translation/translation_file_store.h"
 #include "settings/display_settings_service.h"
 #include "utils/await_all.h"
 #include "utils/kordal_error.h"
@@ -100,7 +99,7 @@ Json filesWithCount(Json files) {
 }
 
 void sendFile(HttpResponseWriter &response, const QString &name, const QString &path) {
-    const QByteArray bytes = TranslationFileStore::readBytes(path);
+    const QByteArray bytes = TranslationFolder::readFile(path);
     // The writer adds the one Content-Length, the body's true length.
     response.send(200,
                   {{"Content-Type", "application/json"},
