@@ -13,9 +13,9 @@
 #include "translation/ai_translation_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
+#include "utils/local_address.h"
 #include "utils/thread_checks.h"
 
-#include <QNetworkInterface>
 #include <QSysInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,10 +26,6 @@ const QString portText = QString::number(ApiServer::port);
 
 QString boolText(bool value) {
     return value ? u"true"_s : u"false"_s;
-}
-
-bool isLinkLocal(const QHostAddress &address) {
-    return address.isInSubnet(QHostAddress(u"169.254.0.0"_s), 16);
 }
 
 QString urlOf(const QString &host) {
@@ -186,19 +182,9 @@ void ApiServer::_updateServerAddress() {
     _address = _getLocalIPAsync();
 }
 
-// The first IPv4 address of the machine that is neither loopback nor link-local, in the order the
-// interfaces are listed; "localhost" when there is none.
+// The machine's address on its local network; "localhost" when there is none.
 QString ApiServer::_getLocalIPAsync() {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &networkInterface : interfaces) {
-        const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback() && !isLinkLocal(ip))
-                return ip.toString();
-        }
-    }
-    return u"localhost"_s;
+    return localIpv4().value_or(u"localhost"_s);
 }
 
 void ApiServer::_printServerStarted(bool networkForm) const {

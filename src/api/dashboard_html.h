@@ -39,6 +39,9 @@ public:
                             const QString &sourceFilter, int limit, const QList<LogEntry> &entries,
                             const QDateTime &builtAt);
 
+private:
+    friend struct DashboardHtmlTestAccess;
+
     // The entries' blocks one after the other, or the "No logs found" block for none.
     static QString _formatLogsList(const QList<LogEntry> &entries);
     // One entry's block; every text of the entry is escaped.

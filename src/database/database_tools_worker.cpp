@@ -1,7 +1,6 @@
 #include "database_tools_worker.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <sqlite3.h>
 
@@ -26,21 +25,9 @@ DatabaseToolsWorker &DatabaseToolsWorker::instance() {
 }
 
 DatabaseToolsWorker::DatabaseToolsWorker()
-    : _context(new QObject) {
-    _thread.setObjectName(u"DatabaseTools"_s);
-    _context->moveToThread(&_thread);
-    QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
-    _thread.start();
-}
+    : _worker(u"DatabaseTools"_s, new QObject) {}
 
-DatabaseToolsWorker::~DatabaseToolsWorker() {
-    _thread.quit();
-    _thread.wait();
-}
-
-void DatabaseToolsWorker::post(std::function<void()> job) {
-    QMetaObject::invokeMethod(_context, std::move(job), Qt::QueuedConnection);
-}
+DatabaseToolsWorker::~DatabaseToolsWorker() = default;
 
 SqliteConnection DatabaseToolsWorker::openForReading(const QString &path) {
     SqliteConnection connection = SqliteConnection::open(path);

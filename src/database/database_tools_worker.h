@@ -4,12 +4,11 @@
 #include "utils/co_await_argument.h"
 #include "utils/completion.h"
 #include "utils/thread_checks.h"
+#include "utils/worker_thread.h"
 
 #include <QCoroTask>
 #include <QString>
-#include <QThread>
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -43,11 +42,8 @@ private:
 
     // Opens the file for reading only (it must exist), with the defensive settings of every connection.
     static SqliteConnection openForReading(const QString &path);
-    void post(std::function<void()> job);
 
-    QThread _thread;
-    // Lives on the tools' thread; the jobs run in its turns.
-    QObject *_context;
+    WorkerThread _worker;
 };
 
 template<CoAwaitArgument Work>
@@ -57,8 +53,8 @@ auto DatabaseToolsWorker::read(QString path, Work &&work)
     using Result = std::invoke_result_t<std::decay_t<Work> &, SqliteConnection &>;
     auto completion = std::make_shared<Completion<Result>>();
     // Taken over before the first suspension, so the caller's object may go at once.
-    post([completion, path = std::move(path),
-          work = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work))] {
+    _worker.post([completion, path = std::move(path),
+                  work = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work))] {
         completion->resolveWith([&] {
             SqliteConnection connection = openForReading(path);
             return (*work)(connection);

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,22 +25,13 @@ SqliteWorker &SqliteWorker::instance() {
 }
 
 SqliteWorker::SqliteWorker()
-    : _registry(new ConnectionRegistry) {
-    _thread.setObjectName(u"SqliteWorker"_s);
-    _registry->moveToThread(&_thread);
-    // Deleted on the worker thread as it ends, closing every connection there.
-    QObject::connect(&_thread, &QThread::finished, _registry, &QObject::deleteLater);
-    _thread.start();
-}
+    : _registry(new ConnectionRegistry)
+    , _worker(u"SqliteWorker"_s, _registry) {}
 
-SqliteWorker::~SqliteWorker() {
-    _thread.quit();
-    _thread.wait();
-}
+SqliteWorker::~SqliteWorker() = default;
 
 void SqliteWorker::post(std::function<void(ConnectionRegistry &)> job) {
-    QMetaObject::invokeMethod(
-        _registry, [registry = _registry, job = std::move(job)] { job(*registry); }, Qt::QueuedConnection);
+    _worker.post([registry = _registry, job = std::move(job)] { job(*registry); });
 }
 
 QCoro::Task<DatabaseConnection> SqliteWorker::open(QString path, DatabaseSchema schema) {

@@ -2,11 +2,11 @@
 
 #include "database/database_connection.h"
 #include "database/database_schema.h"
+#include "utils/worker_thread.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 
@@ -39,8 +39,9 @@ private:
     void markClosed(const QString &path, quint64 generation);
     bool isOpen(const QString &path, quint64 generation) const;
 
-    QThread _thread;
-    ConnectionRegistry *_registry;
+    // Lives on the worker thread, which deletes it (closing every connection there) as it ends.
+    ConnectionRegistry *const _registry;
+    WorkerThread _worker;
     // Per path, the newest generation closed: generations only grow, so every older one is closed too.
     QHash<QString, quint64> _closedThrough;
 };

@@ -16,6 +16,8 @@ struct Ingredient {
     // Lenient; the id comes from "_id", else "itemId". Never throws for a JSON object.
     static Ingredient fromJson(const Json &map);
     Json toJson() const;
+
+    bool operator==(const Ingredient &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const Ingredient &ingredient);

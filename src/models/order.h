@@ -68,6 +68,8 @@ struct Order {
     Order copyWith(const Changes &changes) const;
     // The indexed phone, else the customer phone, else a number found in the customer's name.
     std::optional<QString> phoneNumber() const;
+
+    bool operator==(const Order &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const Order &order);

@@ -50,6 +50,8 @@ struct OrderItem {
 
     // The order key, "-" and the item number: A17 and 3 give A17-3.
     static QString generateId(const QString &orderKey, qint64 itemNumber);
+
+    bool operator==(const OrderItem &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const OrderItem &item);

@@ -20,6 +20,8 @@ struct Question {
     // array of objects or an answer is refused.
     static Question fromJson(const Json &map);
     Json toJson() const;
+
+    bool operator==(const Question &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const Question &question);

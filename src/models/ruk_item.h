@@ -55,6 +55,8 @@ struct RukItem {
     double totalPrice() const;
     bool hasCustomerSmsSent() const;
     bool hasCustomerSmsFailure() const;
+
+    bool operator==(const RukItem &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const RukItem &item);

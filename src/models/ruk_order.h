@@ -78,6 +78,8 @@ struct RukOrder {
     // The ticket's Delivered button: shown and enabled when closing without ready items is allowed,
     // or when the order has preparation items and all of them are ready; hidden otherwise.
     OrderPrimaryActionState primaryActionState(bool allowCloseOrderWithoutReadyItems) const;
+
+    bool operator==(const RukOrder &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const RukOrder &order);

@@ -19,6 +19,8 @@ struct SubItem {
     // prices per service method. Throws FormatError when "quantity" is not a number.
     static SubItem fromJson(const Json &map);
     Json toJson() const;
+
+    bool operator==(const SubItem &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const SubItem &subItem);

@@ -14,6 +14,8 @@ struct Worker {
     // "name" and "role" by their text forms, empty when absent.
     static Worker fromJson(const Json &map);
     Json toJson() const;
+
+    bool operator==(const Worker &) const = default;
 };
 
 QDebug operator<<(QDebug debug, const Worker &worker);

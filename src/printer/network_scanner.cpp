@@ -3,11 +3,11 @@
 #include "socket_waits.h"
 #include "utils/await_all.h"
 #include "utils/invalid_argument_error.h"
+#include "utils/local_address.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkInterface>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -122,25 +122,9 @@ QCoro::Task<QList<ScanResult>> NetworkScanner::_scan(std::shared_ptr<State> stat
     co_return found;
 }
 
-std::optional<QString> NetworkScanner::pickLocalIpv4(const QList<QHostAddress> &addresses) {
-    for (const QHostAddress &address : addresses) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
-            !address.isLinkLocal())
-            return address.toString();
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<std::optional<QString>> NetworkScanner::getLocalIp() {
     try {
-        QList<QHostAddress> addresses;
-        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-        for (const QNetworkInterface &networkInterface : interfaces) {
-            const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
-            for (const QNetworkAddressEntry &entry : entries)
-                addresses.append(entry.ip());
-        }
-        co_return pickLocalIpv4(addresses);
+        co_return localIpv4();
     } catch (const std::exception &) {
         co_return std::nullopt;
     }

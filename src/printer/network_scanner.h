@@ -60,11 +60,9 @@ public:
     // Stops the scan before its next batch; probes already started run to their end. Always true.
     bool cancel();
 
-    // The machine's first IPv4 address that is neither loopback nor link-local, interfaces in the
-    // order the system lists them; none when there is none or the listing fails.
+    // The machine's address on its local network (localIpv4); none when there is none or the listing
+    // fails.
     static QCoro::Task<std::optional<QString>> getLocalIp();
-    // That choice over a flat list of addresses.
-    static std::optional<QString> pickLocalIpv4(const QList<QHostAddress> &addresses);
     // The host with its connect time in whole milliseconds when it accepts a connection within the
     // time-out; the connection is dropped at once. None when it refuses, does not answer, or the host
     // is not an IPv4 address (nothing connects then). Throws InvalidArgumentError for a port outside

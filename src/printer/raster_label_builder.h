@@ -31,6 +31,10 @@ public:
     // The lines of an item label, every one right-aligned.
     static QList<RasterLine> itemLines(const QString &customerName, const RukItem &item,
                                        const QString &method, const QString &orderNumber);
+
+private:
+    friend struct RasterLabelBuilderTestAccess;
+
     // Initialise, the raster image, the feed and the profile's cut.
     static QCoro::Task<QByteArray> _assemble(QList<RasterLine> lines, PrinterProfile profile);
 };

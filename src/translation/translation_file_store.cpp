@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,21 +26,11 @@ TranslationFileStore &TranslationFileStore::instance() {
 }
 
 TranslationFileStore::TranslationFileStore()
-    : _context(new QObject) {
-    _thread.setObjectName(u"TranslationFileStore"_s);
-    _context->moveToThread(&_thread);
-    QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
-    _thread.start();
-}
+    : _worker(u"TranslationFileStore"_s, new QObject) {}
 
 TranslationFileStore::~TranslationFileStore() {
-    // Queued behind every job handed over, so a write already started still lands.
-    post([this] { _thread.quit(); });
-    _thread.wait();
-}
-
-void TranslationFileStore::post(std::function<void()> job) {
-    QMetaObject::invokeMethod(_context, std::move(job), Qt::QueuedConnection);
+    // Every job handed over still runs, so a write already started still lands.
+    _worker.finishQueuedJobs();
 }
 
 QCoro::Task<ArbDocument> TranslationFileStore::read(QString path, QString decodeFailurePrefix) {

@@ -3,11 +3,11 @@
 #include "arb/arb_document.h"
 #include "utils/co_await_argument.h"
 #include "utils/completion.h"
+#include "utils/worker_thread.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -36,7 +36,7 @@ public:
     requires CoAwaitArgument<Job> QCoro::Task<std::invoke_result_t<Job &>> run(Job &&job) {
         using Result = std::invoke_result_t<Job &>;
         auto completion = std::make_shared<Completion<Result>>();
-        post([completion, job = std::decay_t<Job>(job)]() mutable { completion->resolveWith(job); });
+        _worker.post([completion, job = std::decay_t<Job>(job)]() mutable { completion->resolveWith(job); });
         co_return co_await *completion;
     }
 
@@ -70,8 +70,5 @@ private:
     TranslationFileStore();
     ~TranslationFileStore();
 
-    void post(std::function<void()> job);
-
-    QThread _thread;
-    QObject *_context;
+    WorkerThread _worker;
 };

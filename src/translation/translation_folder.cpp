@@ -5,6 +5,7 @@
 #include "utils/date_time.h"
 #include "utils/decode_utf8_strict.h"
 #include "utils/kordal_error.h"
+#include "utils/thread_checks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString arbSuffix = u".arb"_s;
+
+TranslationFolder::Reader &currentReader() {
+    static TranslationFolder::Reader reader = TranslationFileStore::readBytes;
+    return reader;
+}
 
 // A regular file (not a link, not a folder) whose resolved path lies directly in the folder: a link
 // placed in the folder could otherwise hand out any file the program can read.
@@ -63,12 +69,26 @@ Json TranslationFolder::readAllTexts(const QString &folder) {
     for (const QFileInfo &file : translationFiles(folder)) {
         try {
             texts[file.fileName().toStdString()] =
-                toJson(decodeText(file.fileName(), TranslationFileStore::readBytes(file.filePath())));
+                toJson(decodeText(file.fileName(), readFile(file.filePath())));
         } catch (const KordalError &error) {
             console(u"Error reading translation file "_s + file.filePath() + u": "_s + errorText(error));
         }
     }
     return texts;
+}
+
+QByteArray TranslationFolder::readFile(const QString &path) {
+    Q_ASSERT(onMainThread());
+    return currentReader()(path);
+}
+
+TranslationFolder::ScopedReader::ScopedReader(Reader reader)
+    : _previous(std::exchange(currentReader(), std::move(reader))) {
+    Q_ASSERT(onMainThread());
+}
+
+TranslationFolder::ScopedReader::~ScopedReader() {
+    currentReader() = std::move(_previous);
 }
 
 bool TranslationFolder::isAcceptableName(QStringView name) {

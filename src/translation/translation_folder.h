@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // The translation files the local API serves: the ".arb" files lying directly in "lib/l10n" under the
@@ -36,6 +37,23 @@ public:
     // Every translation file's whole text under its name. A file that cannot be read is left out after
     // a console line.
     static Json readAllTexts(const QString &folder);
+
+    // A served file's bytes, through the reader in place: TranslationFileStore::readBytes unless a
+    // ScopedReader stands (main thread only). Throws what the reader throws.
+    static QByteArray readFile(const QString &path);
+    using Reader = std::function<QByteArray(const QString &path)>;
+    // Puts its reader in place for its lifetime; the reader before it is back after. A test's way to a
+    // file that cannot be read, which file permissions do not give a user who can read every file.
+    class ScopedReader {
+    public:
+        explicit ScopedReader(Reader reader);
+        ~ScopedReader();
+        ScopedReader(const ScopedReader &) = delete;
+        ScopedReader &operator=(const ScopedReader &) = delete;
+
+    private:
+        Reader _previous;
+    };
 
     // A name that can only mean a file directly inside a folder: it ends in ".arb" (case-sensitive) and
     // holds no "/", "\", ":" or NUL.

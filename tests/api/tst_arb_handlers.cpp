@@ -13,6 +13,7 @@
 #include "translation/translation_file_store.h"
 #include "translation/translation_folder.h"
 #include "utils/date_time.h"
+#include "utils/kordal_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QByteArray secretBytes = "the secret beside the folder";
+
+// Reads as the program does, except that a file named broken.arb fails as a file without read
+// permission does: permissions hold back no user who can read every file, and CI runs as root.
+QByteArray readAllButBroken(const QString &path) {
+    if (QFileInfo(path).fileName() == u"broken.arb")
+        throw KordalError(u"Cannot open file "_s + path + u": Permission denied"_s);
+    return TranslationFileStore::readBytes(path);
+}
 
 void setModified(const QString &path) {
     QFile file(path);
@@ -90,11 +99,6 @@ private:
         _workingDirectory->writeFile(relative, bytes);
     }
     void makeFolder(const QString &relative) const { _workingDirectory->makeFolder(relative); }
-    // A translation file that the folder lists but that cannot be read.
-    void makeUnreadable(const QString &relative) const {
-        writeFile(relative, "{}");
-        QVERIFY(QFile::setPermissions(path(relative), QFileDevice::Permissions()));
-    }
     // "lib/l10n" with app_he.arb, "l10n" with only_second.arb, secrets beside and above both, and
     // links in both folders to a secret and to app_he.arb.
     void createBothFolders();
@@ -210,9 +214,8 @@ void TestArbHandlers::replacesMalformedUtf8AfterConsoleLine() {
 
 void TestArbHandlers::skipsFileThatCannotBeRead() {
     writeFile(u"l10n/app_he.arb"_s, "{}");
-    makeUnreadable(u"l10n/broken.arb"_s);
-    if (QFile(path(u"l10n/broken.arb"_s)).open(QIODevice::ReadOnly))
-        QSKIP("file permissions do not hold this user back");
+    writeFile(u"l10n/broken.arb"_s, "{}");
+    const TranslationFolder::ScopedReader reader(readAllButBroken);
     ConsoleCapture console;
 
     QCOMPARE(dumpJsonText(TranslationFolder::readAllTexts(path(u"l10n"_s))), uR"({"app_he.arb":"{}"})"_s);
@@ -397,9 +400,8 @@ void TestArbHandlers::downloadCarriesOwnHeaders() {
 }
 
 void TestArbHandlers::downloadFailureIsAnswered() {
-    makeUnreadable(u"lib/l10n/broken.arb"_s);
-    if (QFile(path(u"lib/l10n/broken.arb"_s)).open(QIODevice::ReadOnly))
-        QSKIP("file permissions do not hold this user back");
+    writeFile(u"lib/l10n/broken.arb"_s, "{}");
+    const TranslationFolder::ScopedReader reader(readAllButBroken);
 
     const RawHttpResponse answer = get("/api/arb/broken.arb");
     QCOMPARE(answer.statusCode, 500);

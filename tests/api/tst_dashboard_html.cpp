@@ -12,6 +12,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The page's pieces, which only the page itself uses.
+struct DashboardHtmlTestAccess {
+    static constexpr auto _formatLogEntry = &DashboardHtml::_formatLogEntry;
+    static constexpr auto _escapeHtml = &DashboardHtml::_escapeHtml;
+};
+
 namespace {
 
 LogEntry entry(const QString &level, const QString &message, const std::optional<QString> &source = {},
@@ -92,11 +98,11 @@ void TestDashboardHtml::escapesHtmlCharacters_data() {
 void TestDashboardHtml::escapesHtmlCharacters() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(DashboardHtml::_escapeHtml(text), expected);
+    QCOMPARE(DashboardHtmlTestAccess::_escapeHtml(text), expected);
 }
 
 void TestDashboardHtml::showsMarkupInEntryAsText() {
-    const QString block = DashboardHtml::_formatLogEntry(
+    const QString block = DashboardHtmlTestAccess::_formatLogEntry(
         entry(u"info"_s, u"<script>alert('x')</script>"_s, u"<i>api</i>"_s, u"{\"a\": \"<b>\"}\nline 2"_s));
 
     QVERIFY(!block.contains(u"<script>"_s));
@@ -128,7 +134,7 @@ void TestDashboardHtml::coloursBadgeByLevel() {
     QFETCH(QString, colour);
     QFETCH(QString, badgeText);
 
-    const QString block = DashboardHtml::_formatLogEntry(entry(level, u"m"_s));
+    const QString block = DashboardHtmlTestAccess::_formatLogEntry(entry(level, u"m"_s));
     QVERIFY2(block.contains(u"<span class=\"log-badge\" style=\"background: "_s + colour + u"\">"_s +
                             badgeText + u"</span>"_s),
              qPrintable(block));

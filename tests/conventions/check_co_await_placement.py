@@ -81,9 +81,18 @@ def findings(text):
                 yield line, reason
 
 
+def groups(code, opener):
+    """Whether the "(" at index opener only groups an expression, as in "(co_await f()).size()"."""
+    return code[opener][1] == "(" and code[opener - 1][0] != "word" and code[opener - 1][1] not in (">", ")", "]")
+
+
 def placement(code, stack, index):
     if stack:
-        opener = stack[-1]
+        # A grouping parenthesis hides nothing: "CO_VERIFY(!(co_await f()))" is still an argument list.
+        level = len(stack) - 1
+        while level > 0 and groups(code, stack[level]):
+            level -= 1
+        opener = stack[level]
         mark = code[opener][1]
         before = code[opener - 1][1] if opener > 0 else ""
         if mark == "[":

@@ -58,9 +58,12 @@ void TestDatabaseQueue::runsOneAtATimeInHandInOrder() {
         gates[2]->resolve();
         gates[1]->resolve();
         gates[0]->resolve();
-        CO_COMPARE(co_await std::move(third), u"3"_s);
-        CO_COMPARE(co_await std::move(first), u"1"_s);
-        CO_COMPARE(co_await std::move(second), u"2"_s);
+        const auto thirdResult = co_await std::move(third);
+        CO_COMPARE(thirdResult, u"3"_s);
+        const auto firstResult = co_await std::move(first);
+        CO_COMPARE(firstResult, u"1"_s);
+        const auto secondResult = co_await std::move(second);
+        CO_COMPARE(secondResult, u"2"_s);
         CO_COMPARE(events, QStringList({u"1 start"_s, u"1 end"_s, u"2 start"_s, u"2 end"_s, u"3 start"_s,
                                         u"3 end"_s}));
     });
@@ -81,7 +84,8 @@ void TestDatabaseQueue::passesErrorsOnlyToTheirCaller() {
             failure = error.text();
         }
         CO_COMPARE(failure, u"FormatException: unreadable row"_s);
-        CO_COMPARE(co_await std::move(next), 7);
+        const auto nextResult = co_await std::move(next);
+        CO_COMPARE(nextResult, 7);
     });
 }
 
@@ -104,7 +108,8 @@ void TestDatabaseQueue::resumesCallerInLaterTurn() {
         QMetaObject::invokeMethod(
             qApp, [&] { earlierEventRan = true; }, Qt::QueuedConnection);
         // Even an operation that never suspends hands its result over through the event loop.
-        CO_COMPARE(co_await queue.run([]() -> QCoro::Task<int> { co_return 1; }), 1);
+        const auto result = co_await queue.run([]() -> QCoro::Task<int> { co_return 1; });
+        CO_COMPARE(result, 1);
         CO_VERIFY(earlierEventRan);
     });
 }
@@ -121,8 +126,10 @@ void TestDatabaseQueue::finishesQueuedWorkAfterQueueIsGone() {
         queue.reset();
         gates[0]->resolve();
         gates[1]->resolve();
-        CO_COMPARE(co_await std::move(first), u"1"_s);
-        CO_COMPARE(co_await std::move(second), u"2"_s);
+        const auto firstResult = co_await std::move(first);
+        CO_COMPARE(firstResult, u"1"_s);
+        const auto secondResult = co_await std::move(second);
+        CO_COMPARE(secondResult, u"2"_s);
         CO_COMPARE(events, QStringList({u"1 start"_s, u"1 end"_s, u"2 start"_s, u"2 end"_s}));
     });
 }

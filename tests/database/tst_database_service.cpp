@@ -257,7 +257,8 @@ void TestDatabaseService::createsSchemaFromScratch() {
         DatabaseService service;
         co_await service.initialize();
         CO_VERIFY(!QFile::exists(ordersDatabasePath()));
-        CO_COMPARE(co_await schemaOf(service), goldenLines(u"created.txt"_s));
+        const auto schema = co_await schemaOf(service);
+        CO_COMPARE(schema, goldenLines(u"created.txt"_s));
         co_await service.close();
     });
     QVERIFY(QFile::exists(ordersDatabasePath()));
@@ -271,7 +272,8 @@ void TestDatabaseService::indexesAndForeignKeyRefuseNoRow() {
         // GCC 12 cannot take a concatenated literal into a co_await expression.
         const QString uniqueIndexes = u"SELECT count(*) FROM sqlite_master m, pragma_index_list(m.name) i "
                                       u"WHERE m.type = 'table' AND i.origin = 'c' AND i.\"unique\" = 1"_s;
-        CO_COMPARE(co_await single(service, uniqueIndexes), SqlValue(0));
+        const auto uniqueConstraints = co_await single(service, uniqueIndexes);
+        CO_COMPARE(uniqueConstraints, SqlValue(0));
         const QString foreignKeys = u"SELECT \"table\", \"from\", \"to\", on_delete FROM "
                                     u"pragma_foreign_key_list('items')"_s;
         const QList<SqlRow> keys = co_await queryRows(service, foreignKeys);
@@ -290,7 +292,8 @@ void TestDatabaseService::indexesAndForeignKeyRefuseNoRow() {
         co_await queryRows(service, order);
         co_await queryRows(service, item, keptItem);
         co_await queryRows(service, u"DELETE FROM orders WHERE id = 'o'"_s);
-        CO_COMPARE(co_await single(service, u"SELECT count(*) FROM items"_s), SqlValue(2));
+        const auto itemCount = co_await single(service, u"SELECT count(*) FROM items"_s);
+        CO_COMPARE(itemCount, SqlValue(2));
         co_await service.close();
     });
 }
@@ -302,9 +305,11 @@ void TestDatabaseService::commitsDurablyThroughWriteAheadJournal() {
     const QString sharedMemory = ordersDatabasePath() + u"-shm"_s;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_COMPARE(co_await single(service, u"PRAGMA journal_mode"_s), SqlValue(u"wal"_s));
+        const auto journalMode = co_await single(service, u"PRAGMA journal_mode"_s);
+        CO_COMPARE(journalMode, SqlValue(u"wal"_s));
         // 2 is FULL: every commit is synced to the disk before it counts as done.
-        CO_COMPARE(co_await single(service, u"PRAGMA synchronous"_s), SqlValue(2));
+        const auto synchronous = co_await single(service, u"PRAGMA synchronous"_s);
+        CO_COMPARE(synchronous, SqlValue(2));
         co_await queryRows(service,
                            u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
         CO_VERIFY(QFile::exists(journal));
@@ -313,9 +318,10 @@ void TestDatabaseService::commitsDurablyThroughWriteAheadJournal() {
         CO_VERIFY(!QFile::exists(journal));
         CO_VERIFY(!QFile::exists(sharedMemory));
         co_await service.database();
-        CO_VERIFY(co_await service.checkHealth());
-        CO_COMPARE(co_await single(service, u"SELECT value FROM settings WHERE key = 'k'"_s),
-                   SqlValue(u"v"_s));
+        const auto healthy = co_await service.checkHealth();
+        CO_VERIFY(healthy);
+        const auto storedValue = co_await single(service, u"SELECT value FROM settings WHERE key = 'k'"_s);
+        CO_COMPARE(storedValue, SqlValue(u"v"_s));
         co_await service.close();
     });
     QVERIFY(!QFile::exists(journal));
@@ -354,7 +360,8 @@ void TestDatabaseService::upgradesEveryOlderVersion() {
         DatabaseService service;
         // The added columns follow the file's own in the order of the steps; files of every version get
         // the indexes of the history's reads at their next open.
-        CO_COMPARE(co_await schemaOf(service), goldenLines(schema));
+        const auto upgradedSchema = co_await schemaOf(service);
+        CO_COMPARE(upgradedSchema, goldenLines(schema));
         for (const QString &table : tables)
             co_await checkRowsKept(service, table, file);
         co_await service.close();
@@ -366,10 +373,11 @@ void TestDatabaseService::stampsHigherVersionWithoutSteps() {
     const FileTables file = writeFixture({.columnsOf = 5, .version = 7});
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
+        const auto userVersion = co_await single(service, u"PRAGMA user_version"_s);
+        CO_COMPARE(userVersion, SqlValue(6));
         // No upgrade step ran: the version 6 columns are still missing.
-        CO_COMPARE(tableInfoLines(co_await columnsOf(service, u"orders"_s)),
-                   tableInfoLines(file.value(u"orders"_s)));
+        const auto columns = co_await columnsOf(service, u"orders"_s);
+        CO_COMPARE(tableInfoLines(columns), tableInfoLines(file.value(u"orders"_s)));
         co_await checkRowsKept(service, u"items"_s, file);
         co_await service.close();
     });
@@ -387,14 +395,16 @@ void TestDatabaseService::failedUpgradeKeepsOldVersion() {
             failure = error.text();
         }
         CO_COMPARE(failure, u"Exception: no such table: items"_s);
-        CO_VERIFY(!co_await service.checkHealth());
+        const auto healthy = co_await service.checkHealth();
+        CO_VERIFY(!healthy);
         SqliteConnection sqlite = SqliteConnection::open(ordersDatabasePath());
         CO_COMPARE(sqlite.userVersion(), 3);
         CO_COMPARE(tableInfoLines(sqlite.query(tableInfoQuery, {u"orders"_s})),
                    tableInfoLines(file.value(u"orders"_s)));
         // Repaired by hand, the next open retries and succeeds.
         sqlite.execute(u"CREATE TABLE items (id TEXT PRIMARY KEY, order_id TEXT NOT NULL)"_s);
-        CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
+        const auto userVersion = co_await single(service, u"PRAGMA user_version"_s);
+        CO_COMPARE(userVersion, SqlValue(6));
         co_await checkRowsKept(service, u"orders"_s, file);
         co_await service.close();
     });
@@ -405,7 +415,8 @@ void TestDatabaseService::recreatesDroppedSettingsTable() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_COMPARE(co_await schemaOf(service), goldenLines(u"created.txt"_s));
+        const auto schema = co_await schemaOf(service);
+        CO_COMPARE(schema, goldenLines(u"created.txt"_s));
         co_await service.close();
     });
     QCOMPARE(console.lines(), QStringList({u"DatabaseService: Settings table not found, creating it..."_s,
@@ -469,7 +480,8 @@ void TestDatabaseService::reportsActiveIndexFailureAndOpens() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         co_await service.database();
-        CO_VERIFY(co_await service.checkHealth());
+        const auto healthy = co_await service.checkHealth();
+        CO_VERIFY(healthy);
         co_await service.close();
     });
     QCOMPARE(console.lines(),
@@ -480,15 +492,19 @@ void TestDatabaseService::reportsActiveIndexFailureAndOpens() {
 void TestDatabaseService::healthCheckNeverOpens() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
-        CO_VERIFY(!co_await service.checkHealth());
+        const auto healthyBeforeOpen = co_await service.checkHealth();
+        CO_VERIFY(!healthyBeforeOpen);
         CO_VERIFY(!QFile::exists(ordersDatabasePath()));
         co_await service.close();
         co_await service.database();
-        CO_VERIFY(co_await service.checkHealth());
+        const auto healthyWhenOpen = co_await service.checkHealth();
+        CO_VERIFY(healthyWhenOpen);
         co_await service.close();
-        CO_VERIFY(!co_await service.checkHealth());
+        const auto healthyAfterClose = co_await service.checkHealth();
+        CO_VERIFY(!healthyAfterClose);
         co_await service.database();
-        CO_VERIFY(co_await service.checkHealth());
+        const auto healthyWhenReopened = co_await service.checkHealth();
+        CO_VERIFY(healthyWhenReopened);
         co_await service.close();
     });
 }
@@ -500,12 +516,15 @@ void TestDatabaseService::servicesShareOneConnection() {
         // Asked for in the same turn, before either open has finished.
         auto first = screen.database();
         auto second = settingsPage.database();
-        CO_VERIFY(co_await std::move(first) == co_await std::move(second));
+        const auto screenConnection = co_await std::move(first);
+        const auto settingsPageConnection = co_await std::move(second);
+        CO_VERIFY(screenConnection == settingsPageConnection);
         // A temporary table lives on one connection only.
         co_await queryRows(screen, u"CREATE TEMP TABLE probe (x)"_s);
         co_await queryRows(settingsPage, u"SELECT * FROM temp.probe"_s);
         co_await screen.close();
-        CO_VERIFY(!co_await settingsPage.checkHealth());
+        const auto healthyAfterScreenClosed = co_await settingsPage.checkHealth();
+        CO_VERIFY(!healthyAfterScreenClosed);
         bool probeGone = false;
         try {
             co_await queryRows(settingsPage, u"SELECT * FROM temp.probe"_s);
@@ -513,7 +532,8 @@ void TestDatabaseService::servicesShareOneConnection() {
             probeGone = error.message() == u"no such table: temp.probe"_s;
         }
         CO_VERIFY(probeGone);
-        CO_VERIFY(co_await settingsPage.checkHealth());
+        const auto healthyWhenReopened = co_await settingsPage.checkHealth();
+        CO_VERIFY(healthyWhenReopened);
         co_await settingsPage.close();
     });
 }
@@ -533,10 +553,12 @@ void TestDatabaseService::failedOpenReachesCallerAndRetries() {
             failure = error.message();
         }
         CO_COMPARE(failure, u"Could not create the folder "_s + folder);
-        CO_VERIFY(!co_await service.checkHealth());
+        const auto healthyAfterFailure = co_await service.checkHealth();
+        CO_VERIFY(!healthyAfterFailure);
         CO_VERIFY(QFile::remove(folder));
         co_await service.database();
-        CO_VERIFY(co_await service.checkHealth());
+        const auto healthyAfterRetry = co_await service.checkHealth();
+        CO_VERIFY(healthyAfterRetry);
         co_await service.close();
     });
 }
@@ -648,10 +670,14 @@ void TestDatabaseService::resetDeletesEveryRow() {
     runCoroutine([&]() -> QCoro::Task<> {
         DatabaseService service;
         co_await service.resetDatabase();
-        for (const QString &table : tables)
-            CO_COMPARE(co_await single(service, u"SELECT count(*) FROM "_s + table), SqlValue(0));
-        CO_COMPARE(co_await single(service, u"PRAGMA user_version"_s), SqlValue(6));
-        CO_COMPARE(co_await single(service, u"SELECT count(*) FROM sqlite_master"_s), SqlValue(16));
+        for (const QString &table : tables) {
+            const auto rowCount = co_await single(service, u"SELECT count(*) FROM "_s + table);
+            CO_COMPARE(rowCount, SqlValue(0));
+        }
+        const auto userVersion = co_await single(service, u"PRAGMA user_version"_s);
+        CO_COMPARE(userVersion, SqlValue(6));
+        const auto schemaObjectCount = co_await single(service, u"SELECT count(*) FROM sqlite_master"_s);
+        CO_COMPARE(schemaObjectCount, SqlValue(16));
         co_await queryRows(service,
                            u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
         co_await service.close();
@@ -696,7 +722,8 @@ void TestDatabaseService::failedResetIsReported() {
             failure = caught.text();
         }
         CO_COMPARE(failure, error);
-        CO_COMPARE(co_await single(service, u"SELECT count(*) FROM orders"_s), SqlValue(ordersLeft));
+        const auto orderCount = co_await single(service, u"SELECT count(*) FROM orders"_s);
+        CO_COMPARE(orderCount, SqlValue(ordersLeft));
         co_await service.close();
     });
     QCOMPARE(hookRan, hookFails);

@@ -78,6 +78,22 @@ QCoro::Task<QStringList> indexSql(DatabaseConnection db) {
     co_return indexes;
 }
 
+// What the catalogue file holds of its make.
+struct CatalogueShape {
+    QStringList columns;
+    QStringList indexes;
+    SqlValue userVersion;
+    SqlValue journalMode;
+};
+
+QCoro::Task<CatalogueShape> shapeOf(DatabaseConnection db) {
+    const QStringList columns = co_await tableInfo(db);
+    const QStringList indexes = co_await indexSql(db);
+    const SqlValue userVersion = co_await queryValue(db, u"PRAGMA user_version"_s);
+    const SqlValue journalMode = co_await queryValue(db, u"PRAGMA journal_mode"_s);
+    co_return CatalogueShape{columns, indexes, userVersion, journalMode};
+}
+
 // A catalogue file as an earlier installation left it: the first six columns (and `extraColumns`),
 // one row, and `version` as its user version.
 struct OldFile {
@@ -189,10 +205,11 @@ void TestItemDatabaseService::createsSchemaInWalMode() {
         CO_VERIFY(!QFile::exists(cataloguePath()));
         const DatabaseConnection db = co_await service.database();
         CO_VERIFY(QFile::exists(cataloguePath()));
-        CO_COMPARE(co_await tableInfo(db), createdColumns);
-        CO_COMPARE(co_await indexSql(db), createdIndexes);
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA user_version"_s), SqlValue(3));
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA journal_mode"_s), SqlValue(u"wal"_s));
+        const CatalogueShape shape = co_await shapeOf(db);
+        CO_COMPARE(shape.columns, createdColumns);
+        CO_COMPARE(shape.indexes, createdIndexes);
+        CO_COMPARE(shape.userVersion, SqlValue(3));
+        CO_COMPARE(shape.journalMode, SqlValue(u"wal"_s));
         co_await db.close();
     });
     QCOMPARE(console.lines(), QStringList());
@@ -231,11 +248,11 @@ void TestItemDatabaseService::upgradesOlderFiles() {
     runCoroutine([&]() -> QCoro::Task<> {
         ItemDatabaseService service;
         const DatabaseConnection db = co_await service.database();
-        CO_COMPARE(co_await tableInfo(db), expectedColumns);
-        CO_COMPARE(co_await indexSql(db), createdIndexes);
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA user_version"_s), SqlValue(3));
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA journal_mode"_s),
-                   SqlValue(version < 3 ? u"wal"_s : u"delete"_s));
+        const CatalogueShape shape = co_await shapeOf(db);
+        CO_COMPARE(shape.columns, expectedColumns);
+        CO_COMPARE(shape.indexes, createdIndexes);
+        CO_COMPARE(shape.userVersion, SqlValue(3));
+        CO_COMPARE(shape.journalMode, SqlValue(version < 3 ? u"wal"_s : u"delete"_s));
         // The old row is kept, and an import writing every column succeeds.
         const QList<Json> items = {item(u"new-1"_s, u"Fresh salad"_s)};
         co_await service.batchInsertItems(items);
@@ -257,7 +274,8 @@ void TestItemDatabaseService::upgradesOlderFiles() {
     runCoroutine([&]() -> QCoro::Task<> {
         ItemDatabaseService service;
         const DatabaseConnection db = co_await service.database();
-        CO_COMPARE(co_await tableInfo(db), expectedColumns);
+        const auto columns = co_await tableInfo(db);
+        CO_COMPARE(columns, expectedColumns);
         co_await db.close();
     });
 }
@@ -278,8 +296,10 @@ void TestItemDatabaseService::failedColumnAdditionKeepsOldVersion() {
         }
         CO_COMPARE(failure, u"Exception: Cannot add a column to a view"_s);
         const QList<Json> items = {item(u"x"_s)};
-        CO_COMPARE(co_await importFailure(service, items), failure);
-        CO_COMPARE(co_await service.getItemCount(), qint64(0));
+        const auto importMessage = co_await importFailure(service, items);
+        CO_COMPARE(importMessage, failure);
+        const auto itemCount = co_await service.getItemCount();
+        CO_COMPARE(itemCount, qint64(0));
     });
     const QString addingFailed =
         u"ItemDatabaseService: Error adding new columns during upgrade: Exception: Cannot add a column to a view"_s;
@@ -299,12 +319,15 @@ void TestItemDatabaseService::reportsIndexFailureAndUpgrades() {
     runCoroutine([&]() -> QCoro::Task<> {
         ItemDatabaseService service;
         const DatabaseConnection db = co_await service.database();
-        CO_COMPARE(co_await tableInfo(db), createdColumns);
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA user_version"_s), SqlValue(3));
+        const auto columns = co_await tableInfo(db);
+        CO_COMPARE(columns, createdColumns);
+        const auto userVersion = co_await queryValue(db, u"PRAGMA user_version"_s);
+        CO_COMPARE(userVersion, SqlValue(3));
         // The guard ends at the failing index: idx_tag was made before it, idx_created_at is not.
         const QStringList indexesMade = {u"CREATE INDEX idx_item_id ON item_routings(item_id)"_s,
                                          u"CREATE INDEX idx_tag ON item_routings(tag)"_s};
-        CO_COMPARE(co_await indexSql(db), indexesMade);
+        const auto indexes = co_await indexSql(db);
+        CO_COMPARE(indexes, indexesMade);
         co_await db.close();
     });
     QCOMPARE(console.lines(), QStringList({u"ItemDatabaseService: Error creating indexes during upgrade: "
@@ -410,7 +433,8 @@ void TestItemDatabaseService::importRules() {
         ItemDatabaseService service;
         // A good item first: a failing item takes the whole call with it.
         const QList<Json> items = {::item(u"0-first"_s), parseJson(item)};
-        CO_COMPARE(co_await importFailure(service, items), error);
+        const auto failure = co_await importFailure(service, items);
+        CO_COMPARE(failure, error);
         const QList<Json> page = co_await service.getItemsPaginated(10);
         if (!error.isEmpty()) {
             CO_COMPARE(page.size(), qsizetype(0));
@@ -433,8 +457,10 @@ void TestItemDatabaseService::importRollsBackOnDatabaseFailure() {
                            u"CREATE TRIGGER refuse BEFORE INSERT ON item_routings WHEN NEW.item_id = 'bad' "
                            u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         const QList<Json> items = {item(u"a"_s), item(u"bad"_s), item(u"c"_s)};
-        CO_COMPARE(co_await importFailure(service, items), u"Exception: refused"_s);
-        CO_COMPARE(co_await service.getItemCount(), qint64(0));
+        const auto failure = co_await importFailure(service, items);
+        CO_COMPARE(failure, u"Exception: refused"_s);
+        const auto itemCount = co_await service.getItemCount();
+        CO_COMPARE(itemCount, qint64(0));
         co_await db.close();
     });
 }
@@ -571,12 +597,14 @@ void TestItemDatabaseService::ordersOnlyByKnownColumns() {
         co_await queryRows(db, u"UPDATE item_routings SET created_at = unicode(item_id)"_s);
         StatementTrace trace(db);
         co_await trace.start();
-        CO_COMPARE(idsOf(co_await service.getItemsPaginated(10, 0, orderBy, ascending)), ids);
+        const auto page = co_await service.getItemsPaginated(10, 0, orderBy, ascending);
+        CO_COMPARE(idsOf(page), ids);
         co_await trace.stop();
         CO_COMPARE(trace.count(orderClause), qsizetype(1));
         if (orderBy && !orderBy->isEmpty() && orderClause == u"ORDER BY \"item_id\" ASC"_s)
             CO_COMPARE(trace.count(*orderBy), qsizetype(0));
-        CO_COMPARE(co_await service.getItemCount(), qint64(3));
+        const auto itemCount = co_await service.getItemCount();
+        CO_COMPARE(itemCount, qint64(3));
         co_await db.close();
     });
 }
@@ -587,11 +615,15 @@ void TestItemDatabaseService::bindsLimitAndOffset() {
         const QList<Json> items = {item(u"a"_s), item(u"b"_s), item(u"c"_s), item(u"d"_s), item(u"e"_s)};
         co_await service.batchInsertItems(items);
         const QStringList second = {u"b"_s, u"c"_s};
-        CO_COMPARE(idsOf(co_await service.getItemsPaginated(2, 1)), second);
+        const auto twoFromSecond = co_await service.getItemsPaginated(2, 1);
+        CO_COMPARE(idsOf(twoFromSecond), second);
         const QStringList rest = {u"d"_s, u"e"_s};
-        CO_COMPARE(idsOf(co_await service.getItemsPaginated(-1, 3)), rest);
-        CO_COMPARE(idsOf(co_await service.getItemsPaginated(0)), QStringList());
-        CO_COMPARE(idsOf(co_await service.getItemsPaginated(10, 5)), QStringList());
+        const auto allFromFourth = co_await service.getItemsPaginated(-1, 3);
+        CO_COMPARE(idsOf(allFromFourth), rest);
+        const auto noneAsked = co_await service.getItemsPaginated(0);
+        CO_COMPARE(idsOf(noneAsked), QStringList());
+        const auto pastTheEnd = co_await service.getItemsPaginated(10, 5);
+        CO_COMPARE(idsOf(pastTheEnd), QStringList());
         co_await closeCatalogue(service);
     });
 }
@@ -600,11 +632,14 @@ void TestItemDatabaseService::emptyCatalogue() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         ItemDatabaseService service;
-        CO_COMPARE(co_await service.getItemCount(), qint64(0));
-        CO_COMPARE((co_await service.getItemsPaginated(100)).size(), qsizetype(0));
+        const auto countBefore = co_await service.getItemCount();
+        CO_COMPARE(countBefore, qint64(0));
+        const auto page = co_await service.getItemsPaginated(100);
+        CO_COMPARE(page.size(), qsizetype(0));
         const QList<Json> none;
         co_await service.batchInsertItems(none);
-        CO_COMPARE(co_await service.getItemCount(), qint64(0));
+        const auto countAfterEmptyImport = co_await service.getItemCount();
+        CO_COMPARE(countAfterEmptyImport, qint64(0));
         co_await closeCatalogue(service);
     });
     QCOMPARE(console.lines(), QStringList());
@@ -655,7 +690,8 @@ void TestItemDatabaseService::routingListOfOneItem() {
                            u"('1234', 'P1,P2', 1), ('5678', 'K1, ,K2,,', 1), ('42', 'X', 1), ('PI', 'Y', 1), "
                            u"('1234ta', 'Z', 1), ('empty', '', 1)"_s);
         ConsoleCapture console;
-        CO_COMPARE(co_await service.getItemRoutingList(itemId), codes);
+        const auto itemRoutingList = co_await service.getItemRoutingList(itemId);
+        CO_COMPARE(itemRoutingList, codes);
         CO_COMPARE(console.lines(), lines);
         co_await db.close();
     });
@@ -671,15 +707,20 @@ void TestItemDatabaseService::failedOpenEmptiesReadsAndFailsImport() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         ItemDatabaseService service;
-        CO_COMPARE((co_await service.getItemsPaginated(10)).size(), qsizetype(0));
-        CO_COMPARE(co_await service.getItemCount(), qint64(0));
-        CO_COMPARE(co_await service.getItemRoutingList(u"7"_s), QStringList());
+        const auto page = co_await service.getItemsPaginated(10);
+        CO_COMPARE(page.size(), qsizetype(0));
+        const auto countWhileFailing = co_await service.getItemCount();
+        CO_COMPARE(countWhileFailing, qint64(0));
+        const auto itemRoutingList = co_await service.getItemRoutingList(u"7"_s);
+        CO_COMPARE(itemRoutingList, QStringList());
         const QList<Json> items = {item(u"a"_s)};
-        CO_COMPARE(co_await importFailure(service, items), failure);
+        const auto importMessage = co_await importFailure(service, items);
+        CO_COMPARE(importMessage, failure);
         // The next use opens again.
         CO_VERIFY(QFile::remove(blocked));
         co_await service.batchInsertItems(items);
-        CO_COMPARE(co_await service.getItemCount(), qint64(1));
+        const auto countAfterRetry = co_await service.getItemCount();
+        CO_COMPARE(countAfterRetry, qint64(1));
         co_await closeCatalogue(service);
     });
     QCOMPARE(console.lines(),
@@ -696,12 +737,14 @@ void TestItemDatabaseService::servicesShareOneConnection() {
         auto first = routing.database();
         auto second = server.database();
         const DatabaseConnection db = co_await std::move(first);
-        CO_VERIFY(db == co_await std::move(second));
+        const auto serverConnection = co_await std::move(second);
+        CO_VERIFY(db == serverConnection);
         // After any owner closes it, the next use opens a new one.
         co_await db.close();
         const QList<Json> items = {item(u"a"_s)};
         co_await server.batchInsertItems(items);
-        CO_COMPARE(co_await routing.getItemCount(), qint64(1));
+        const auto itemCount = co_await routing.getItemCount();
+        CO_COMPARE(itemCount, qint64(1));
         co_await closeCatalogue(routing);
     });
 }
@@ -714,7 +757,8 @@ void TestItemDatabaseService::operationOutlivesItsService() {
         service.reset();
         co_await std::move(import);
         ItemDatabaseService reader;
-        CO_COMPARE(co_await reader.getItemCount(), qint64(2));
+        const auto itemCount = co_await reader.getItemCount();
+        CO_COMPARE(itemCount, qint64(2));
         co_await closeCatalogue(reader);
     });
 }

@@ -101,12 +101,14 @@ void TestItemRepository::markingReadyMovesReadyAtToNow() {
         const QDateTime firstReadyAt = timeOf(first.first().values().at(1));
         CO_VERIFY(firstReadyAt >= before);
         // The order moves to the same time.
-        CO_COMPARE(co_await orderUpdatedAt(), first.first().values().at(1));
+        const auto orderFirstUpdatedAt = co_await orderUpdatedAt();
+        CO_COMPARE(orderFirstUpdatedAt, first.first().values().at(1));
 
         co_await _items->updateItemReadyStatus(u"A1"_s, 1, true);
         const QList<SqlRow> second = co_await readyColumns();
         CO_VERIFY(timeOf(second.first().values().at(1)) >= firstReadyAt);
-        CO_COMPARE(co_await orderUpdatedAt(), second.first().values().at(1));
+        const auto orderSecondUpdatedAt = co_await orderUpdatedAt();
+        CO_COMPARE(orderSecondUpdatedAt, second.first().values().at(1));
     });
 }
 
@@ -132,9 +134,12 @@ void TestItemRepository::unknownItemNumberStillTouchesOrder() {
         co_await _items->updateItemReadyStatus(u"A1"_s, 9, true);
         const QList<SqlRow> itemsAfter = co_await queryOrdersDatabase(_db, u"SELECT * FROM items"_s);
         CO_COMPARE(itemsAfter, itemsBefore);
-        CO_VERIFY(timeOf(co_await orderUpdatedAt()) > timeOf(updatedBefore));
-        CO_VERIFY(!(co_await _items->getItemByOrderAndNumber(u"A1"_s, 9)));
-        CO_VERIFY(!(co_await _items->getItemByOrderAndNumber(u"B1"_s, 1)));
+        const auto updatedAfter = co_await orderUpdatedAt();
+        CO_VERIFY(timeOf(updatedAfter) > timeOf(updatedBefore));
+        const auto unknownNumber = co_await _items->getItemByOrderAndNumber(u"A1"_s, 9);
+        CO_VERIFY(!unknownNumber);
+        const auto otherOrder = co_await _items->getItemByOrderAndNumber(u"B1"_s, 1);
+        CO_VERIFY(!otherOrder);
     });
 }
 

@@ -188,7 +188,8 @@ void TestOrderRepository::readsBackWhatItSaved() {
         CO_COMPARE(describe(*read), describe(expected));
         const QList<Order> all = co_await orders.allOrders();
         CO_COMPARE(describe(all), QStringList{describe(expected)});
-        CO_VERIFY(!(co_await orders.getOrderById(u"A18"_s)));
+        const auto unknown = co_await orders.getOrderById(u"A18"_s);
+        CO_VERIFY(!unknown);
     });
 }
 
@@ -231,8 +232,8 @@ void TestOrderRepository::normalisesUnknownNotificationMode() {
         Order saved = sampleOrder(u"A1"_s, sampleTime(0));
         saved.customerNotificationMode = u"In_Progress"_s;
         co_await orders.saveOrder(saved);
-        CO_COMPARE(co_await single(u"SELECT customer_notification_mode FROM orders"_s),
-                   SqlValue(u"final_only"_s));
+        const auto storedMode = co_await single(u"SELECT customer_notification_mode FROM orders"_s);
+        CO_COMPARE(storedMode, SqlValue(u"final_only"_s));
         // A row written by hand with a null mode reads as the default too.
         co_await queryOrdersDatabase(_db, u"UPDATE orders SET malvo_id = NULL, customer_phone = NULL"_s);
         const std::optional<Order> read = co_await orders.getOrderById(u"A1"_s);
@@ -253,13 +254,16 @@ void TestOrderRepository::replacingKeepsItemRowsInStep() {
         three.items.removeLast();
         three.items[0].name = u"changed"_s;
         co_await orders.saveOrder(three);
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM items WHERE order_id = 'A1'"_s), SqlValue(3));
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM orders"_s), SqlValue(2));
+        const auto itemsOfA1 = co_await single(u"SELECT count(*) FROM items WHERE order_id = 'A1'"_s);
+        CO_COMPARE(itemsOfA1, SqlValue(3));
+        const auto orderCount = co_await single(u"SELECT count(*) FROM orders"_s);
+        CO_COMPARE(orderCount, SqlValue(2));
         const std::optional<Order> read = co_await orders.getOrderById(u"A1"_s);
         CO_VERIFY(read);
         CO_COMPARE(describe(*read), describe(three));
         // The other order's items are untouched.
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM items WHERE order_id = 'B1'"_s), SqlValue(2));
+        const auto itemsOfB1 = co_await single(u"SELECT count(*) FROM items WHERE order_id = 'B1'"_s);
+        CO_COMPARE(itemsOfB1, SqlValue(2));
     });
 }
 
@@ -377,7 +381,8 @@ void TestOrderRepository::filtersActiveOrders() {
             OrderRepository orders = repository();
             // Without onlyActive the table's limit does not apply: every order is read.
             QCoro::Task<QList<Order>> reading = onlyActive ? orders.activeOrders(limit) : orders.allOrders();
-            CO_COMPARE(idsOf(co_await std::move(reading)), expected);
+            const auto readOrders = co_await std::move(reading);
+            CO_COMPARE(idsOf(readOrders), expected);
         },
         20s);
 }
@@ -392,9 +397,11 @@ void TestOrderRepository::readsOrdersByStatus() {
         const QList<Order> stored = {ready, earlier, preparing};
         co_await saveAll(stored);
         OrderRepository orders = repository();
-        const QStringList readyIds = idsOf(co_await orders.getOrdersByStatus(u"ready"_s));
+        const auto readyOrders = co_await orders.getOrdersByStatus(u"ready"_s);
+        const QStringList readyIds = idsOf(readyOrders);
         CO_COMPARE(readyIds, QStringList({u"R1"_s, u"R2"_s}));
-        const QStringList capitalised = idsOf(co_await orders.getOrdersByStatus(u"Ready"_s));
+        const auto capitalisedOrders = co_await orders.getOrdersByStatus(u"Ready"_s);
+        const QStringList capitalised = idsOf(capitalisedOrders);
         CO_COMPARE(capitalised, QStringList());
     });
 }
@@ -419,11 +426,14 @@ void TestOrderRepository::writesListsAsTheirRecordsJson() {
             return dumpJson(array);
         };
         const QByteArray all = (co_await orders.allOrdersJson()).join();
-        CO_COMPARE(all, asJson(co_await orders.allOrders()));
+        const auto allOrders = co_await orders.allOrders();
+        CO_COMPARE(all, asJson(allOrders));
         const QByteArray active = (co_await orders.activeOrdersJson()).join();
-        CO_COMPARE(active, asJson(co_await orders.activeOrders()));
+        const auto activeOrders = co_await orders.activeOrders();
+        CO_COMPARE(active, asJson(activeOrders));
         const QByteArray ready = (co_await orders.ordersByStatusJson(u"ready"_s)).join();
-        CO_COMPARE(ready, asJson(co_await orders.getOrdersByStatus(u"ready"_s)));
+        const auto readyOrders = co_await orders.getOrdersByStatus(u"ready"_s);
+        CO_COMPARE(ready, asJson(readyOrders));
         const QByteArray none = (co_await orders.ordersByStatusJson(u"none"_s)).join();
         CO_COMPARE(none, QByteArray("[]"));
     });
@@ -453,12 +463,15 @@ void TestOrderRepository::countsEveryStoredRow() {
             read.ready += order.status == u"ready" ? 1 : 0;
             read.delivered += order.status == u"delivered" ? 1 : 0;
         }
-        CO_COMPARE(co_await orders.countOrders(), read);
+        const auto counts = co_await orders.countOrders();
+        CO_COMPARE(counts, read);
 
         // o1 is "ready" and not completed; its broken creation time hides it from every list.
         co_await queryOrdersDatabase(_db, u"UPDATE orders SET created_at = 'yesterday' WHERE id = 'o1'"_s);
-        CO_COMPARE(int((co_await orders.allOrders()).size()), read.total - 1);
-        CO_COMPARE(co_await orders.countOrders(), read);
+        const auto listed = co_await orders.allOrders();
+        CO_COMPARE(int(listed.size()), read.total - 1);
+        const auto countsWithBrokenTime = co_await orders.countOrders();
+        CO_COMPARE(countsWithBrokenTime, read);
     });
 }
 
@@ -500,15 +513,19 @@ void TestOrderRepository::skipsUnreadableRows() {
         co_await saveAll(stored);
         co_await queryOrdersDatabase(_db, damage);
         OrderRepository orders = repository();
-        const QStringList all = idsOf(co_await orders.allOrders());
+        const auto allOrders = co_await orders.allOrders();
+        const QStringList all = idsOf(allOrders);
         CO_COMPARE(all, QStringList{u"good"_s});
-        const QStringList active = idsOf(co_await orders.activeOrders(20));
+        const auto activeOrders = co_await orders.activeOrders(20);
+        const QStringList active = idsOf(activeOrders);
         CO_COMPARE(active, QStringList{u"good"_s});
         const OrderSearch everything;
-        const QStringList searched = idsOf(co_await orders.searchOrders(everything));
+        const auto found = co_await orders.searchOrders(everything);
+        const QStringList searched = idsOf(found);
         CO_COMPARE(searched, QStringList{u"good"_s});
         if (!inItems) {
-            CO_VERIFY(!(co_await orders.getOrderById(u"bad"_s)));
+            const auto badOrder = co_await orders.getOrderById(u"bad"_s);
+            CO_VERIFY(!badOrder);
             co_return;
         }
         // A broken item fails the single read instead of hiding the order.
@@ -607,7 +624,8 @@ void TestOrderRepository::updatesOnlyGivenNotificationState() {
         CO_COMPARE(isoOrEmpty(read->progressSmsSentAt), sampleTime(8).toIsoString());
         // An id without a row is no error.
         co_await orders.updateNotificationState(u"missing"_s, sampleTime(9));
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM orders"_s), SqlValue(1));
+        const auto orderCount = co_await single(u"SELECT count(*) FROM orders"_s);
+        CO_COMPARE(orderCount, SqlValue(1));
     });
 }
 
@@ -619,10 +637,13 @@ void TestOrderRepository::deletesOrderWithItsItems() {
         OrderRepository orders = repository();
         co_await orders.deleteOrder(u"A1"_s);
         co_await orders.deleteOrder(u"missing"_s);
-        const QStringList remaining = idsOf(co_await orders.allOrders());
+        const auto allOrders = co_await orders.allOrders();
+        const QStringList remaining = idsOf(allOrders);
         CO_COMPARE(remaining, QStringList{u"B1"_s});
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM items WHERE order_id = 'A1'"_s), SqlValue(0));
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM items"_s), SqlValue(2));
+        const auto itemsOfA1 = co_await single(u"SELECT count(*) FROM items WHERE order_id = 'A1'"_s);
+        CO_COMPARE(itemsOfA1, SqlValue(0));
+        const auto itemCount = co_await single(u"SELECT count(*) FROM items"_s);
+        CO_COMPARE(itemCount, SqlValue(2));
     });
 }
 
@@ -666,25 +687,31 @@ void TestOrderRepository::searchesInConditionOrder() {
         const QList<Order> stored = {second, third, first};
         co_await saveAll(stored);
         OrderRepository orders = repository();
-        CO_COMPARE(idsOf(co_await orders.searchOrders(search)), expected);
+        const auto found = co_await orders.searchOrders(search);
+        CO_COMPARE(idsOf(found), expected);
     });
 }
 
 void TestOrderRepository::deletesInvalidOrders() {
     runCoroutine([&]() -> QCoro::Task<> {
         OrderRepository orders = repository();
-        CO_COMPARE(co_await orders.deleteInvalidOrders(), 0);
+        const auto deletedFromEmpty = co_await orders.deleteInvalidOrders();
+        CO_COMPARE(deletedFromEmpty, 0);
         Order blank = sampleOrder(u"blank"_s, sampleTime(0), 2);
         blank.orderId = u" \t"_s;
         const Order empty = sampleOrder(u"empty"_s, sampleTime(1), 0);
         const Order valid = sampleOrder(u"valid"_s, sampleTime(2), 1);
         const QList<Order> stored = {blank, empty, valid};
         co_await saveAll(stored);
-        CO_COMPARE(co_await orders.deleteInvalidOrders(), 2);
-        const QStringList remaining = idsOf(co_await orders.allOrders());
+        const auto deletedInvalid = co_await orders.deleteInvalidOrders();
+        CO_COMPARE(deletedInvalid, 2);
+        const auto allOrders = co_await orders.allOrders();
+        const QStringList remaining = idsOf(allOrders);
         CO_COMPARE(remaining, QStringList{u"valid"_s});
-        CO_COMPARE(co_await single(u"SELECT count(*) FROM items"_s), SqlValue(1));
-        CO_COMPARE(co_await orders.deleteInvalidOrders(), 0);
+        const auto itemCount = co_await single(u"SELECT count(*) FROM items"_s);
+        CO_COMPARE(itemCount, SqlValue(1));
+        const auto deletedAgain = co_await orders.deleteInvalidOrders();
+        CO_COMPARE(deletedAgain, 0);
     });
 }
 
@@ -708,7 +735,8 @@ void TestOrderRepository::readsRecentOrdersWithProgressLines() {
         OrderRepository orders = repository();
         QStringList expected = numbered(u"o"_s, 3, 50);
         std::reverse(expected.begin(), expected.end());
-        CO_COMPARE(idsOf(co_await orders.getRecentOrders()), expected);
+        const auto recentOrders = co_await orders.getRecentOrders();
+        CO_COMPARE(idsOf(recentOrders), expected);
     });
     const QStringList lines = linesStartingWith(console, u"OrderRepository:"_s);
     QCOMPARE(lines.mid(0, 3), QStringList({u"OrderRepository: getRecentOrders starting (limit: 50)"_s,
@@ -835,16 +863,19 @@ void TestOrderRepository::recentOrdersTimeOutOnBusyWorker() {
         const QList<Order> stored = {sampleOrder(u"A1"_s, sampleTime(0))};
         co_await saveAll(stored);
         WorkerGate gate;
-        gate.shut(co_await _db->database());
+        const auto db = co_await _db->database();
+        gate.shut(db);
         const RecentOrdersTimeouts timeouts = {.total = std::chrono::milliseconds(totalMilliseconds),
                                                .query = std::chrono::milliseconds(queryMilliseconds),
                                                .items = 5s};
         OrderRepository orders = repository(timeouts);
-        const QStringList recent = idsOf(co_await orders.getRecentOrders());
+        const auto recentOrders = co_await orders.getRecentOrders();
+        const QStringList recent = idsOf(recentOrders);
         CO_COMPARE(recent, QStringList());
         gate.open();
         // Queued behind the recent orders read, so that one has finished when this one is back.
-        const QStringList all = idsOf(co_await orders.allOrders());
+        const auto allOrders = co_await orders.allOrders();
+        const QStringList all = idsOf(allOrders);
         CO_COMPARE(all, QStringList{u"A1"_s});
     });
     QCOMPARE(linesStartingWith(console, u"OrderRepository:"_s), expected);
@@ -878,7 +909,8 @@ void TestOrderRepository::databaseFailuresReachCallersButRecentOrders() {
     runCoroutine([&]() -> QCoro::Task<> {
         co_await queryOrdersDatabase(_db, u"DROP TABLE orders"_s);
         OrderRepository orders = repository();
-        const QStringList recent = idsOf(co_await orders.getRecentOrders());
+        const auto recentOrders = co_await orders.getRecentOrders();
+        const QStringList recent = idsOf(recentOrders);
         CO_COMPARE(recent, QStringList());
         QString failure;
         try {

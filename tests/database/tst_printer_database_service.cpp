@@ -88,7 +88,8 @@ void TestPrinterDatabaseService::cleanup() {
 void TestPrinterDatabaseService::createsSchemaInWalMode() {
     runCoroutine([&]() -> QCoro::Task<> {
         PrinterDatabaseService service;
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(0));
+        const auto printerCount = co_await service.getPrinterCount();
+        CO_COMPARE(printerCount, qint64(0));
         const DatabaseConnection db = co_await service.database();
         QStringList columns;
         const QString tableInfo = u"SELECT name, type, \"notnull\", dflt_value IS NULL, pk FROM "
@@ -114,8 +115,10 @@ void TestPrinterDatabaseService::createsSchemaInWalMode() {
                                              u"CREATE INDEX idx_customer_id ON printers(customer_id)"_s,
                                              u"CREATE INDEX idx_valid ON printers(valid)"_s};
         CO_COMPARE(indexes, expectedIndexes);
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA user_version"_s), SqlValue(1));
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA journal_mode"_s), SqlValue(u"wal"_s));
+        const auto userVersion = co_await queryValue(db, u"PRAGMA user_version"_s);
+        CO_COMPARE(userVersion, SqlValue(1));
+        const auto journalMode = co_await queryValue(db, u"PRAGMA journal_mode"_s);
+        CO_COMPARE(journalMode, SqlValue(u"wal"_s));
         co_await db.close();
     });
 }
@@ -128,9 +131,12 @@ void TestPrinterDatabaseService::stampsOtherVersionWithoutSteps() {
     runCoroutine([&]() -> QCoro::Task<> {
         PrinterDatabaseService service;
         const DatabaseConnection db = co_await service.database();
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA user_version"_s), SqlValue(1));
-        CO_COMPARE(co_await queryValue(db, u"PRAGMA journal_mode"_s), SqlValue(u"delete"_s));
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(1));
+        const auto userVersion = co_await queryValue(db, u"PRAGMA user_version"_s);
+        CO_COMPARE(userVersion, SqlValue(1));
+        const auto journalMode = co_await queryValue(db, u"PRAGMA journal_mode"_s);
+        CO_COMPARE(journalMode, SqlValue(u"delete"_s));
+        const auto printerCount = co_await service.getPrinterCount();
+        CO_COMPARE(printerCount, qint64(1));
         co_await db.close();
     });
 }
@@ -143,11 +149,13 @@ void TestPrinterDatabaseService::importSkipsPrintersWithoutIdAndReplaces() {
                                    printer("p2", "Bar"),
                                    printer("", "Empty id")};
         co_await service.batchInsertPrinters(three);
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(2));
+        const auto printerCount = co_await service.getPrinterCount();
+        CO_COMPARE(printerCount, qint64(2));
         const QList<Json> renamed = {printer("p1", "Grill")};
         co_await service.batchInsertPrinters(renamed);
         const QStringList names = {u"Bar"_s, u"Grill"_s};
-        CO_COMPARE(namesOf(co_await service.getAllPrinters()), names);
+        const auto allPrinters = co_await service.getAllPrinters();
+        CO_COMPARE(namesOf(allPrinters), names);
         co_await closePrinters(service);
     });
 }
@@ -185,7 +193,8 @@ void TestPrinterDatabaseService::importRules() {
         const QList<Json> printers = {parseJson(handedIn)};
         co_await service.batchInsertPrinters(printers);
         const QStringList expected = {givenOut};
-        CO_COMPARE(dumped(co_await service.getAllPrinters()), expected);
+        const auto allPrinters = co_await service.getAllPrinters();
+        CO_COMPARE(dumped(allPrinters), expected);
         co_await closePrinters(service);
     });
 }
@@ -212,8 +221,10 @@ void TestPrinterDatabaseService::failedImportStoresNothing() {
         co_await queryRows(db, u"CREATE TRIGGER refuse BEFORE INSERT ON printers WHEN NEW._id = 'bad' "
                                u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         const QList<Json> printers = {printer("p1", "Grill"), parseJson(second), printer("p3", "Bar")};
-        CO_COMPARE(co_await importFailure(service, printers), error);
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(0));
+        const auto failure = co_await importFailure(service, printers);
+        CO_COMPARE(failure, error);
+        const auto printerCount = co_await service.getPrinterCount();
+        CO_COMPARE(printerCount, qint64(0));
         co_await db.close();
     });
 }
@@ -286,7 +297,8 @@ void TestPrinterDatabaseService::filters() {
         else
             found = co_await service.getPrintersByBranch(argument);
         CO_COMPARE(namesOf(found), names);
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(4));
+        const auto printerCount = co_await service.getPrinterCount();
+        CO_COMPARE(printerCount, qint64(4));
         co_await closePrinters(service);
     });
 }
@@ -301,16 +313,23 @@ void TestPrinterDatabaseService::failedReadsGiveEmptyAnswers() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         PrinterDatabaseService service;
-        CO_COMPARE((co_await service.getAllPrinters()).size(), qsizetype(0));
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(0));
-        CO_COMPARE((co_await service.getValidPrinters()).size(), qsizetype(0));
-        CO_COMPARE((co_await service.getPrintersByCustomer(u"42"_s)).size(), qsizetype(0));
-        CO_COMPARE((co_await service.getPrintersByBranch(u"b1"_s)).size(), qsizetype(0));
+        const auto allPrinters = co_await service.getAllPrinters();
+        CO_COMPARE(allPrinters.size(), qsizetype(0));
+        const auto countWhileFailing = co_await service.getPrinterCount();
+        CO_COMPARE(countWhileFailing, qint64(0));
+        const auto validPrinters = co_await service.getValidPrinters();
+        CO_COMPARE(validPrinters.size(), qsizetype(0));
+        const auto printersByCustomer = co_await service.getPrintersByCustomer(u"42"_s);
+        CO_COMPARE(printersByCustomer.size(), qsizetype(0));
+        const auto printersByBranch = co_await service.getPrintersByBranch(u"b1"_s);
+        CO_COMPARE(printersByBranch.size(), qsizetype(0));
         const QList<Json> printers = {printer("p1", "Grill")};
-        CO_COMPARE(co_await importFailure(service, printers), failure);
+        const auto importMessage = co_await importFailure(service, printers);
+        CO_COMPARE(importMessage, failure);
         CO_VERIFY(QFile::remove(blocked));
         co_await service.batchInsertPrinters(printers);
-        CO_COMPARE(co_await service.getPrinterCount(), qint64(1));
+        const auto countAfterRetry = co_await service.getPrinterCount();
+        CO_COMPARE(countAfterRetry, qint64(1));
         co_await closePrinters(service);
     });
     QCOMPARE(console.lines(),

@@ -61,7 +61,8 @@ template<typename Expected, typename Read> void checkTypedRead(Read read) {
         DatabaseService database;
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, key, text);
-        CO_COMPARE(co_await read(repository), expected);
+        const auto stored = co_await read(repository);
+        CO_COMPARE(stored, expected);
         co_await database.close();
     });
 }
@@ -194,11 +195,16 @@ void TestSettingsRepository::missingRowOrNullGivesNone() {
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, u"null_value"_s, SqlValue());
         for (const QString &name : {u"missing"_s, u"null_value"_s}) {
-            CO_COMPARE(co_await repository.getString(name), std::optional<QString>());
-            CO_COMPARE(co_await repository.getBool(name), std::optional<bool>());
-            CO_COMPARE(co_await repository.getInt(name), std::optional<qint64>());
-            CO_COMPARE(co_await repository.getDouble(name), std::optional<double>());
-            CO_COMPARE(co_await repository.getStringList(name), QStringList());
+            const auto stringValue = co_await repository.getString(name);
+            CO_COMPARE(stringValue, std::optional<QString>());
+            const auto boolValue = co_await repository.getBool(name);
+            CO_COMPARE(boolValue, std::optional<bool>());
+            const auto intValue = co_await repository.getInt(name);
+            CO_COMPARE(intValue, std::optional<qint64>());
+            const auto doubleValue = co_await repository.getDouble(name);
+            CO_COMPARE(doubleValue, std::optional<double>());
+            const auto listValue = co_await repository.getStringList(name);
+            CO_COMPARE(listValue, QStringList());
         }
         co_await database.close();
     });
@@ -231,7 +237,8 @@ void TestSettingsRepository::readsSeveralKeysInOneRead() {
         const QHash<QString, std::optional<QString>> texts = co_await repository.getStrings(asked);
         const QHash<QString, std::optional<QString>> expected{{u"a"_s, u"1"_s}, {u"b"_s, std::nullopt}};
         CO_COMPARE(texts, expected);
-        CO_COMPARE((co_await repository.getStrings(QStringList())).size(), 0);
+        const auto noneAsked = co_await repository.getStrings(QStringList());
+        CO_COMPARE(noneAsked.size(), 0);
         co_await database.close();
     });
 }
@@ -302,7 +309,8 @@ void TestSettingsRepository::refusesRealThatIsNotFinite() {
             failure = error.text();
         }
         CO_COMPARE(failure, u"FormatException: The setting some_setting cannot hold the number inf"_s);
-        CO_COMPARE(co_await repository.getDouble(key), std::optional<double>(14.0));
+        const auto doubleValue = co_await repository.getDouble(key);
+        CO_COMPARE(doubleValue, std::optional<double>(14.0));
         co_await database.close();
     });
 }
@@ -312,14 +320,16 @@ void TestSettingsRepository::writesCredentialsProtected() {
         DatabaseService database;
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await repository.setString(u"api_server_auth_secret"_s, u"s3cret-value"_s);
-        const QString stored = textAt((co_await settingsRows(database)).first(), u"value"_s);
+        const auto rows = co_await settingsRows(database);
+        const QString stored = textAt(rows.first(), u"value"_s);
         CO_VERIFY(CredentialProtector::isProtected(stored));
         CO_VERIFY(!stored.contains(u"s3cret"_s));
-        CO_COMPARE(co_await repository.getString(u"api_server_auth_secret"_s),
-                   std::optional<QString>(stored));
-        CO_COMPARE(co_await repository.getCredential(u"api_server_auth_secret"_s),
-                   std::optional<QString>(u"s3cret-value"_s));
-        CO_COMPARE(co_await repository.getCredential(u"external_api_key"_s), std::optional<QString>());
+        const auto storedText = co_await repository.getString(u"api_server_auth_secret"_s);
+        CO_COMPARE(storedText, std::optional<QString>(stored));
+        const auto secret = co_await repository.getCredential(u"api_server_auth_secret"_s);
+        CO_COMPARE(secret, std::optional<QString>(u"s3cret-value"_s));
+        const auto unsetKey = co_await repository.getCredential(u"external_api_key"_s);
+        CO_COMPARE(unsetKey, std::optional<QString>());
         co_await database.close();
     });
 }
@@ -331,7 +341,8 @@ void TestSettingsRepository::undecryptableCredentialReadsEmpty() {
         DatabaseService database;
         SettingsRepository repository(database, PreferenceStore::instance().sharedCredentials());
         co_await putRow(database, u"external_api_key"_s, foreign);
-        CO_COMPARE(co_await repository.getCredential(u"external_api_key"_s), std::optional<QString>(u""_s));
+        const auto credential = co_await repository.getCredential(u"external_api_key"_s);
+        CO_COMPARE(credential, std::optional<QString>(u""_s));
         co_await database.close();
     });
     QVERIFY(console.contains(u"external_api_key"_s));
@@ -403,10 +414,10 @@ void TestSettingsRepository::migrationProtectsCredentials() {
             CO_VERIFY(CredentialProtector::isProtected(stored));
             CO_VERIFY(!stored.contains(u"key-of"_s) && !stored.contains(u"sk-model"_s));
         }
-        CO_COMPARE(co_await repository.getCredential(u"external_api_key"_s),
-                   std::optional<QString>(u"key-of-the-endpoint"_s));
-        CO_COMPARE(co_await repository.getCredential(u"openai_api_key"_s),
-                   std::optional<QString>(u"sk-model-key"_s));
+        const auto endpointKey = co_await repository.getCredential(u"external_api_key"_s);
+        CO_COMPARE(endpointKey, std::optional<QString>(u"key-of-the-endpoint"_s));
+        const auto modelKey = co_await repository.getCredential(u"openai_api_key"_s);
+        CO_COMPARE(modelKey, std::optional<QString>(u"sk-model-key"_s));
         co_await database.close();
     });
 }

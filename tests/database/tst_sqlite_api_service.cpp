@@ -75,12 +75,14 @@ QCoro::Task<Json> perform(SqliteApiService &service, Json request) {
         co_return co_await service.getTableInfo(table);
     if (op == "data") {
         const TableDataQuery query = tableDataQuery(request);
-        co_return parseJson(co_await service.getTableData(table, query));
+        const auto tableData = co_await service.getTableData(table, query);
+        co_return parseJson(tableData);
     }
     if (op == "query") {
-        co_return parseJson(co_await service.executeQuery(
+        const auto queryResult = co_await service.executeQuery(
             toQString(request.at("sql")), listOf(request, "args"), optionalInteger(request, "limit"),
-            optionalInteger(request, "offset")));
+            optionalInteger(request, "offset"));
+        co_return parseJson(queryResult);
     }
     if (op == "insert")
         co_return co_await service.executeInsert(table, data);
@@ -95,7 +97,8 @@ QCoro::Task<Json> perform(SqliteApiService &service, Json request) {
 // The operation's JSON text, or "error: " and the failure's text.
 QCoro::Task<QString> outcomeOf(SqliteApiService &service, Json request) {
     try {
-        co_return dumpJsonText(co_await perform(service, std::move(request)));
+        const auto answer = co_await perform(service, std::move(request));
+        co_return dumpJsonText(answer);
     } catch (const std::exception &error) {
         co_return u"error: "_s + errorText(error);
     }
@@ -270,8 +273,10 @@ void TestSqliteApiService::answersAndRefusesOperations() {
     QFETCH(QString, outcome);
     QFETCH(qint64, ordersAfter);
     runCoroutine([&]() -> QCoro::Task<> {
-        CO_COMPARE(co_await outcomeOf(*_service, parseJson(request)), outcome);
-        const SqlValue count = co_await queryValue(co_await database(), u"SELECT COUNT(*) FROM orders"_s);
+        const auto actual = co_await outcomeOf(*_service, parseJson(request));
+        CO_COMPARE(actual, outcome);
+        const auto db = co_await database();
+        const SqlValue count = co_await queryValue(db, u"SELECT COUNT(*) FROM orders"_s);
         CO_COMPARE(count.integer(), std::optional(ordersAfter));
     });
 }
@@ -309,7 +314,8 @@ void TestSqliteApiService::refusesWritesThroughQuery() {
         const Json request = {{"op", "query"}, {"sql", toJson(sql)}};
         const QString outcome = co_await outcomeOf(*_service, request);
         CO_COMPARE(outcome, u"error: Exception: Not allowed in a read-only query: "_s + refusal);
-        CO_COMPARE(co_await queryValue(db, stateQuery), before);
+        const auto stateAfter = co_await queryValue(db, stateQuery);
+        CO_COMPARE(stateAfter, before);
         // The authorizer is gone once the operation has finished: the program's own pragmas still run.
         co_await queryRows(db, u"PRAGMA user_version = 6"_s);
     });
@@ -345,7 +351,8 @@ void TestSqliteApiService::readsThroughQuery() {
     QFETCH(QString, rows);
     runCoroutine([&]() -> QCoro::Task<> {
         const Json request = {{"op", "query"}, {"sql", toJson(sql)}};
-        CO_COMPARE(co_await outcomeOf(*_service, request), rows);
+        const auto actual = co_await outcomeOf(*_service, request);
+        CO_COMPARE(actual, rows);
     });
 }
 
@@ -357,7 +364,8 @@ void TestSqliteApiService::writesWaitForTheSharedQueueReadsDoNot() {
         const auto gate = std::make_shared<Completion<void>>();
         const auto addRow = [gate, dbService = _dbService]() -> QCoro::Task<> {
             co_await *gate;
-            co_await queryRows(co_await dbService->database(), u"INSERT INTO pairs (a, b) VALUES ('y', 2)"_s);
+            const auto db = co_await dbService->database();
+            co_await queryRows(db, u"INSERT INTO pairs (a, b) VALUES ('y', 2)"_s);
         };
         auto added = _dbQueue->run(addRow);
         auto updated = _service->executeUpdate(u"pairs"_s, {{"note", "z"}});
@@ -365,7 +373,8 @@ void TestSqliteApiService::writesWaitForTheSharedQueueReadsDoNot() {
         CO_COMPARE(rows, QByteArray(R"([{"a":"x"}])"));
         gate->resolve();
         co_await std::move(added);
-        CO_COMPARE((co_await std::move(updated)).at("rowsAffected").get<qint64>(), qint64(2));
+        const auto updateAnswer = co_await std::move(updated);
+        CO_COMPARE(updateAnswer.at("rowsAffected").get<qint64>(), qint64(2));
     });
 }
 
@@ -412,12 +421,14 @@ void TestSqliteApiService::keepsWithinItsLimits() {
         _dbService, _dbQueue,
         {.timeLimit = std::chrono::milliseconds(300), .maxRows = 10, .maxBytes = 1024 * 1024});
     runCoroutine([&]() -> QCoro::Task<> {
-        CO_COMPARE(co_await outcomeOf(limited, parseJson(request)), outcome);
+        const auto actual = co_await outcomeOf(limited, parseJson(request));
+        CO_COMPARE(actual, outcome);
         const DatabaseConnection db = co_await database();
-        CO_COMPARE((co_await queryValue(db, u"SELECT COUNT(*) FROM orders WHERE status = 'x'"_s)).integer(),
-                   std::optional<qint64>(0));
-        CO_COMPARE((co_await queryValue(db, u"SELECT length(zeroblob(2000000))"_s)).integer(),
-                   std::optional<qint64>(2000000));
+        const auto markedOrders =
+            co_await queryValue(db, u"SELECT COUNT(*) FROM orders WHERE status = 'x'"_s);
+        CO_COMPARE(markedOrders.integer(), std::optional<qint64>(0));
+        const auto blobLength = co_await queryValue(db, u"SELECT length(zeroblob(2000000))"_s);
+        CO_COMPARE(blobLength.integer(), std::optional<qint64>(2000000));
     });
 }
 

@@ -211,7 +211,8 @@ void TestSqliteWorker::closeEndsItForEveryOwner() {
         // Handed in before the close, so it runs before it.
         auto beforeClose = countEntries(kept);
         co_await closer.close();
-        CO_COMPARE(co_await std::move(beforeClose), qint64(1));
+        const auto countBeforeClose = co_await std::move(beforeClose);
+        CO_COMPARE(countBeforeClose, qint64(1));
         CO_VERIFY(!kept.isOpen());
         QString failure;
         try {
@@ -225,7 +226,8 @@ void TestSqliteWorker::closeEndsItForEveryOwner() {
         const DatabaseConnection reopened =
             co_await worker.open(pathOf(u"a.db"_s), countingSchema(1, _counts));
         CO_VERIFY(reopened.isOpen() && !kept.isOpen());
-        CO_COMPARE(co_await countEntries(reopened), qint64(1));
+        const auto entryCount = co_await countEntries(reopened);
+        CO_COMPARE(entryCount, qint64(1));
         CO_COMPARE(_counts->opened.load(), 2);
         co_await reopened.close();
     });
@@ -244,7 +246,8 @@ void TestSqliteWorker::failedOpenHoldsNothingAndRetries() {
         CO_VERIFY(QDir().mkpath(pathOf(u"later"_s)));
         const DatabaseConnection db =
             co_await SqliteWorker::instance().open(path, countingSchema(1, _counts));
-        CO_COMPARE(co_await countEntries(db), qint64(0));
+        const auto entryCount = co_await countEntries(db);
+        CO_COMPARE(entryCount, qint64(0));
         co_await db.close();
     });
 }
@@ -268,7 +271,9 @@ void TestSqliteWorker::failedSchemaStepKeepsOldVersion() {
         const DatabaseConnection db =
             co_await SqliteWorker::instance().open(path, countingSchema(2, _counts));
         CO_COMPARE(_counts->creates.load(), 1);
-        CO_COMPARE(co_await db.run([](SqliteConnection &sqlite) { return sqlite.userVersion(); }), 2);
+        const auto userVersion =
+            co_await db.run([](SqliteConnection &sqlite) { return sqlite.userVersion(); });
+        CO_COMPARE(userVersion, 2);
         co_await db.close();
     });
 }
@@ -285,7 +290,9 @@ void TestSqliteWorker::upgradesLowerAndStampsHigherVersions() {
         const DatabaseConnection db = co_await worker.open(path, countingSchema(2, _counts));
         CO_COMPARE(_counts->upgradedFrom.load(), -1);
         CO_COMPARE(_counts->creates.load(), 1);
-        CO_COMPARE(co_await db.run([](SqliteConnection &sqlite) { return sqlite.userVersion(); }), 2);
+        const auto userVersion =
+            co_await db.run([](SqliteConnection &sqlite) { return sqlite.userVersion(); });
+        CO_COMPARE(userVersion, 2);
         co_await db.close();
     });
 }

@@ -131,8 +131,10 @@ void TestLabelPrinterService::testAndDiagnosisUnderRasterProfile() {
     QVERIFY(printer.listen());
     const LabelPrinterService service(configFor(printer.port(), u"raster"_s), quickTransport());
     runCoroutine([&]() -> QCoro::Task<> {
-        CO_COMPARE(co_await service.testPrint(), PrintResult(PrintSuccess{}));
-        CO_COMPARE(co_await service.diagnosisPrint(), PrintResult(PrintSuccess{}));
+        const auto testPrintResult = co_await service.testPrint();
+        CO_COMPARE(testPrintResult, PrintResult(PrintSuccess{}));
+        const auto diagnosisResult = co_await service.diagnosisPrint();
+        CO_COMPARE(diagnosisResult, PrintResult(PrintSuccess{}));
     });
     QCOMPARE(printer.connections().size(), 2);
     const QStringList test = EscPosDump::tokens(printer.connections()[0].bytes);

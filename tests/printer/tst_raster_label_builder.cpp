@@ -10,6 +10,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The last step of every label, which only the builder uses.
+struct RasterLabelBuilderTestAccess {
+    static constexpr auto _assemble = &RasterLabelBuilder::_assemble;
+};
+
 namespace {
 
 bool dotIsBlack(const MonoBitmap &bitmap, int x, int y) {
@@ -193,7 +198,8 @@ void TestRasterLabelBuilder::testLabelAndArabicLine() {
         CO_COMPARE(bitmap.height, 194);
 
         const QList<RasterLine> arabicLine{text(u"شاورما دجاج مع بطاطا"_s, 42, true)};
-        const QByteArray arabic = co_await RasterLabelBuilder::_assemble(arabicLine, rasterProfile());
+        const QByteArray arabic =
+            co_await RasterLabelBuilderTestAccess::_assemble(arabicLine, rasterProfile());
         dumpIfAsked(arabic, u"arabic_line"_s);
         const auto [left, right] = blackColumns(EscPosDump::rasterBitmap(arabic), 0, 8 + 50);
         CO_VERIFY2(left > 100 && right >= 555 && right <= 567,

@@ -134,10 +134,13 @@ public:
             self->_controller = std::make_unique<MainController>(self->_dbService, self->_orderRepository);
             emit self->mainControllerStarted();
             co_await self->_controller->init();
-            self->checkHealth(co_await self->_dbService->checkHealth());
-            emit self->titleSettingsLoaded(co_await MainScreenTitleSettings::load(self->_screenSettings));
-            emit self->displaySettingsLoaded(
-                co_await MainScreenDisplaySettings::load(self->_displaySettings, self->_screenSettings));
+            const auto healthy = co_await self->_dbService->checkHealth();
+            self->checkHealth(healthy);
+            const auto titleSettings = co_await MainScreenTitleSettings::load(self->_screenSettings);
+            emit self->titleSettingsLoaded(titleSettings);
+            const auto displaySettings =
+                co_await MainScreenDisplaySettings::load(self->_displaySettings, self->_screenSettings);
+            emit self->displaySettingsLoaded(displaySettings);
         }(this));
     }
 

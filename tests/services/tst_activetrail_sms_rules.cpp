@@ -1,3 +1,4 @@
+#include "activetrail_sms_test_access.h"
 #include "services/sms/activetrail_auth.h"
 #include "services/sms/activetrail_bundled_certs.h"
 #include "services/sms/activetrail_sms_service.h"
@@ -217,10 +218,10 @@ void TestActiveTrailSmsRules::buildsEndpoint() {
     QFETCH(QString, baseUrl);
     QFETCH(QString, url);
     if (url.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(FormatError, ActiveTrailSmsService::_buildUri(baseUrl));
+        QVERIFY_THROWS_EXCEPTION(FormatError, ActiveTrailSmsServiceTestAccess::_buildUri(baseUrl));
         return;
     }
-    QCOMPARE(ActiveTrailSmsService::_buildUri(baseUrl).toString(), url);
+    QCOMPARE(ActiveTrailSmsServiceTestAccess::_buildUri(baseUrl).toString(), url);
 }
 
 void TestActiveTrailSmsRules::rendersTemplate_data() {
@@ -284,7 +285,8 @@ void TestActiveTrailSmsRules::buildsBodyInKeyOrder() {
     QFETCH(ActiveTrailSmsConfig, config);
     QFETCH(QString, message);
     QFETCH(QByteArray, body);
-    const Json built = ActiveTrailSmsService::_buildRequestBody(config, message, u"C-1"_s, u"972501234567"_s);
+    const Json built =
+        ActiveTrailSmsServiceTestAccess::_buildRequestBody(config, message, u"C-1"_s, u"972501234567"_s);
     QCOMPARE(dumpJson(built), body);
 }
 
@@ -293,9 +295,9 @@ void TestActiveTrailSmsRules::sendsAuthorizationOnlyWhenGiven() {
     config.authHeader = u"Bearer tok"_s;
     const HttpHeaderList expected = {
         {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"Authorization", "tok"}};
-    QCOMPARE(ActiveTrailSmsService::_buildHeaders(config), expected);
+    QCOMPARE(ActiveTrailSmsServiceTestAccess::_buildHeaders(config), expected);
     config.authHeader = u"  "_s;
-    QCOMPARE(ActiveTrailSmsService::_buildHeaders(config), expected.mid(0, 2));
+    QCOMPARE(ActiveTrailSmsServiceTestAccess::_buildHeaders(config), expected.mid(0, 2));
 }
 
 void TestActiveTrailSmsRules::readsBodiesAsStrictUtf8() {

@@ -1,3 +1,4 @@
+#include "activetrail_sms_test_access.h"
 #include "services/logs/log_service.h"
 #include "services/sms/activetrail_sms_service.h"
 #include "settings/screen_settings_service.h"
@@ -145,8 +146,8 @@ void TestActiveTrailSmsService::postsMessageOverHttps() {
     QCOMPARE(request.headers.value("Content-Type"), QByteArray("application/json"));
     QCOMPARE(request.headers.value("Accept"), QByteArray("application/json"));
     QCOMPARE(request.headers.value("Authorization"), QByteArray("tok-5c1d"));
-    const Json body = ActiveTrailSmsService::_buildRequestBody(settings, u"Your falafel is ready"_s,
-                                                               u"Progress INV-9"_s, u"972501234567"_s);
+    const Json body = ActiveTrailSmsServiceTestAccess::_buildRequestBody(
+        settings, u"Your falafel is ready"_s, u"Progress INV-9"_s, u"972501234567"_s);
     QCOMPARE(request.body, dumpJson(body));
     QCOMPARE(_gateway->finishedHandshakes(), 1);
 }
@@ -445,7 +446,8 @@ void TestActiveTrailSmsService::writesEntriesOfEachSend() {
     QCOMPARE(_console->lines(), consoleLines);
 
     const auto fill = [&settings](QString text) {
-        return text.replace(u"{url}"_s, ActiveTrailSmsService::_buildUri(settings.baseUrl).toString())
+        return text
+            .replace(u"{url}"_s, ActiveTrailSmsServiceTestAccess::_buildUri(settings.baseUrl).toString())
             .replace(u"{endpoint}"_s, settings.baseUrl + ActiveTrailSmsService::endpointPath)
             .replace(u"{base}"_s, settings.baseUrl);
     };

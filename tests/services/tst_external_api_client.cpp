@@ -22,6 +22,11 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
+// The forwarded body, which only the client builds.
+struct ExternalApiClientTestAccess {
+    static constexpr auto _convertToExternalOrderFormat = &ExternalApiClient::_convertToExternalOrderFormat;
+};
+
 namespace {
 
 const QString apiKey = u"secret-key-7f3a"_s;
@@ -187,7 +192,8 @@ void TestExternalApiClient::writesExternalFormatInKeyOrder() {
     salad.quantity = 3;
     salad.price = 12.5;
     full.items.append(salad);
-    const Json external = ExternalApiClient::_convertToExternalOrderFormat(full, std::nullopt, u"S3"_s);
+    const Json external =
+        ExternalApiClientTestAccess::_convertToExternalOrderFormat(full, std::nullopt, u"S3"_s);
     QCOMPARE(dumpJson(external, 2) + '\n', dataFile(u"external_order.json"_s));
 }
 
@@ -213,7 +219,7 @@ void TestExternalApiClient::mapsServiceMethod() {
     QFETCH(bool, isDelivery);
     QFETCH(int, orderType);
     QFETCH(QString, code);
-    const Json external = ExternalApiClient::_convertToExternalOrderFormat(order(method), {}, {});
+    const Json external = ExternalApiClientTestAccess::_convertToExternalOrderFormat(order(method), {}, {});
     QCOMPARE(external["IsTakeAway"].get<bool>(), isTakeAway);
     QCOMPARE(external["IsDelivery"].get<bool>(), isDelivery);
     QCOMPARE(external["OrderType"].get<int>(), orderType);
@@ -237,7 +243,7 @@ void TestExternalApiClient::buildsItemCode() {
     QFETCH(QString, code);
     RukOrder takeAway = order(u"TA"_s);
     takeAway.items = {rukItem(id, name)};
-    const Json external = ExternalApiClient::_convertToExternalOrderFormat(takeAway, {}, {});
+    const Json external = ExternalApiClientTestAccess::_convertToExternalOrderFormat(takeAway, {}, {});
     QCOMPARE(toQString(external["Items"][0]["Code"]), code);
 }
 
@@ -266,7 +272,7 @@ void TestExternalApiClient::namesTerminalAndCashier() {
     named.posName = posName;
     if (workerName)
         named.worker = Worker{.name = *workerName, .role = {}};
-    const Json external = ExternalApiClient::_convertToExternalOrderFormat(named, {}, {});
+    const Json external = ExternalApiClientTestAccess::_convertToExternalOrderFormat(named, {}, {});
     QCOMPARE(toQString(external["Terminal"]), terminal);
     QCOMPARE(toQString(external["Cashier"]), cashier);
 }
@@ -279,7 +285,8 @@ void TestExternalApiClient::postsOrderWithKeyAndLogsSuccess() {
     const ReceivedRequest &request = _endpoint->received().first();
     QCOMPARE(request.apiKey, apiKey.toUtf8());
     QCOMPARE(request.contentType, QByteArray("application/json"));
-    const Json external = ExternalApiClient::_convertToExternalOrderFormat(order(), u"C7"_s, u"S3"_s);
+    const Json external =
+        ExternalApiClientTestAccess::_convertToExternalOrderFormat(order(), u"C7"_s, u"S3"_s);
     QCOMPARE(request.body, dumpJson(external));
 
     const auto [entry, details] = newestLogEntry();
@@ -375,7 +382,7 @@ void TestExternalApiClient::failsBelowHttp() {
     QCOMPARE(entry.message, u"POST "_s + url);
     QVERIFY(!details.contains("statusCode"));
     QCOMPARE(dumpJson(details["requestBody"]),
-             dumpJson(ExternalApiClient::_convertToExternalOrderFormat(order(), u"C7"_s, u"S3"_s)));
+             dumpJson(ExternalApiClientTestAccess::_convertToExternalOrderFormat(order(), u"C7"_s, u"S3"_s)));
     const QString error = toQString(details["error"]);
     QVERIFY2(error.startsWith(what + errorText), qPrintable(error));
     QVERIFY(error.endsWith(u"\nStack trace: (unavailable)"_s));

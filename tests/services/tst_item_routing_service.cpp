@@ -130,9 +130,11 @@ void TestItemRoutingService::findsCodesInEachSource() {
         }
         ConsoleCapture console;
         ItemRoutingService listing;
-        CO_COMPARE(co_await listing.getItemRoutingList(u"1234"_s), codes);
+        const auto foundCodes = co_await listing.getItemRoutingList(u"1234"_s);
+        CO_COMPARE(foundCodes, codes);
         ItemRoutingService naming;
-        CO_COMPARE(co_await naming.getItemRoutingNames(u"1234"_s), names);
+        const auto foundNames = co_await naming.getItemRoutingNames(u"1234"_s);
+        CO_COMPARE(foundNames, names);
         CO_COMPARE(console.lines(), lines);
     });
 }
@@ -165,7 +167,8 @@ void TestItemRoutingService::normalisesItemCodes() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         ItemRoutingService service;
-        CO_COMPARE(co_await service.getItemRoutingList(itemCode), codes);
+        const auto foundCodes = co_await service.getItemRoutingList(itemCode);
+        CO_COMPARE(foundCodes, codes);
     });
     QCOMPARE(console.lines(), lines);
 }
@@ -175,8 +178,10 @@ void TestItemRoutingService::emptyCodeReadsNoSource() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         ItemRoutingService service;
-        CO_COMPARE(co_await service.getItemRoutingList(QString()), QStringList());
-        CO_COMPARE(co_await service.getItemRoutingNames(QString()), QStringList());
+        const auto foundCodes = co_await service.getItemRoutingList(QString());
+        CO_COMPARE(foundCodes, QStringList());
+        const auto foundNames = co_await service.getItemRoutingNames(QString());
+        CO_COMPARE(foundNames, QStringList());
     });
     QCOMPARE(console.lines(),
              QStringList({u"getItemRoutingList: Empty itemId"_s, u"getItemRoutingList: Empty itemId"_s}));
@@ -201,9 +206,11 @@ void TestItemRoutingService::namesComeFromPrintersInNameOrder() {
         ItemRoutingService service;
         // Repeats stay; a printer without a name never matches, so K3 stays a code.
         const QStringList names = {u"Alpha"_s, u"Alpha"_s, u"K3"_s, u"Alpha"_s, u"Beta"_s, u"K9"_s};
-        CO_COMPARE(co_await service.getItemRoutingNames(u"A"_s), names);
+        const auto namesOnFirstLoad = co_await service.getItemRoutingNames(u"A"_s);
+        CO_COMPARE(namesOnFirstLoad, names);
         // Once loaded, the catalogue is asked by code.
-        CO_COMPARE(co_await service.getItemRoutingNames(u"A"_s), names);
+        const auto namesByCode = co_await service.getItemRoutingNames(u"A"_s);
+        CO_COMPARE(namesByCode, names);
     });
 }
 
@@ -258,7 +265,8 @@ void TestItemRoutingService::readsRoutesFileEntries() {
     ConsoleCapture console;
     runCoroutine([&]() -> QCoro::Task<> {
         ItemRoutingService service;
-        CO_COMPARE(co_await service.getItemRoutingList(u"7"_s), codes);
+        const auto foundCodes = co_await service.getItemRoutingList(u"7"_s);
+        CO_COMPARE(foundCodes, codes);
     });
     QCOMPARE(console.lines(), lines);
 }
@@ -266,10 +274,12 @@ void TestItemRoutingService::readsRoutesFileEntries() {
 void TestItemRoutingService::triesAgainWhenNothingLoaded() {
     runCoroutine([&]() -> QCoro::Task<> {
         ItemRoutingService service;
-        CO_COMPARE(co_await service.getItemRoutingList(u"1234"_s), QStringList());
+        const auto beforeFile = co_await service.getItemRoutingList(u"1234"_s);
+        CO_COMPARE(beforeFile, QStringList());
         writeRoutesFile(routesOf1234);
         const QStringList fromFile = {u"P1"_s, u"P2"_s};
-        CO_COMPARE(co_await service.getItemRoutingList(u"1234"_s), fromFile);
+        const auto afterFile = co_await service.getItemRoutingList(u"1234"_s);
+        CO_COMPARE(afterFile, fromFile);
     });
 }
 
@@ -279,17 +289,20 @@ void TestItemRoutingService::asksCatalogueFirstOnceLoadedFromIt() {
         co_await importCatalogue(first);
         ItemRoutingService service;
         const QStringList codesOfA = {u"K1"_s};
-        CO_COMPARE(co_await service.getItemRoutingList(u"A"_s), codesOfA);
+        const auto routingOfA = co_await service.getItemRoutingList(u"A"_s);
+        CO_COMPARE(routingOfA, codesOfA);
         // Imported after the routes were loaded, still found.
         const QList<Json> later = {catalogueItem(u"B"_s, {"K2"})};
         co_await importCatalogue(later);
         const QStringList codesOfB = {u"K2"_s};
-        CO_COMPARE(co_await service.getItemRoutingList(u"B"_s), codesOfB);
+        const auto routingOfB = co_await service.getItemRoutingList(u"B"_s);
+        CO_COMPARE(routingOfB, codesOfB);
         // Gone from the catalogue, the loaded copy still routes it.
         const DatabaseConnection db = co_await ItemDatabaseService().database();
         co_await queryRows(db, u"DELETE FROM item_routings WHERE item_id = 'A'"_s);
         ConsoleCapture console;
-        CO_COMPARE(co_await service.getItemRoutingList(u"A"_s), codesOfA);
+        const auto routingOfAFromCopy = co_await service.getItemRoutingList(u"A"_s);
+        CO_COMPARE(routingOfAFromCopy, codesOfA);
         const QStringList lines = {u"ItemDatabaseService: Item A not found in database"_s};
         CO_COMPARE(console.lines(), lines);
     });
@@ -301,10 +314,12 @@ void TestItemRoutingService::neverAsksCatalogueOnceLoadedFromFile() {
     runCoroutine([&]() -> QCoro::Task<> {
         ItemRoutingService service;
         const QStringList fromFile = {u"P1"_s, u"P2"_s};
-        CO_COMPARE(co_await service.getItemRoutingList(u"1234"_s), fromFile);
+        const auto routingFromFile = co_await service.getItemRoutingList(u"1234"_s);
+        CO_COMPARE(routingFromFile, fromFile);
         const QList<Json> later = {catalogueItem(u"B"_s, {"K2"})};
         co_await importCatalogue(later);
-        CO_COMPARE(co_await service.getItemRoutingList(u"B"_s), QStringList());
+        const auto routingOfB = co_await service.getItemRoutingList(u"B"_s);
+        CO_COMPARE(routingOfB, QStringList());
     });
     QCOMPARE(console.lines(), QStringList({u"getItemRoutingList: Item B not found in routes"_s}));
 }
@@ -349,7 +364,8 @@ void TestItemRoutingService::lookUpOutlivesItsService() {
         QCoro::Task<QStringList> lookUp = service->getItemRoutingNames(u"1234"_s);
         service.reset();
         const QStringList names = {u"Grill"_s, u"P2"_s};
-        CO_COMPARE(co_await std::move(lookUp), names);
+        const auto foundNames = co_await std::move(lookUp);
+        CO_COMPARE(foundNames, names);
     });
 }
 

@@ -5,6 +5,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The steps of a send, which only the gateway uses.
+struct MessengerSmsServiceTestAccess {
+    static constexpr auto _shortMask = &MessengerSmsService::_shortMask;
+    static constexpr auto _longMask = &MessengerSmsService::_longMask;
+    static constexpr auto _buildRequestBody = &MessengerSmsService::_buildRequestBody;
+    static constexpr auto _isAcknowledged = &MessengerSmsService::_isAcknowledged;
+};
+
 using OptionalText = std::optional<QString>;
 
 namespace {
@@ -151,8 +159,8 @@ void TestMessengerSmsRules::normalisesAndChecksPhones() {
     QFETCH(QString, longMask);
     QCOMPARE(MessengerSmsService::normalizePhoneNumber(phone), normalized);
     QCOMPARE(MessengerSmsService::isValidPhoneNumber(phone), valid);
-    QCOMPARE(MessengerSmsService::_shortMask(normalized), shortMask);
-    QCOMPARE(MessengerSmsService::_longMask(normalized), longMask);
+    QCOMPARE(MessengerSmsServiceTestAccess::_shortMask(normalized), shortMask);
+    QCOMPARE(MessengerSmsServiceTestAccess::_longMask(normalized), longMask);
 }
 
 void TestMessengerSmsRules::fillsIdentifiers_data() {
@@ -226,7 +234,7 @@ void TestMessengerSmsRules::buildsBodyInKeyOrder() {
     QFETCH(MessengerSmsConfig, config);
     QFETCH(QString, body);
     MessengerSmsService::setEpochClock([] { return qint64(1741190400123); });
-    const Json built = MessengerSmsService::_buildRequestBody(
+    const Json built = MessengerSmsServiceTestAccess::_buildRequestBody(
         config, u"Ready"_s, u"972501234567"_s,
         {.branchId = u"b1"_s, .customerId = u"c1"_s, .parentBranchId = u"p1"_s});
     QCOMPARE(dumpJsonText(built), body);
@@ -254,7 +262,7 @@ void TestMessengerSmsRules::acceptsOnlyAcknowledgedAnswers() {
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(bool, acknowledged);
-    QCOMPARE(MessengerSmsService::_isAcknowledged(status, body), acknowledged);
+    QCOMPARE(MessengerSmsServiceTestAccess::_isAcknowledged(status, body), acknowledged);
 }
 
 KORDAL_TEST_MAIN(TestMessengerSmsRules)

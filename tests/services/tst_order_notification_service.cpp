@@ -293,7 +293,8 @@ void TestOrderNotificationService::copyLoadedBeforeTheFirstSendSendsNoSecondMess
 void TestOrderNotificationService::sendsProgressUpdateForNewlyReadyItems() {
     runCoroutine([&]() -> QCoro::Task<> {
         const Order given = co_await store(progressOrder());
-        CO_VERIFY(co_await _service->sendProgressUpdateIfEligible(given));
+        const auto sent = co_await _service->sendProgressUpdateIfEligible(given);
+        CO_VERIFY(sent);
         CO_COMPARE(_sender->calls.size(), 1);
         CO_COMPARE(_sender->calls.at(0).kind, u"progress"_s);
         CO_COMPARE(
@@ -308,7 +309,8 @@ void TestOrderNotificationService::sendsProgressUpdateForNewlyReadyItems() {
                                u"{\"orderId\":\"inv-A1\",\"type\":\"progress_update\",\"sentAt\":\""_s +
                                nowText + u"\",\"readyItemNumbers\":[1,2]}"_s});
         // Nothing became ready since.
-        CO_VERIFY(!co_await _service->sendProgressUpdateIfEligible(after));
+        const auto sentAgain = co_await _service->sendProgressUpdateIfEligible(after);
+        CO_VERIFY(!sentAgain);
         CO_COMPARE(_sender->calls.size(), 1);
     });
 }
@@ -333,7 +335,8 @@ void TestOrderNotificationService::sendsNoProgressUpdateWhenNotDue() {
     QFETCH(Order, order);
     runCoroutine([&]() -> QCoro::Task<> {
         const Order before = co_await store(order);
-        CO_VERIFY(!co_await _service->sendProgressUpdateIfEligible(before));
+        const auto sent = co_await _service->sendProgressUpdateIfEligible(before);
+        CO_VERIFY(!sent);
         CO_COMPARE(_sender->calls.size(), 0);
         co_await expectNothingWritten(before);
     });
@@ -343,7 +346,8 @@ void TestOrderNotificationService::refusedProgressUpdateStoresNothing() {
     _sender->answer = false;
     runCoroutine([&]() -> QCoro::Task<> {
         const Order before = co_await store(progressOrder());
-        CO_VERIFY(!co_await _service->sendProgressUpdateIfEligible(before));
+        const auto sent = co_await _service->sendProgressUpdateIfEligible(before);
+        CO_VERIFY(!sent);
         CO_COMPARE(_sender->calls.size(), 1);
         co_await expectNothingWritten(before);
     });
@@ -388,7 +392,8 @@ void TestOrderNotificationService::recordsReadyItemMessageState() {
     _sender->answer = answer;
     runCoroutine([&]() -> QCoro::Task<> {
         const Order before = co_await store(order);
-        CO_COMPARE(co_await _service->sendReadyItemNotification(before, 2), answer);
+        const auto sent = co_await _service->sendReadyItemNotification(before, 2);
+        CO_COMPARE(sent, answer);
         CO_COMPARE(_sender->calls.size(), 1);
         CO_COMPARE(_sender->calls.at(0).kind, u"progress"_s);
         CO_COMPARE(_sender->calls.at(0).message,
@@ -424,7 +429,8 @@ void TestOrderNotificationService::sendsNoReadyItemMessageWhenNotDue() {
     QFETCH(qint64, itemNumber);
     runCoroutine([&]() -> QCoro::Task<> {
         const Order before = co_await store(order);
-        CO_VERIFY(!co_await _service->sendReadyItemNotification(before, itemNumber));
+        const auto sent = co_await _service->sendReadyItemNotification(before, itemNumber);
+        CO_VERIFY(!sent);
         CO_COMPARE(_sender->calls.size(), 0);
         co_await expectNothingWritten(before);
     });
@@ -455,7 +461,8 @@ void TestOrderNotificationService::senderFailureStoresNothingAndReachesCaller() 
         co_await expectNothingWritten(before);
         // Nothing of the failed attempt stands in the way of the next one.
         _sender->failure.reset();
-        CO_VERIFY(co_await run(flow, before));
+        const auto sent = co_await run(flow, before);
+        CO_VERIFY(sent);
         CO_COMPARE(_sender->calls.size(), 2);
     });
 }

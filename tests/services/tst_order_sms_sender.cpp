@@ -21,6 +21,18 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
+// The two gateways' configurations, which only the sender reads.
+struct DefaultOrderSmsSenderTestAccess {
+    static QCoro::Task<std::optional<ActiveTrailSmsConfig>>
+    _buildActiveTrailConfig(DefaultOrderSmsSender &sender) {
+        return sender._buildActiveTrailConfig();
+    }
+    static QCoro::Task<std::optional<MessengerSmsConfig>>
+    _buildMessengerConfig(DefaultOrderSmsSender &sender) {
+        return sender._buildMessengerConfig();
+    }
+};
+
 using Answer = FakeSmsGateway::Answer;
 
 namespace {
@@ -244,7 +256,7 @@ void TestOrderSmsSender::readsCategoryByUpperCase() {
     runCoroutine([&]() -> QCoro::Task<> {
         co_await configure(u"messenger"_s);
         co_await _screen->setMessengerSmsCategory(stored);
-        config = co_await _sender->_buildMessengerConfig();
+        config = co_await DefaultOrderSmsSenderTestAccess::_buildMessengerConfig(*_sender);
     });
     QVERIFY(config);
     QCOMPARE(config->category, category);
@@ -263,8 +275,8 @@ void TestOrderSmsSender::buildsConfigurationsAsStored() {
         co_await _screen->setMessengerSmsBranchId(u" b1 "_s);
         co_await _screen->setMessengerSmsPort(70000);
         co_await _screen->setMessengerSmsShouldNotSaveRecord(true);
-        first = co_await _sender->_buildActiveTrailConfig();
-        second = co_await _sender->_buildMessengerConfig();
+        first = co_await DefaultOrderSmsSenderTestAccess::_buildActiveTrailConfig(*_sender);
+        second = co_await DefaultOrderSmsSenderTestAccess::_buildMessengerConfig(*_sender);
     });
     const ActiveTrailSmsConfig expectedFirst{.enabled = true,
                                              .baseUrl = u" https://gateway.test/ "_s,

@@ -23,6 +23,12 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
+// The link and checksum rules, which only the update check uses.
+struct UpdateServiceTestAccess {
+    static constexpr auto _convertGoogleDriveLink = &UpdateService::_convertGoogleDriveLink;
+    static constexpr auto _verifyChecksum = &UpdateService::_verifyChecksum;
+};
+
 namespace {
 
 const QString runningVersion = u"1.2.0+5"_s;
@@ -363,7 +369,7 @@ void TestUpdateService::convertsShareLinks_data() {
 void TestUpdateService::convertsShareLinks() {
     QFETCH(QString, address);
     QFETCH(std::optional<QString>, direct);
-    QCOMPARE(UpdateService::_convertGoogleDriveLink(address), direct);
+    QCOMPARE(UpdateServiceTestAccess::_convertGoogleDriveLink(address), direct);
     QCOMPARE(_console->contains(u"UpdateService: Error converting share link: "_s),
              address.contains(u"[::1"_s));
 }
@@ -383,7 +389,7 @@ void TestUpdateService::verifiesChecksums_data() {
 void TestUpdateService::verifiesChecksums() {
     QFETCH(QString, expected);
     QFETCH(bool, matches);
-    QCOMPARE(UpdateService::_verifyChecksum(installerBody, expected), matches);
+    QCOMPARE(UpdateServiceTestAccess::_verifyChecksum(installerBody, expected), matches);
     const QString line = matches ? u"UpdateService: Checksum verified successfully"_s
                                  : u"UpdateService: Checksum mismatch. Expected: "_s +
                                        expected.toLower().remove(u' ') + u", Got: "_s + sha256(installerBody);

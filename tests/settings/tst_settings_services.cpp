@@ -111,7 +111,8 @@ Accessor<Service> accessor(const Key &key, QCoro::Task<Value> (Service::*get)() 
     static_assert(holds<Value, typename Key::Value>);
     return {key.key(),
             [get](const Service &service) -> QCoro::Task<std::optional<SettingValue>> {
-                co_return asSetting(co_await (service.*get)());
+                const auto value = co_await (service.*get)();
+                co_return asSetting(value);
             },
             {}};
 }
@@ -417,11 +418,13 @@ template<typename Service> void checkDefault() {
     const std::optional<SettingValue> expected = freshReading(access.key);
     runCoroutine([&]() -> QCoro::Task<> {
         const Service unattached;
-        CO_COMPARE(co_await access.get(unattached), expected);
+        const auto unattachedValue = co_await access.get(unattached);
+        CO_COMPARE(unattachedValue, expected);
         DatabaseService database;
         Service attached;
         co_await attached.initialize(&database);
-        CO_COMPARE(co_await access.get(attached), expected);
+        const auto attachedValue = co_await access.get(attached);
+        CO_COMPARE(attachedValue, expected);
         co_await database.close();
     });
 }
@@ -444,16 +447,21 @@ template<typename Service> void checkLanding() {
         CO_VERIFY2(!form || rowHolds(key, *form, sample), qPrintable(form.value_or(QString())));
         // Attached writes reach the preference store too, so objects that are never attached see them.
         CO_VERIFY(preferencesHold(key, sample));
-        CO_COMPARE(co_await access.get(attached), stored);
+        const auto attachedValue = co_await access.get(attached);
+        CO_COMPARE(attachedValue, stored);
         Service unattached;
-        CO_COMPARE(co_await access.get(unattached), stored);
+        const auto unattachedValue = co_await access.get(unattached);
+        CO_COMPARE(unattachedValue, stored);
 
         // An unattached write reaches the preference store only; an attached object reads the table.
         co_await storeValue(access, unattached, key, other);
         CO_VERIFY(preferencesHold(key, other));
-        CO_COMPARE(co_await tableRow(database, key), form);
-        CO_COMPARE(co_await access.get(unattached), changed);
-        CO_COMPARE(co_await access.get(attached), attachedReads);
+        const auto rowAfterWrite = co_await tableRow(database, key);
+        CO_COMPARE(rowAfterWrite, form);
+        const auto unattachedAfterWrite = co_await access.get(unattached);
+        CO_COMPARE(unattachedAfterWrite, changed);
+        const auto attachedAfterWrite = co_await access.get(attached);
+        CO_COMPARE(attachedAfterWrite, attachedReads);
         co_await database.close();
     });
 }
@@ -571,17 +579,23 @@ void TestSettingsServices::keyTablesKeepTheirKeys() {
 void TestSettingsServices::customerOrderUpdatesFollowTheDefaultMode() {
     runCoroutine([&]() -> QCoro::Task<> {
         ScreenSettings settings;
-        CO_COMPARE(co_await settings.getCustomerOrderUpdatesEnabled(), false);
+        const auto updatesByDefault = co_await settings.getCustomerOrderUpdatesEnabled();
+        CO_COMPARE(updatesByDefault, false);
         co_await settings.setDefaultCustomerNotificationMode(u"in_progress"_s);
-        CO_COMPARE(co_await settings.getCustomerOrderUpdatesEnabled(), true);
+        const auto updatesInProgressMode = co_await settings.getCustomerOrderUpdatesEnabled();
+        CO_COMPARE(updatesInProgressMode, true);
         co_await settings.setCustomerOrderUpdatesEnabled(false);
-        CO_COMPARE(co_await settings.getCustomerOrderUpdatesEnabled(), false);
-        CO_COMPARE(co_await settings.getDefaultCustomerNotificationMode(), u"final_only"_s);
+        const auto updatesSwitchedOff = co_await settings.getCustomerOrderUpdatesEnabled();
+        CO_COMPARE(updatesSwitchedOff, false);
+        const auto modeWhenOff = co_await settings.getDefaultCustomerNotificationMode();
+        CO_COMPARE(modeWhenOff, u"final_only"_s);
         co_await settings.setCustomerOrderUpdatesEnabled(true);
-        CO_COMPARE(co_await settings.getDefaultCustomerNotificationMode(), u"in_progress"_s);
+        const auto modeWhenOn = co_await settings.getDefaultCustomerNotificationMode();
+        CO_COMPARE(modeWhenOn, u"in_progress"_s);
         // The mode set on its own leaves the stored flag as it is.
         co_await settings.setDefaultCustomerNotificationMode(u"final_only"_s);
-        CO_COMPARE(co_await settings.getCustomerOrderUpdatesEnabled(), true);
+        const auto updatesAfterModeSet = co_await settings.getCustomerOrderUpdatesEnabled();
+        CO_COMPARE(updatesAfterModeSet, true);
     });
 }
 
@@ -590,14 +604,18 @@ void TestSettingsServices::optionalSettingsGiveNone() {
         ScreenSettings settings;
         const QString manifest = u"https://updates.example/releases/version.json"_s;
         co_await settings.setUpdateServerUrl(manifest);
-        CO_COMPARE(co_await settings.getUpdateServerUrl(), std::optional<QString>(manifest));
+        const auto storedUrl = co_await settings.getUpdateServerUrl();
+        CO_COMPARE(storedUrl, std::optional<QString>(manifest));
         co_await settings.setUpdateServerUrl(QString());
-        CO_COMPARE(co_await settings.getUpdateServerUrl(), std::optional<QString>());
+        const auto clearedUrl = co_await settings.getUpdateServerUrl();
+        CO_COMPARE(clearedUrl, std::optional<QString>());
 
         co_await settings.setActiveTrailSmsProfileId(17);
-        CO_COMPARE(co_await settings.getActiveTrailSmsProfileId(), std::optional<int>(17));
+        const auto storedProfile = co_await settings.getActiveTrailSmsProfileId();
+        CO_COMPARE(storedProfile, std::optional<int>(17));
         co_await settings.setActiveTrailSmsProfileId(std::nullopt);
-        CO_COMPARE(co_await settings.getActiveTrailSmsProfileId(), std::optional<int>());
+        const auto clearedProfile = co_await settings.getActiveTrailSmsProfileId();
+        CO_COMPARE(clearedProfile, std::optional<int>());
         CO_VERIFY(!PreferenceStore::instance().contains(u"activetrail_sms_profile_id"_s));
     });
 }
@@ -609,9 +627,11 @@ void TestSettingsServices::colourListReadsCommaText() {
         co_await putRow(database, u"red_words"_s, u"red, hot"_s);
         DisplaySettings attached;
         co_await attached.initialize(&database);
-        CO_COMPARE(co_await attached.getRedWords(), words);
+        const auto attachedRedWords = co_await attached.getRedWords();
+        CO_COMPARE(attachedRedWords, words);
         const DisplaySettings unattached;
-        CO_COMPARE(co_await unattached.getRedWords(), words);
+        const auto unattachedRedWords = co_await unattached.getRedWords();
+        CO_COMPARE(unattachedRedWords, words);
         co_await database.close();
     });
 }
@@ -630,11 +650,12 @@ void TestSettingsServices::attachingFillsMissingKeysAndTheTableWins() {
 
         ScreenSettings attached;
         co_await attached.initialize(&database);
-        CO_COMPARE(co_await tableRow(database, u"label_printer_port"_s),
-                   std::optional<QString>(u"9300:string"_s));
-        CO_COMPARE(co_await tableRow(database, u"app_theme"_s),
-                   std::optional<QString>(u"israeliNature:string"_s));
-        CO_COMPARE(co_await tableRow(database, u"row_height"_s), std::optional<QString>(u"150.0:double"_s));
+        const auto portRow = co_await tableRow(database, u"label_printer_port"_s);
+        CO_COMPARE(portRow, std::optional<QString>(u"9300:string"_s));
+        const auto themeRow = co_await tableRow(database, u"app_theme"_s);
+        CO_COMPARE(themeRow, std::optional<QString>(u"israeliNature:string"_s));
+        const auto rowHeightRow = co_await tableRow(database, u"row_height"_s);
+        CO_COMPARE(rowHeightRow, std::optional<QString>(u"150.0:double"_s));
         CO_COMPARE(preferences.getInt(u"label_printer_port"_s), std::optional<qint64>(9300));
         // A row that gives no value leaves no entry: both objects give the default.
         CO_VERIFY(!preferences.contains(u"label_printer_copies"_s));
@@ -642,9 +663,12 @@ void TestSettingsServices::attachingFillsMissingKeysAndTheTableWins() {
         const ScreenSettings unattached;
         const std::array<const ScreenSettings *, 2> readers{&attached, &unattached};
         for (const ScreenSettings *settings : readers) {
-            CO_COMPARE(co_await settings->getLabelPrinterPort(), 9300);
-            CO_COMPARE(co_await settings->getLabelPrinterCopies(), 1);
-            CO_COMPARE(co_await settings->getAppTheme(), u"israeliNature"_s);
+            const auto labelPrinterPort = co_await settings->getLabelPrinterPort();
+            CO_COMPARE(labelPrinterPort, 9300);
+            const auto labelPrinterCopies = co_await settings->getLabelPrinterCopies();
+            CO_COMPARE(labelPrinterCopies, 1);
+            const auto appTheme = co_await settings->getAppTheme();
+            CO_COMPARE(appTheme, u"israeliNature"_s);
         }
         co_await database.close();
     });
@@ -657,11 +681,12 @@ void TestSettingsServices::attachingCopiesOncePerObject() {
         co_await first.initialize(&database);
         co_await PreferenceStore::instance().setString(u"app_theme"_s, u"israeliNature"_s);
         co_await first.initialize(&database);
-        CO_COMPARE(co_await tableRow(database, u"app_theme"_s), std::optional<QString>());
+        const auto themeAfterFirst = co_await tableRow(database, u"app_theme"_s);
+        CO_COMPARE(themeAfterFirst, std::optional<QString>());
         DisplaySettings second;
         co_await second.initialize(&database);
-        CO_COMPARE(co_await tableRow(database, u"app_theme"_s),
-                   std::optional<QString>(u"israeliNature:string"_s));
+        const auto themeAfterSecond = co_await tableRow(database, u"app_theme"_s);
+        CO_COMPARE(themeAfterSecond, std::optional<QString>(u"israeliNature:string"_s));
         co_await database.close();
     });
 }
@@ -672,7 +697,8 @@ void TestSettingsServices::attachingWithoutDatabaseKeepsThePreferenceStore() {
         co_await settings.initialize(nullptr);
         co_await settings.setLabelPrinterPort(9300);
         CO_COMPARE(PreferenceStore::instance().getInt(u"label_printer_port"_s), std::optional<qint64>(9300));
-        CO_COMPARE(co_await settings.getLabelPrinterPort(), 9300);
+        const auto labelPrinterPort = co_await settings.getLabelPrinterPort();
+        CO_COMPARE(labelPrinterPort, 9300);
     });
     QVERIFY(!QFile::exists(ordersDatabasePath()));
 }
@@ -691,14 +717,22 @@ void TestSettingsServices::credentialsAreNeverStoredInPlainText() {
         // A second attaching copies the preference store's credentials into the table.
         DisplaySettings other;
         co_await other.initialize(&database);
-        CO_VERIFY(co_await tableRow(database, u"activetrail_sms_auth_header"_s));
+        const auto headerRow = co_await tableRow(database, u"activetrail_sms_auth_header"_s);
+        CO_VERIFY(headerRow);
 
-        CO_COMPARE(co_await attached.getApiServerAuthSecret(), secrets[0]);
-        CO_COMPARE(co_await unattached.getApiServerAuthSecret(), secrets[0]);
-        CO_COMPARE(co_await attached.getExternalApiKey(), secrets[1]);
-        CO_COMPARE(co_await unattached.getExternalApiKey(), secrets[3]);
-        CO_COMPARE(co_await attached.getActiveTrailSmsAuthHeader(), secrets[2]);
-        CO_COMPARE(co_await unattached.getActiveTrailSmsAuthHeader(), secrets[2]);
+        // A credential as the attached object, then the unattached one, reads it.
+        const auto readByBoth = [&](QCoro::Task<QString> (ScreenSettings::*get)()
+                                        const) -> QCoro::Task<QStringList> {
+            const QString attachedText = co_await (attached.*get)();
+            const QString unattachedText = co_await (unattached.*get)();
+            co_return QStringList{attachedText, unattachedText};
+        };
+        const QStringList authSecrets = co_await readByBoth(&ScreenSettings::getApiServerAuthSecret);
+        CO_COMPARE(authSecrets, QStringList({secrets[0], secrets[0]}));
+        const QStringList apiKeys = co_await readByBoth(&ScreenSettings::getExternalApiKey);
+        CO_COMPARE(apiKeys, QStringList({secrets[1], secrets[3]}));
+        const QStringList smsHeaders = co_await readByBoth(&ScreenSettings::getActiveTrailSmsAuthHeader);
+        CO_COMPARE(smsHeaders, QStringList({secrets[2], secrets[2]}));
         co_await database.close();
     });
     QFile ordersFile(ordersDatabasePath());
@@ -722,9 +756,11 @@ void TestSettingsServices::plainCredentialInTableIsProtectedAtAttach() {
         const QString stored = (co_await tableRow(database, u"api_server_auth_secret"_s)).value_or(QString());
         CO_VERIFY2(stored.startsWith(u"enc:v1:"_s) && !stored.contains(secret), qPrintable(stored));
         CO_VERIFY(preferencesHold(u"api_server_auth_secret"_s, secret));
-        CO_COMPARE(co_await attached.getApiServerAuthSecret(), secret);
+        const auto attachedSecret = co_await attached.getApiServerAuthSecret();
+        CO_COMPARE(attachedSecret, secret);
         const ScreenSettings unattached;
-        CO_COMPARE(co_await unattached.getApiServerAuthSecret(), secret);
+        const auto unattachedSecret = co_await unattached.getApiServerAuthSecret();
+        CO_COMPARE(unattachedSecret, secret);
         co_await database.close();
     });
 }
@@ -737,9 +773,11 @@ void TestSettingsServices::undecryptableCredentialReadsEmpty() {
         co_await putRow(database, u"external_api_key"_s, foreign);
         ScreenSettings attached;
         co_await attached.initialize(&database);
-        CO_COMPARE(co_await attached.getExternalApiKey(), QString());
+        const auto attachedApiKey = co_await attached.getExternalApiKey();
+        CO_COMPARE(attachedApiKey, QString());
         const ScreenSettings unattached;
-        CO_COMPARE(co_await unattached.getExternalApiKey(), QString());
+        const auto unattachedApiKey = co_await unattached.getExternalApiKey();
+        CO_COMPARE(unattachedApiKey, QString());
         co_await database.close();
     });
     QVERIFY(console.contains(u"external_api_key"_s));
@@ -762,7 +800,8 @@ void TestSettingsServices::failedTableWriteLeavesThePreferenceStore() {
         }
         CO_COMPARE(failure, u"Exception: the disk is full"_s);
         CO_COMPARE(PreferenceStore::instance().getInt(u"label_printer_port"_s), std::optional<qint64>(9300));
-        CO_COMPARE(co_await attached.getLabelPrinterPort(), 9300);
+        const auto attachedPort = co_await attached.getLabelPrinterPort();
+        CO_COMPARE(attachedPort, 9300);
         co_await database.close();
     });
 }
@@ -893,15 +932,21 @@ void TestSettingsServices::resetRemovesTheCopiesOfTableKeys() {
         co_await display.setRukFontSize(18.0);
         co_await database.resetDatabase();
 
-        CO_COMPARE(co_await screen.getLabelPrinterPort(), 9100);
-        CO_COMPARE(co_await display.getRowHeight(), 200.0);
+        const auto screenPort = co_await screen.getLabelPrinterPort();
+        CO_COMPARE(screenPort, 9100);
+        const auto displayRowHeight = co_await display.getRowHeight();
+        CO_COMPARE(displayRowHeight, 200.0);
         const ScreenSettings unattachedScreen;
         const DisplaySettings unattachedDisplay;
-        CO_COMPARE(co_await unattachedScreen.getLabelPrinterPort(), 9100);
-        CO_COMPARE(co_await unattachedDisplay.getRowHeight(), 200.0);
+        const auto unattachedScreenPort = co_await unattachedScreen.getLabelPrinterPort();
+        CO_COMPARE(unattachedScreenPort, 9100);
+        const auto unattachedDisplayRowHeight = co_await unattachedDisplay.getRowHeight();
+        CO_COMPARE(unattachedDisplayRowHeight, 200.0);
         // Preference-only keys never lived in the table and stay.
-        CO_COMPARE(co_await unattachedScreen.getSmsProvider(), u"messenger"_s);
-        CO_COMPARE(co_await unattachedDisplay.getRukFontSize(), 18.0);
+        const auto unattachedScreenSmsProvider = co_await unattachedScreen.getSmsProvider();
+        CO_COMPARE(unattachedScreenSmsProvider, u"messenger"_s);
+        const auto unattachedDisplayRukFontSize = co_await unattachedDisplay.getRukFontSize();
+        CO_COMPARE(unattachedDisplayRukFontSize, 18.0);
         co_await database.close();
     });
     // The next start does not bring the old values back.

@@ -39,7 +39,8 @@ AwaitedResult<T> awaitOrFail(QCoro::Task<T> task,
                 co_await std::move(running);
                 state->value.emplace(true);
             } else {
-                state->value.emplace(co_await std::move(running));
+                auto value = co_await std::move(running);
+                state->value.emplace(std::move(value));
             }
         } catch (const std::exception &error) {
             state->failure = errorText(error);

@@ -26,7 +26,8 @@ QCoro::Task<QList<SqlRow>> queryRows(DatabaseConnection connection, QString sql,
 }
 
 QCoro::Task<QList<SqlRow>> queryRows(DatabaseService &service, QString sql, QList<SqlValue> values) {
-    co_return co_await queryRows(co_await service.database(), std::move(sql), std::move(values));
+    const auto db = co_await service.database();
+    co_return co_await queryRows(db, std::move(sql), std::move(values));
 }
 
 QCoro::Task<SqlValue> queryValue(DatabaseConnection connection, QString sql, QList<SqlValue> values) {

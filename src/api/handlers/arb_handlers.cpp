@@ -100,7 +100,7 @@ Json filesWithCount(Json files) {
 }
 
 void sendFile(HttpResponseWriter &response, const QString &name, const QString &path) {
-    const QByteArray bytes = TranslationFileStore::readBytes(path);
+    const QByteArray bytes = TranslationFolder::readFile(path);
     // The writer adds the one Content-Length, the body's true length.
     response.send(200,
                   {{"Content-Type", "application/json"},

@@ -3,6 +3,7 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
+#include "api/handlers/import_answer.h"
 #include "api/handlers/request_json.h"
 #include "database/item_database_service.h"
 #include "http/http_codec.h"
@@ -41,6 +42,9 @@ QList<Json> identifiedItems(const QList<Json> &elements) {
     return kept;
 }
 
+const ImportTexts itemImport{"items", u"Items array is required"_s, "Items imported successfully",
+                             u"Error importing items: "_s};
+
 } // namespace
 
 QCoro::Task<> ItemHandlers::handleGetItems(const HttpRequest &request, HttpResponseWriter &response,
@@ -68,16 +72,6 @@ QCoro::Task<> ItemHandlers::handleGetItems(const HttpRequest &request, HttpRespo
 
 QCoro::Task<> ItemHandlers::handleImportItems(const HttpRequest &request, HttpResponseWriter &response,
                                               const ApiContext &context) {
-    try {
-        const std::optional<QList<Json>> elements =
-            RequestJson::importList(request, response, context, "items", u"Items array is required"_s);
-        if (!elements)
-            co_return;
-        const QList<Json> items = identifiedItems(*elements);
-        co_await context.itemDatabaseService->batchInsertItems(items);
-        const Json data = {{"message", "Items imported successfully"}, {"count", items.size()}};
-        ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
-    } catch (const std::exception &error) {
-        ApiHttp::sendFailure(response, 500, u"Error importing items: "_s, error);
-    }
+    return answerImport(request, response, context, itemImport, identifiedItems, *context.itemDatabaseService,
+                        &ItemDatabaseService::batchInsertItems);
 }

@@ -3,6 +3,7 @@
 #include "api/api_context.h"
 #include "api/api_http.h"
 #include "api/api_response.h"
+#include "api/handlers/import_answer.h"
 #include "api/handlers/request_json.h"
 #include "database/printer_database_service.h"
 #include "http/http_codec.h"
@@ -45,6 +46,9 @@ QCoro::Task<QList<Json>> printersFor(const QMap<QString, QString> &params, Print
     co_return co_await service.getAllPrinters();
 }
 
+const ImportTexts printerImport{"printers", u"Printers array is required"_s, "Printers imported successfully",
+                                u"Error importing printers: "_s};
+
 } // namespace
 
 QCoro::Task<> PrinterHandlers::handleGetPrinters(const HttpRequest &request, HttpResponseWriter &response,
@@ -62,16 +66,6 @@ QCoro::Task<> PrinterHandlers::handleGetPrinters(const HttpRequest &request, Htt
 
 QCoro::Task<> PrinterHandlers::handleImportPrinters(const HttpRequest &request, HttpResponseWriter &response,
                                                     const ApiContext &context) {
-    try {
-        const std::optional<QList<Json>> elements =
-            RequestJson::importList(request, response, context, "printers", u"Printers array is required"_s);
-        if (!elements)
-            co_return;
-        const QList<Json> printers = identifiedPrinters(*elements);
-        co_await context.printerDatabaseService->batchInsertPrinters(printers);
-        const Json data = {{"message", "Printers imported successfully"}, {"count", printers.size()}};
-        ApiHttp::sendJsonResponse(response, 200, ApiResponse::success(data).toJson());
-    } catch (const std::exception &error) {
-        ApiHttp::sendFailure(response, 500, u"Error importing printers: "_s, error);
-    }
+    return answerImport(request, response, context, printerImport, identifiedPrinters,
+                        *context.printerDatabaseService, &PrinterDatabaseService::batchInsertPrinters);
 }

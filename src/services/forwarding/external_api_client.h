@@ -29,6 +29,9 @@ public:
                                        std::optional<QString> storeId,
                                        std::chrono::milliseconds transferTimeout = defaultTransferTimeout);
 
+private:
+    friend struct ExternalApiClientTestAccess;
+
     // The order in the external order format; a chain or store that is none is sent as "".
     static Json _convertToExternalOrderFormat(const RukOrder &order, const std::optional<QString> &chainId,
                                               const std::optional<QString> &storeId);

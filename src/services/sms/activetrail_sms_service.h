@@ -97,21 +97,23 @@ public:
     // Test seam: the time after which one attempt gives up, however its bytes come (10 s in production).
     static void setTransferTimeout(std::chrono::milliseconds timeout);
 
-    // The steps below are public for the tests.
+    static QString _maskPhone(const QString &phone);
+    // Strict UTF-8; throws FormatError otherwise.
+    static QString _readBody(const QByteArray &body);
+
+private:
+    friend struct ActiveTrailSmsServiceTestAccess;
+
     static QCoro::Task<_SendResult> _sendGeneric(ActiveTrailSmsConfig config, QString message,
                                                  QString campaignName, ApiLogService *apiLog, QString phone);
-    static QString _maskPhone(const QString &phone);
     static Json _buildRequestBody(const ActiveTrailSmsConfig &config, const QString &message,
                                   const QString &campaignName, const QString &normalizedPhone);
     static HttpHeaderList _buildHeaders(const ActiveTrailSmsConfig &config);
     // Throws FormatError when the result does not parse as a URL.
     static QUrl _buildUri(const QString &baseUrl);
-    // Strict UTF-8; throws FormatError otherwise.
-    static QString _readBody(const QByteArray &body);
     // The answer's body as _readBody reads it; for a 2xx that does not decode, OutcomeUnknownError.
     static QString _readAnswer(const ActiveTrailHttpResponse &response);
 
-private:
     struct Exchange;
     struct SmsFailure;
 

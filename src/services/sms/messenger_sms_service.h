@@ -96,21 +96,11 @@ public:
     static void setTransferTimeout(std::chrono::milliseconds timeout);
     static void setEpochClock(EpochClock clock);
 
-    // The steps below are public for the tests.
-    // "***" below 5 characters, else the first 3 (short) or 5 (long), "***" and the last 2.
-    static QString _shortMask(const QString &normalizedPhone);
-    static QString _longMask(const QString &normalizedPhone);
     struct Identifiers {
         QString branchId;
         QString customerId;
         QString parentBranchId;
     };
-    static Json _buildRequestBody(const MessengerSmsConfig &config, const QString &message,
-                                  const QString &normalizedPhone, const Identifiers &ids);
-    // A 2xx whose body decodes to a JSON object with "ack" the boolean true.
-    static bool _isAcknowledged(int statusCode, const QString &body);
-    // A 2xx whose body is no JSON object (garbled, cut off): the gateway may have taken the message.
-    static bool _isUnreadableAcceptance(int statusCode, const QString &body);
 
     // What one failure entry carries besides the order reference; each optional part only when known.
     struct SmsFailure {
@@ -121,12 +111,24 @@ public:
         Json details = Json::object();
         PhoneMask mask{};
     };
+
+private:
+    friend struct MessengerSmsServiceTestAccess;
+
+    // "***" below 5 characters, else the first 3 (short) or 5 (long), "***" and the last 2.
+    static QString _shortMask(const QString &normalizedPhone);
+    static QString _longMask(const QString &normalizedPhone);
+    static Json _buildRequestBody(const MessengerSmsConfig &config, const QString &message,
+                                  const QString &normalizedPhone, const Identifiers &ids);
+    // A 2xx whose body decodes to a JSON object with "ack" the boolean true.
+    static bool _isAcknowledged(int statusCode, const QString &body);
+    // A 2xx whose body is no JSON object (garbled, cut off): the gateway may have taken the message.
+    static bool _isUnreadableAcceptance(int statusCode, const QString &body);
     // An "error" entry of source "sms": "נכשל SMS - הזמנה <reference>: <reason>", details {"orderId",
     // "provider": "messenger", "failureReason", then "httpStatus", "responseBody", "error" when given,
     // then the extra details}, every text masked. No trace exists to add.
     static void _logSmsFailure(LogService &log, const QString &orderReference, const SmsFailure &failure);
 
-private:
     struct Reply;
     struct Exchange;
 

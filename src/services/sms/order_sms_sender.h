@@ -45,6 +45,9 @@ public:
     QCoro::Task<bool> sendFinalReadyNotification(Order order) override;
     QCoro::Task<bool> sendProgressUpdate(QString message, Order order) override;
 
+private:
+    friend struct DefaultOrderSmsSenderTestAccess;
+
     // The first gateway's configuration: none while it is off, or with neither a from name (trimmed)
     // nor a profile id.
     QCoro::Task<std::optional<ActiveTrailSmsConfig>> _buildActiveTrailConfig();
@@ -54,7 +57,6 @@ public:
     // The "error" entry of source "sms" for a chosen gateway that cannot send.
     static void _logProviderConfigError(const QString &invoiceId, const QString &provider);
 
-private:
     // The stored order's phone when messages are on; none (and nothing attached) without a phone.
     QCoro::Task<std::optional<QString>> _phoneIfMessagesOn(const Order &order);
     QCoro::Task<> _attachSettings();

@@ -87,6 +87,10 @@ public:
 
     // The file-sharing service's file host, whose share links are turned into direct downloads.
     static const QString &shareLinkHost();
+
+private:
+    friend struct UpdateServiceTestAccess;
+
     // The direct-download address of a share link on the file-sharing service; none for other addresses
     // and for share links without a file id (and for a text that is no address, with a console line).
     static std::optional<QString> _convertGoogleDriveLink(const QString &address);
@@ -100,7 +104,6 @@ public:
     // not a whole number.
     static AppVersion _parseVersion(const QString &productVersion);
 
-private:
     bool _checkedRecently() const;
     QCoro::Task<std::optional<UpdateInfo>> _checkForUpdates() const;
     QCoro::Task<QString> _downloadUpdate(UpdateInfo info) const;
