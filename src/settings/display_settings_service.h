@@ -24,6 +24,15 @@ public:
     QCoro::Task<> initialize(const DatabaseService *database) { return _settings.initialize(database); }
     // Several keys saved as one; see SettingsStoreSelector::setMany.
     QCoro::Task<> setMany(QList<SettingChange> changes) { return _settings.setMany(std::move(changes)); }
+    // By key of this service's table: the stored value or the key's default; find gives none while the
+    // store holds no value. The rules some named getters add (a derived flag, an empty address read as
+    // none) are theirs.
+    template<typename T> QCoro::Task<T> get(const Setting<T> &setting) const {
+        return _settings.get(setting);
+    }
+    template<typename T> QCoro::Task<std::optional<T>> find(const Setting<T> &setting) const {
+        return _settings.find(setting);
+    }
 
     // Grid and ticket behaviour
     QCoro::Task<int> getColumns() const { return _settings.get(keys().columns); }

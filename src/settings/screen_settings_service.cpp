@@ -24,9 +24,13 @@ QCoro::Task<bool> ScreenSettingsService::getCustomerOrderUpdatesEnabled() const 
     co_return (co_await mode) == u"in_progress"_s;
 }
 
+QString ScreenSettingsService::notificationModeFor(bool updatesEnabled) {
+    return updatesEnabled ? u"in_progress"_s : u"final_only"_s;
+}
+
 QCoro::Task<> ScreenSettingsService::setCustomerOrderUpdatesEnabled(bool value) {
     QCoro::Task<> flag = _settings.set(keys().customerOrderUpdatesEnabled, value);
-    QCoro::Task<> mode = setDefaultCustomerNotificationMode(value ? u"in_progress"_s : u"final_only"_s);
+    QCoro::Task<> mode = setDefaultCustomerNotificationMode(notificationModeFor(value));
     co_await flag;
     co_await mode;
 }

@@ -23,6 +23,15 @@ public:
     QCoro::Task<> initialize(const DatabaseService *database) { return _settings.initialize(database); }
     // Several keys saved as one; see SettingsStoreSelector::setMany.
     QCoro::Task<> setMany(QList<SettingChange> changes) { return _settings.setMany(std::move(changes)); }
+    // By key of this service's table: the stored value or the key's default; find gives none while the
+    // store holds no value. The rules some named getters add (a derived flag, an empty address read as
+    // none) are theirs.
+    template<typename T> QCoro::Task<T> get(const Setting<T> &setting) const {
+        return _settings.get(setting);
+    }
+    template<typename T> QCoro::Task<std::optional<T>> find(const Setting<T> &setting) const {
+        return _settings.find(setting);
+    }
 
     // Screen, window and general behaviour
     QCoro::Task<bool> getFullscreenBorderless() const { return _settings.get(keys().fullscreenBorderless); }
@@ -110,6 +119,8 @@ public:
     // setter also sets that mode ("in_progress" or "final_only"), so the two change together.
     QCoro::Task<bool> getCustomerOrderUpdatesEnabled() const;
     QCoro::Task<> setCustomerOrderUpdatesEnabled(bool value);
+    // The default notification mode the flag stands for: "in_progress" when on, else "final_only".
+    static QString notificationModeFor(bool updatesEnabled);
     QCoro::Task<QString> getSmsTestPhone() const { return _settings.get(keys().smsTestPhone); }
     QCoro::Task<> setSmsTestPhone(QString value) {
         return _settings.set(keys().smsTestPhone, std::move(value));
