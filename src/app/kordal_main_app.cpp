@@ -50,8 +50,8 @@ KordalMainApp::KordalMainApp(RunningSystem &system, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_themedHost);
     connect(_mainScreen, &MainScreen::transientMessageRequested, _toastHost,
-            [this](const QString &text, std::chrono::milliseconds duration) {
-                _toastHost->showMessage(text, ToastHost::Variant::plain, duration);
+            [this](const QString &text, std::chrono::milliseconds duration, ToastHost::Variant variant) {
+                _toastHost->showMessage(text, variant, duration);
             });
     system.setMainWindow(this);
     _rebuild();

@@ -8,6 +8,7 @@
 #include "screens/main_screen_source.h"
 #include "screens/main_screen_title_settings.h"
 #include "theme/app_theme.h"
+#include "widgets/toast_host.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -108,7 +109,8 @@ signals:
     void dbHealthyChanged(bool healthy);
     void statusScreenActiveChanged(bool active);
     // A short message for the main window's toast host, shown for the given time.
-    void transientMessageRequested(const QString &text, std::chrono::milliseconds duration);
+    void transientMessageRequested(const QString &text, std::chrono::milliseconds duration,
+                                   ToastHost::Variant variant = ToastHost::Variant::plain);
 
 protected:
     void changeEvent(QEvent *event) override;

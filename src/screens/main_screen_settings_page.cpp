@@ -3,7 +3,7 @@
 #include "main_screen.h"
 
 #include "controllers/main_controller.h"
-#include "screens/settings_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "utils/detach.h"
 #include "utils/finished_task.h"
 
@@ -16,6 +16,7 @@ void MainScreen::_openSettings() {
     const QPointer<MainScreen> self(this);
     auto *page = new SettingsScreen([self] { return self ? self->_onSettingsChanged() : finishedTask(); },
                                     _callbacks.onThemeChanged);
+    connect(page, &SettingsScreen::transientMessageRequested, this, &MainScreen::transientMessageRequested);
     connect(page, &SettingsScreen::finished, this, [this, page](std::optional<bool> result) {
         _callbacks.navigator.pop(page);
         detach(_afterSettingsClosed(result), u"MainScreen: ERROR reloading after the settings page: "_s);

@@ -25,9 +25,13 @@ QCoro::Task<bool> ScreenSettingsService::getCustomerOrderUpdatesEnabled() const 
     co_return customerOrderUpdatesFor(notificationMode);
 }
 
+QString ScreenSettingsService::notificationModeFor(bool updatesEnabled) {
+    return updatesEnabled ? u"in_progress"_s : u"final_only"_s;
+}
+
 QCoro::Task<> ScreenSettingsService::setCustomerOrderUpdatesEnabled(bool value) {
     QCoro::Task<> flag = set(keys().customerOrderUpdatesEnabled, value);
-    QCoro::Task<> mode = setDefaultCustomerNotificationMode(value ? u"in_progress"_s : u"final_only"_s);
+    QCoro::Task<> mode = setDefaultCustomerNotificationMode(notificationModeFor(value));
     co_await flag;
     co_await mode;
 }

@@ -79,6 +79,8 @@ public:
     // setter also sets that mode ("in_progress" or "final_only"), so the two change together.
     QCoro::Task<bool> getCustomerOrderUpdatesEnabled() const;
     QCoro::Task<> setCustomerOrderUpdatesEnabled(bool value);
+    // The default notification mode the flag stands for: "in_progress" when on, else "final_only".
+    static QString notificationModeFor(bool updatesEnabled);
     QCoro::Task<QString> getSmsTestPhone() const { return get(keys().smsTestPhone); }
     QCoro::Task<> setSmsTestPhone(QString value) { return set(keys().smsTestPhone, std::move(value)); }
     QCoro::Task<bool> getSmsEnabled() const { return get(keys().smsEnabled); }

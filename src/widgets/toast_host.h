@@ -13,6 +13,7 @@ class ToastHost : public QLabel {
 
 public:
     enum class Variant { plain, success, failure };
+    Q_ENUM(Variant)
     // Four seconds is the display's default; two and three are used for short confirmations.
     static constexpr std::chrono::milliseconds defaultDuration{4000};
 

@@ -5,7 +5,7 @@
 #include "models/order_adapter.h"
 #include "preferences/preference_store.h"
 #include "screens/main_screen_fixture.h"
-#include "screens/settings_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "services/routing/item_printer_names.h"
 #include "settings/display_settings_service.h"
 #include "support/await_or_fail.h"
@@ -413,17 +413,19 @@ private slots:
         QTRY_COMPARE(ItemPrinterNames::runningLookUps(), 0);
     }
 
-    // Back gives no result: the settings reload, the orders do not.
+    // Back gives no result: the settings reload, the orders do not. Left while it still loads, the page
+    // saves nothing, so what was stored meanwhile is what the screen reads.
     void settingsBackReloadsTheSettingsOnly() {
         TestNavigator pages;
         MainScreenFixture::Source source;
         MainScreen screen(source, {.navigator = pages.navigator()});
         QVERIFY(source.start());
-        QTest::mouseClick(screen.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
-        QVERIFY(pages.page());
         QVERIFY(awaitOrFail(PreferenceStore::instance().setString(u"main_screen_title"_s, u"בר"_s)));
         QVERIFY(awaitOrFail(setGridColumns(3)));
         QSignalSpy changed(source.mainController(), &MainController::changed);
+        QTest::mouseClick(screen.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
+        QVERIFY(pages.page());
+        QVERIFY(pages.page()->isLoading());
 
         QTest::mouseClick(pages.page()->findChild<QWidget *>(u"settings_back"_s), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(screen.screenTitle(), u"בר"_s, 2000);

@@ -1,6 +1,7 @@
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/settings_fields.h"
 #include "screens/settings/models/settings_rows.h"
+#include "screens/settings/models/settings_save_plan.h"
 
 #include "support/test_main.h"
 
@@ -360,6 +361,51 @@ private slots:
         QCOMPARE(ipRows(local, outside, 9999), rows);
         QCOMPARE(statusPageLink(local, 9999), link);
         QCOMPARE(copiedMessage(rows.at(1).copyName), u"כתובת IP חיצונית הועתק ללוח"_s);
+    }
+
+    // One write per service in the saving order; the customer-updates flag brings its notification
+    // mode, and a profile ID that is no number is removed instead of written.
+    void plansOneWritePerService_data() {
+        QTest::addColumn<QString>("profileId");
+        QTest::addColumn<bool>("updates");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("a number, updates on") << u"42"_s << true << false << u"in_progress"_s;
+        QTest::newRow("no number, updates off") << u"4 2"_s << false << true << u"final_only"_s;
+        QTest::newRow("empty") << QString() << false << true << u"final_only"_s;
+    }
+
+    void plansOneWritePerService() {
+        QFETCH(QString, profileId);
+        QFETCH(bool, updates);
+        QFETCH(bool, removed);
+        QFETCH(QString, mode);
+        SettingsCopies copies;
+        copies.activeTrailSmsProfileId = profileId;
+        copies.customerOrderUpdatesEnabled = updates;
+        const SettingsSavePlan plan = settingsSavePlan(copies);
+        QStringList display;
+        QStringList screen;
+        forEachSettingsRow(SettingsRowOrder::saving, [&display, &screen](const auto &row) {
+            (row.owner == SettingsOwner::display ? display : screen).append(row.key.name);
+        });
+        const QString modeKey = ScreenSettingKeys::instance().defaultCustomerNotificationMode.name;
+        screen.insert(screen.indexOf(u"customer_order_updates_enabled"_s) + 1, modeKey);
+        if (removed)
+            screen.removeOne(u"activetrail_sms_profile_id"_s);
+        const auto names = [](const QList<SettingChange> &changes) {
+            QStringList result;
+            for (const SettingChange &change : changes)
+                result.append(change.name);
+            return result;
+        };
+        QCOMPARE(names(plan.display), display);
+        QCOMPARE(names(plan.screen), screen);
+        QCOMPARE(plan.removeProfileId, removed);
+        for (const SettingChange &change : plan.screen) {
+            if (change.name == modeKey)
+                QCOMPARE(std::get<QString>(change.value), mode);
+        }
     }
 };
 

@@ -8,7 +8,7 @@
 #include "database/sqlite_connection.h"
 #include "main_window_setup.h"
 #include "preferences/preference_store.h"
-#include "screens/settings_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "services/routing/item_printer_names.h"
 #include "shot_scenario.h"
 #include "support/order_samples.h"

@@ -4,6 +4,7 @@
 //   kordal_shots [--list] [--only NAME] [--out FOLDER]
 
 #include "database/database_service.h"
+#include "screens/settings/settings_page_environment.h"
 #include "shot_scenario.h"
 #include "support/temporary_home.h"
 #include "support/translation_work.h"
@@ -136,6 +137,8 @@ int main(int argc, char *argv[]) {
     installConsolePattern();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Kordal"_s);
+    // The shots show fixed addresses; nothing asks the machine's public one.
+    SettingsPageEnvironment::current().ipEchoUrl = QUrl();
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -1,5 +1,6 @@
 #include "test_main.h"
 
+#include "screens/settings/settings_page_environment.h"
 #include "support/scoped_translation_environment.h"
 #include "support/temporary_home.h"
 #include "utils/console.h"
@@ -48,5 +49,7 @@ int main(int argc, char *argv[]) {
     QApplication app(unitArgc, unitArgv);
     QApplication::setApplicationName(u"Kordal"_s);
     isolateTranslationEnvironment();
+    // No test asks the public address of the machine.
+    SettingsPageEnvironment::current().ipEchoUrl = QUrl();
     return found.value()(unitArgc, unitArgv);
 }

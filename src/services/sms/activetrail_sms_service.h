@@ -100,6 +100,8 @@ public:
     static QString _maskPhone(const QString &phone);
     // Strict UTF-8; throws FormatError otherwise.
     static QString _readBody(const QByteArray &body);
+    // The answer's body as _readBody reads it; for a 2xx that does not decode, OutcomeUnknownError.
+    static QString _readAnswer(const ActiveTrailHttpResponse &response);
 
 private:
     friend struct ActiveTrailSmsServiceTestAccess;
@@ -111,8 +113,6 @@ private:
     static HttpHeaderList _buildHeaders(const ActiveTrailSmsConfig &config);
     // Throws FormatError when the result does not parse as a URL.
     static QUrl _buildUri(const QString &baseUrl);
-    // The answer's body as _readBody reads it; for a 2xx that does not decode, OutcomeUnknownError.
-    static QString _readAnswer(const ActiveTrailHttpResponse &response);
 
     struct Exchange;
     struct SmsFailure;

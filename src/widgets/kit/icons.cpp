@@ -42,21 +42,53 @@ const IconGlyph Icons::hourglassEmpty{u"hourglass_empty"_s, 0xe88b};
 const IconGlyph Icons::message{u"message"_s, 0xe0c9};
 const IconGlyph Icons::phoneAndroid{u"phone_android"_s, 0xe324};
 const IconGlyph Icons::screenShare{u"screen_share"_s, 0xe0e2};
+const IconGlyph Icons::save{u"save"_s, 0xe161};
+const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
+const IconGlyph Icons::dns{u"dns"_s, 0xe875};
+const IconGlyph Icons::trash{u"delete"_s, 0xe872};
 
 const QList<IconGlyph> &Icons::all() {
-    static const QList<IconGlyph> glyphs{checkCircle,     shoppingBag, deliveryDining,
-                                         restaurant,      info,        openInFull,
-                                         closeFullscreen, phone,       edit,
-                                         settings,        language,    print,
-                                         close,           storage,     tv,
-                                         schedule,        person,      store,
-                                         pointOfSale,     backspace,   check,
-                                         rssFeed,         sms,         notificationsActive,
-                                         cancel,          translate,   refresh,
-                                         error,           warning,     comment,
-                                         timer,           zoomIn,      addCircleOutline,
-                                         hourglassEmpty,  message,     phoneAndroid,
-                                         screenShare};
+    static const QList<IconGlyph> glyphs{checkCircle,
+                                         shoppingBag,
+                                         deliveryDining,
+                                         restaurant,
+                                         info,
+                                         openInFull,
+                                         closeFullscreen,
+                                         phone,
+                                         edit,
+                                         settings,
+                                         language,
+                                         print,
+                                         close,
+                                         storage,
+                                         tv,
+                                         schedule,
+                                         person,
+                                         store,
+                                         pointOfSale,
+                                         backspace,
+                                         check,
+                                         rssFeed,
+                                         sms,
+                                         notificationsActive,
+                                         cancel,
+                                         translate,
+                                         refresh,
+                                         error,
+                                         warning,
+                                         comment,
+                                         timer,
+                                         zoomIn,
+                                         addCircleOutline,
+                                         hourglassEmpty,
+                                         message,
+                                         phoneAndroid,
+                                         screenShare,
+                                         save,
+                                         contentCopy,
+                                         dns,
+                                         trash};
     return glyphs;
 }
 

@@ -22,7 +22,9 @@ public:
         closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
-    static const IconGlyph screenShare;
+    static const IconGlyph screenShare, save, contentCopy, dns;
+    // The font's "delete" glyph (a bin).
+    static const IconGlyph trash;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "services/update/update_service.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// What the settings page takes from its surroundings: the public IP-echo service (empty skips the
+// look-up) and its time limit, the limit of the settings load, where the machine's local address comes
+// from, the network client of the look-up and what the page's update service is given. One process-wide
+// object on the main thread; the test main and the screenshot runner clear the echo address.
+struct SettingsPageEnvironment {
+    // Answers an HTTPS GET with the caller's public address as plain text.
+    QUrl ipEchoUrl;
+    std::chrono::milliseconds ipEchoTimeout{std::chrono::seconds(5)};
+    std::chrono::milliseconds loadTimeout{std::chrono::seconds(30)};
+    std::function<QCoro::Task<std::optional<QString>>()> localAddress;
+    // A new client for each look-up, owned by the caller; TLS is verified by it.
+    std::function<QNetworkAccessManager *()> createNetworkAccess;
+    UpdateServiceOptions updateOptions{};
+
+    static SettingsPageEnvironment production();
+    // Main thread.
+    static SettingsPageEnvironment &current();
+    // Puts the environment in place and gives the one it replaced.
+    static SettingsPageEnvironment exchange(SettingsPageEnvironment replacement);
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "screens/settings/models/settings_copies.h"
+#include "screens/settings/models/settings_fields.h"
+#include "theme/app_theme.h"
+#include "widgets/toast_host.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DatabaseService;
+class DisplaySettingsService;
+class LogService;
+class OrderRepository;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class ScreenSettingsService;
+class SettingsTab;
+class UpdateService;
+
+// The settings page, opened by the main screen as a full page: an app bar (back, the title, the tab's
+// save or delete-logs action), six tabs switched by the tab bar or a fling on the body, and a progress
+// indicator until every setting has been read. It holds a copy of every setting it edits and the texts
+// of its fields, loads them all at once and saves them all at once. Its own database service (never
+// closed here), settings services, order repository and update service are made as it opens.
+//
+// A save stores nothing until a load has succeeded, so the defaults shown before never overwrite what
+// is stored. Each save writes the copies as they stood when it started, one write per settings service,
+// so the save started last wins. Leaving (back or Esc) saves, then closes with no result; when that save
+// fails the page stays, says so in red, and a second back within ten seconds leaves without saving.
+//
+// `onSettingsChanged` is run without waiting after every completed save; `onThemeChanged` at once when
+// a theme is chosen and after every completed save. The page closes with a result: true after an order
+// was restored from its history, none for every other way out.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    using SettingsChanged = std::function<QCoro::Task<>()>;
+    using ThemeChanged = std::function<void(AppThemeKey)>;
+
+    enum Tab { generalTab, legalTab, logsTab, historyTab, filtersTab, technicianTab, tabCount };
+    static constexpr std::chrono::milliseconds leaveAgainWindow{std::chrono::seconds(10)};
+
+    SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged onThemeChanged, QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    // Closes the page with that result; only the first close counts.
+    void finish(std::optional<bool> result = std::nullopt);
+
+    const SettingsChanged &onSettingsChanged() const { return _onSettingsChanged; }
+    const ThemeChanged &onThemeChanged() const { return _onThemeChanged; }
+
+    // What the page holds and shows.
+    const SettingsCopies &copies() const { return _held.copies; }
+    const SettingsFieldTexts &fieldTexts() const { return _fields; }
+    // What the technician tab's fields edit.
+    void setFieldTexts(const SettingsFieldTexts &fields) { _fields = fields; }
+    bool isLoading() const { return _loading; }
+    // Whether the last load succeeded, so that a save may store the copies.
+    bool isLoaded() const { return _loaded; }
+    const std::optional<QString> &localAddress() const { return _localAddress; }
+    const std::optional<QString> &publicAddress() const { return _publicAddress; }
+    const QString &currentVersion() const { return _currentVersion; }
+    int currentTab() const;
+
+    // The user asks to leave (back control, Esc, the platform's back).
+    void requestBack();
+
+signals:
+    void finished(std::optional<bool> result);
+    // A short message for the main window's toast host, shown for the given time.
+    void transientMessageRequested(const QString &text, std::chrono::milliseconds duration,
+                                   ToastHost::Variant variant = ToastHost::Variant::plain);
+    // After each load (true when it succeeded) and each save (true when it stored the copies).
+    void loadEnded(bool loaded);
+    void saveEnded(bool saved);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Services;
+
+    QWidget *_buildAppBar();
+    QWidget *_buildBody();
+    QWidget *_buildPlaceholder(const QString &name, const QString &text);
+    void _pointBackArrow();
+    void _refresh();
+    void _refreshActions();
+    void _showMessage(const QString &text, std::chrono::milliseconds duration = ToastHost::defaultDuration,
+                      ToastHost::Variant variant = ToastHost::Variant::plain);
+    void _flingTo(int step);
+
+    // The handlers of the tabs: keep the new copies for the next save, or keep them and save at once.
+    void _keepForNextSave(const SettingsCopies &copies);
+    void _keepAndSave(const SettingsCopies &copies);
+    void _pickTheme(AppThemeKey key);
+    void _copyToClipboard(const QString &text, const QString &message);
+
+    // Loading and saving (settings_screen_storage.cpp).
+    QCoro::Task<> _initializeServices();
+    QCoro::Task<> _loadSettings();
+    QCoro::Task<> _loadIpAddresses();
+    QCoro::Task<bool> _saveSettings();
+    QCoro::Task<> _saveSettingsOnClose();
+    QCoro::Task<> _saveFromButton();
+    QCoro::Task<> _deleteLogs();
+
+    const SettingsChanged _onSettingsChanged;
+    const ThemeChanged _onThemeChanged;
+    const std::shared_ptr<Services> _services;
+    bool _finished = false;
+    bool _loading = true;
+    bool _loaded = false;
+    bool _leaving = false;
+    // Set when a save on leaving failed: a second back before it leaves without saving.
+    std::optional<QDeadlineTimer> _leaveAgainUntil;
+    SettingsHeldValues _held;
+    SettingsFieldTexts _fields;
+    std::optional<QString> _localAddress;
+    std::optional<QString> _publicAddress;
+    QString _currentVersion = QStringLiteral("1.0.0");
+    std::optional<QPoint> _flingStart;
+
+    QWidget *const _appBar;
+    QToolButton *const _back;
+    QLabel *const _title;
+    QToolButton *const _save;
+    QToolButton *const _deleteLogsButton;
+    QTabBar *const _tabs;
+    QStackedWidget *const _body;
+    QProgressBar *const _progress;
+    QStackedWidget *const _tabBodies;
+    SettingsTab *const _generalTab;
+    QStackedWidget *const _historyTab;
+};

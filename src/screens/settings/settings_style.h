@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+// What every piece of the settings page shares: the least height of a tap target, and fonts and
+// labels by pixel size.
+inline constexpr int settingsTouchTarget = 48;
+
+inline void setSettingsFont(QWidget *widget, int pixels, bool bold = false) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+// A label of plain text that wraps.
+inline QLabel *settingsLabel(const QString &text, int pixels, QWidget *parent, bool bold = false) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setSettingsFont(label, pixels, bold);
+    return label;
+}
