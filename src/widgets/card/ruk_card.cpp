@@ -1,6 +1,7 @@
 #include "ruk_card.h"
 
 #include "l10n/app_localizations.h"
+#include "models/order_adapter.h"
 #include "utils/detach.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/localization_helper.h"
@@ -113,6 +114,10 @@ RukCard::~RukCard() = default;
 void RukCard::setInputs(RukCardInputs inputs) {
     _callbacks = std::move(inputs.callbacks);
     _printSingleItemOnTap = inputs.printSingleItemOnTap;
+    if (OrderAdapter::orderKey(inputs.order) != _logic.currentOrderKey()) {
+        _startOver(std::move(inputs.order), std::move(inputs.settings));
+        return;
+    }
     if (!(inputs.settings == _logic.settings()))
         _logic.setSettings(inputs.settings);
     _apply(_logic.setParentOrder(inputs.order));
@@ -225,6 +230,20 @@ void RukCard::_showEnlarged() {
         _callbacks.onShowEnlarged(_logic.currentOrder());
 }
 
+// Nothing of the ticket shown before reaches this one: a scroll or a pickup still waiting for a frame
+// finds another order key and does nothing, and print and message results go to the order they were for.
+void RukCard::_startOver(RukOrder order, RukCardSettings settings) {
+    _logic = RukCardLogic(std::move(order), std::move(settings), DateTime::currentLocal());
+    _contentKey.reset();
+    _blinkAnimation->stop();
+    _blinkStepClock.invalidate();
+    _blinkValue = 0;
+    _content->setBlinkValue(0);
+    _redraw();
+    setScrollOffset(_scrollController, 0);
+    _apply(_logic.creationEffects());
+}
+
 void RukCard::_apply(const RukCardEffects &effects) {
     if (effects.pickup)
         _runPickup(*effects.pickup);
@@ -260,7 +279,9 @@ void RukCard::_schedulePickup() {
 }
 
 void RukCard::_scheduleScroll(const RukCardScroll &scroll) {
-    afterNextFrame(this, [this, scroll] {
+    afterNextFrame(this, [this, scroll, key = _logic.currentOrderKey()] {
+        if (key != _logic.currentOrderKey())
+            return;
         const std::optional<int> target = _logic.scrollTarget(scroll);
         if (!target)
             return;
