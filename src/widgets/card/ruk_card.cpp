@@ -10,6 +10,7 @@
 #include "widgets/card/tap_guard.h"
 #include "widgets/motion.h"
 #include "widgets/order_primary_action_button.h"
+#include "widgets/toast_host.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -46,7 +47,23 @@ double blinkAt(double progress) {
     return easing.valueForProgress(progress <= 0.5 ? 2 * progress : 2 - 2 * progress);
 }
 
+QCoro::Task<> saveReportingFailure(std::function<QCoro::Task<>(RukOrder)> save, RukOrder order,
+                                   std::function<void(const QString &)> onFailure) {
+    const QString key = OrderAdapter::orderKey(order);
+    try {
+        co_await save(std::move(order));
+    } catch (...) {
+        onFailure(key);
+        throw;
+    }
+}
+
 } // namespace
+
+void showChangeNotSaved(QWidget *context) {
+    ToastHost::of(context->window())
+        ->showMessage(LocalizationHelper().changeNotSaved(), ToastHost::Variant::failure);
+}
 
 RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
     : QWidget(parent)
@@ -200,7 +217,8 @@ QCoro::Task<> RukCard::_sendReadyItemCustomerNotification(int index) {
 
 void RukCard::_handlePrimaryAction() {
     if (_callbacks.onDelivered)
-        detach(_callbacks.onDelivered(_logic.currentOrder()), u"RukCard: Error marking order delivered: "_s);
+        detach(_reportingFailure(_callbacks.onDelivered)(_logic.currentOrder()),
+               u"RukCard: Error marking order delivered: "_s);
 }
 
 void RukCard::_editPhoneNumber() {
@@ -250,7 +268,8 @@ void RukCard::_apply(const RukCardEffects &effects) {
     if (effects.redraw)
         _redraw();
     if (effects.save && _callbacks.onOrderUpdated)
-        detach(_callbacks.onOrderUpdated(*effects.save), u"RukCard: Error saving order: "_s);
+        detach(_reportingFailure(_callbacks.onOrderUpdated)(*effects.save),
+               u"RukCard: Error saving order: "_s);
     if (effects.pickupAfterNextFrame)
         _schedulePickup();
     if (effects.scroll)
@@ -259,14 +278,32 @@ void RukCard::_apply(const RukCardEffects &effects) {
         detach(_printSingleItemOnce(*effects.print), u"RukCard: Error printing item label: "_s);
 }
 
+// The save, with its failure shown on the card: the local copy goes back to the stored order and the
+// window says the change was not saved. The failure still reaches whoever awaits the save.
+RukCard::SaveOrder RukCard::_reportingFailure(SaveOrder save) {
+    const QPointer<RukCard> self(this);
+    return [self, save = std::move(save)](RukOrder order) {
+        return saveReportingFailure(save, std::move(order), [self](const QString &key) {
+            if (self)
+                self->_showSaveFailed(key);
+        });
+    };
+}
+
+void RukCard::_showSaveFailed(const QString &orderKey) {
+    if (_logic.dropLocalCopy(orderKey))
+        _redraw();
+    showChangeNotSaved(this);
+}
+
 void RukCard::_runPickup(const RukOrder &order) {
     QPointer<RukCard> self(this);
-    _readyForPickupHandler.handleReadyForPickup(order, orNothing(_callbacks.onOrderUpdated),
-                                                orNothing(_callbacks.onReadyForPickup),
-                                                [self](const RukOrder &marked) {
-                                                    if (self)
-                                                        self->_logic.replaceCurrentOrder(marked);
-                                                });
+    _readyForPickupHandler.handleReadyForPickup(
+        order, _reportingFailure(orNothing(_callbacks.onOrderUpdated)),
+        _reportingFailure(orNothing(_callbacks.onReadyForPickup)), [self](const RukOrder &marked) {
+            if (self)
+                self->_logic.replaceCurrentOrder(marked);
+        });
 }
 
 void RukCard::_schedulePickup() {

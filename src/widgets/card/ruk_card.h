@@ -19,6 +19,12 @@ class QTimer;
 class QVariantAnimation;
 class RukCardContent;
 
+class QWidget;
+
+// Tells, in the window of the context, that a change of an order was not saved: a red transient
+// message in the UI language.
+void showChangeNotSaved(QWidget *context);
+
 // The operations a card hands its order to; the grid fills them from the main screen. The two print
 // callbacks are empty when their condition fails.
 struct RukCardCallbacks {
@@ -86,6 +92,9 @@ private:
     void _showEnlarged();
 
     void _startOver(RukOrder order, RukCardSettings settings);
+    using SaveOrder = std::function<QCoro::Task<>(RukOrder)>;
+    SaveOrder _reportingFailure(SaveOrder save);
+    void _showSaveFailed(const QString &orderKey);
     void _apply(const RukCardEffects &effects);
     void _runPickup(const RukOrder &order);
     void _schedulePickup();
