@@ -53,6 +53,10 @@ KordalMainApp::KordalMainApp(RunningSystem &system, QWidget *parent)
             [this](const QString &text, std::chrono::milliseconds duration, ToastHost::Variant variant) {
                 _toastHost->showMessage(text, variant, duration);
             });
+    connect(&system, &RunningSystem::appThemeLoaded, this, [this](const QString &stored) {
+        _themeFromSystem = true;
+        onThemeChanged(AppTheme::fromStorage(stored));
+    });
     system.setMainWindow(this);
     _rebuild();
     _loadLocale();
@@ -84,7 +88,7 @@ QCoro::Task<> KordalMainApp::_loadTheme() {
     const QPointer<KordalMainApp> self(this);
     const std::shared_ptr<const ScreenSettingsService> settings = _settingsService;
     const QString stored = co_await settings->getAppTheme();
-    if (self)
+    if (self && !self->_themeFromSystem)
         self->onThemeChanged(AppTheme::fromStorage(stored));
 }
 

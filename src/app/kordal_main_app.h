@@ -22,9 +22,10 @@ class ToastHost;
 // translations of its standard texts, and stacks the pages with the main screen as the only home page.
 //
 // It starts in Hebrew (Israel) with the hiTech theme and loads the stored language and theme at once
-// after, each applied when it is read. A change of language or theme re-applies texts, direction and
-// theme to every page; the main screen, a view over the running system, is built once. The running
-// system's full-screen setting at start-up applies to this window.
+// after, each applied when it is read; the theme the running system reads once its settings are
+// attached to the orders database then wins, so every start ends on the one stored value. A change of
+// language or theme re-applies texts, direction and theme to every page; the main screen, a view over the
+// running system, is built once. The running system's full-screen setting at start-up applies to this window.
 // Full pages (the settings page) go on the stack over the main screen through the navigator it is
 // given; the main screen's transient messages show in the window's toast host. Main thread only.
 class KordalMainApp : public QWidget {
@@ -60,8 +61,9 @@ private:
     void _pushPage(QWidget *page);
     void _popPage(QWidget *page);
 
-    // Never attached to the orders database: it reads what the settings page saved last.
+    // Never attached to the orders database: the preference store's copy, for the first frames only.
     const std::shared_ptr<ScreenSettingsService> _settingsService;
+    bool _themeFromSystem = false;
     QLocale _locale{QLocale::Hebrew, QLocale::Israel};
     AppThemeKey _themeKey = AppThemeKey::hiTech;
     std::vector<std::unique_ptr<QTranslator>> _qtTranslators;

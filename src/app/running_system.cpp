@@ -141,6 +141,7 @@ bool RunningSystem::_goesOn(const QPointer<RunningSystem> &self) {
 const std::vector<RunningSystem::StartUpStep> &RunningSystem::_startUpSteps() {
     static const std::vector<StartUpStep> steps{
         {&RunningSystem::_createStorage, {}},
+        {&RunningSystem::_loadAppTheme, u"ERROR loading theme: "_s},
         {&RunningSystem::_startController, u"ERROR initializing controller: "_s},
         {&RunningSystem::_startApiServer, u"ERROR starting API server: "_s},
         {&RunningSystem::_checkDbHealth, {}},
@@ -245,6 +246,14 @@ QCoro::Task<> RunningSystem::_startCheckTimers() {
     _dbHealthTimer.start(dbHealthInterval);
     _statusScreenTimer.start(statusScreenInterval);
     co_return;
+}
+
+QCoro::Task<> RunningSystem::_loadAppTheme() {
+    const QPointer<RunningSystem> self(this);
+    const std::shared_ptr<const ScreenSettingsService> settings = _screenSettingsService;
+    const QString stored = co_await settings->getAppTheme();
+    if (self)
+        emit appThemeLoaded(stored);
 }
 
 // The title and the news-feed settings; the display settings' rebuild follows.

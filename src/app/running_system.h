@@ -74,6 +74,9 @@ public:
 signals:
     // Start-up has run its last step.
     void servicesInitialized();
+    // The stored theme's name, read once the settings are attached to the orders database (the value
+    // every start reads alike); a failed read sends nothing.
+    void appThemeLoaded(const QString &stored);
 
 private:
     // One row of the start-up table: the step, and the console text its failure is written under
@@ -91,6 +94,7 @@ private:
     QCoro::Task<> _checkDbHealth();
     QCoro::Task<> _checkStatusScreenStatus();
     QCoro::Task<> _startCheckTimers();
+    QCoro::Task<> _loadAppTheme();
     QCoro::Task<> _loadTitleSettings();
     QCoro::Task<> _loadDisplaySettings();
     QCoro::Task<> _applyFullscreenSetting();

@@ -51,7 +51,7 @@ QString AppLocalizations::text(UiText id) const {
         QString arabic;
     };
     // In the order of UiText.
-    static const std::array<Texts, 32> table{{
+    static const std::array<Texts, 33> table{{
         {UiText::EditPhone, u"ערוך טלפון"_s, u"Edit Phone"_s, u"تعديل الهاتف"_s},
         {UiText::PhoneLabel, u"טלפון:"_s, u"Phone:"_s, u"هاتف:"_s},
         {UiText::EnterPhoneNumber, u"הזן מספר טלפון"_s, u"Enter Phone Number"_s, u"أدخل رقم الهاتف"_s},
@@ -87,6 +87,7 @@ QString AppLocalizations::text(UiText id) const {
         {UiText::InstallUpdate, u"התקן עדכון"_s, u"Install update"_s, u"تثبيت التحديث"_s},
         {UiText::InstallingUpdate, u"מתקין עדכון..."_s, u"Installing update..."_s,
          u"جاري تثبيت التحديث..."_s},
+        {UiText::ChangeNotSaved, u"השינוי לא נשמר"_s, u"The change was not saved"_s, u"لم يتم حفظ التغيير"_s},
     }};
     const Texts &texts = table[std::size_t(id)];
     Q_ASSERT(texts.id == id);

@@ -58,6 +58,7 @@ public:
     QString downloadingUpdate() const { return text(UiText::DownloadingUpdate); }
     QString installUpdate() const { return text(UiText::InstallUpdate); }
     QString installingUpdate() const { return text(UiText::InstallingUpdate); }
+    QString changeNotSaved() const { return text(UiText::ChangeNotSaved); }
 
 private:
     enum class UiText {
@@ -92,7 +93,8 @@ private:
         CheckingForUpdates,
         DownloadingUpdate,
         InstallUpdate,
-        InstallingUpdate
+        InstallingUpdate,
+        ChangeNotSaved
     };
 
     explicit AppLocalizations(QLocale::Language language)

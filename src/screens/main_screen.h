@@ -149,6 +149,8 @@ private:
     void _closeFocusedOrder();
     // An index outside the focused copy's items is ignored: the copy may have changed since.
     void _toggleFocusedItem(int index);
+    QCoro::Task<> _saveFocusedOrder(RukOrder order);
+    void _showStoredFocusedOrder(const QString &orderKey);
     QCoro::Task<> _deliverFocusedOrder();
 
     // The settings page (main_screen_settings_page.cpp).

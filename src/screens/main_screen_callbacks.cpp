@@ -124,7 +124,34 @@ void MainScreen::_toggleFocusedItem(int index) {
     changes.items = items;
     _focusedOrder = _focusedOrder->copyWith(changes);
     _rebuild();
-    detach(_handleRukOrderUpdated(*_focusedOrder), u"MainScreen: ERROR saving the enlarged ticket: "_s);
+    detach(_saveFocusedOrder(*_focusedOrder), u"MainScreen: ERROR saving the enlarged ticket: "_s);
+}
+
+// A failed save shows the stored order again and says the change was not saved; the failure still
+// reaches the console.
+QCoro::Task<> MainScreen::_saveFocusedOrder(RukOrder order) {
+    const QPointer<MainScreen> self(this);
+    const QString key = OrderAdapter::orderKey(order);
+    try {
+        co_await _handleRukOrderUpdated(std::move(order));
+    } catch (...) {
+        if (self)
+            self->_showStoredFocusedOrder(key);
+        throw;
+    }
+}
+
+void MainScreen::_showStoredFocusedOrder(const QString &orderKey) {
+    showChangeNotSaved(this);
+    if (!_focusedOrder || OrderAdapter::orderKey(*_focusedOrder) != orderKey)
+        return;
+    for (const RukOrder &stored : _displayOrders()) {
+        if (OrderAdapter::orderKey(stored) == orderKey) {
+            _focusedOrder = stored;
+            _rebuild();
+            return;
+        }
+    }
 }
 
 // The enlarged view closes only after the save; a failed save keeps it open and reaches the caller.

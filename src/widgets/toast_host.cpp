@@ -34,6 +34,12 @@ ToastHost::ToastHost(QWidget *window)
     hide();
 }
 
+ToastHost *ToastHost::of(QWidget *window) {
+    if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
+        return toast;
+    return new ToastHost(window);
+}
+
 void ToastHost::showMessage(const QString &text, Variant variant, std::chrono::milliseconds duration) {
     _variant = variant;
     _duration = duration;

@@ -19,6 +19,9 @@ public:
 
     explicit ToastHost(QWidget *window);
 
+    // The window's toast host, made when it has none.
+    static ToastHost *of(QWidget *window);
+
     void showMessage(const QString &text, Variant variant = Variant::plain,
                      std::chrono::milliseconds duration = defaultDuration);
     void dismiss();

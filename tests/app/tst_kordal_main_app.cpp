@@ -3,9 +3,11 @@
 #include "app/running_system.h"
 #include "app/running_system_fixture.h"
 #include "controllers/main_controller.h"
+#include "database/database_service.h"
 #include "l10n/app_localizations.h"
 #include "preferences/preference_store.h"
 #include "settings/locale_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
@@ -91,6 +93,34 @@ private slots:
         KordalMainApp shell(*_system);
         QTRY_COMPARE_WITH_TIMEOUT(AppTheme::storageName(shell.themeKey()), themeKey, 1000);
         QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
+    }
+
+    // The settings table holds one theme and preferences.json, edited while the program was off, another:
+    // every start ends on the table's theme, the one every attached reader sees.
+    void everyStartShowsTheOneStoredTheme() {
+        _system.reset();
+        MainScreenFixture::settleDatabaseWork();
+        QVERIFY(awaitOrFail([]() -> QCoro::Task<> {
+            DatabaseService database;
+            ScreenSettingsService attached;
+            co_await attached.initialize(&database);
+            co_await attached.setAppTheme(u"israeliNature"_s);
+            co_await database.close();
+        }()));
+        QVERIFY(awaitOrFail(PreferenceStore::instance().setString(u"app_theme"_s, u"hiTech"_s)));
+        for (int start = 1; start <= 3; ++start) {
+            _preferences->reload();
+            _system = std::make_unique<RunningSystem>(RunningSystemFixture::loopbackBinding());
+            {
+                KordalMainApp shell(*_system);
+                QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
+                QCOMPARE(shell.themeKey(), AppThemeKey::israeliNature);
+            }
+            _system.reset();
+            MainScreenFixture::settleDatabaseWork();
+            QCOMPARE(PreferenceStore::instance().getString(u"app_theme"_s),
+                     std::optional(u"israeliNature"_s));
+        }
     }
 
     void localeSwitchKeepsTheMainScreen_data() {

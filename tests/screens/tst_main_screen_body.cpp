@@ -12,12 +12,16 @@
 #include "support/console_capture.h"
 #include "support/fake_label_printer.h"
 #include "support/order_samples.h"
+#include "support/sql_fixture.h"
 #include "support/test_main.h"
+#include "utils/paths.h"
+#include "widgets/card/ruk_card.h"
 #include "widgets/header_widget.h"
 #include "widgets/orders_grid.h"
 #include "widgets/overlay/focused_order_overlay.h"
 #include "widgets/overlay/overlay_item_card.h"
 #include "widgets/rss_feed.h"
+#include "widgets/toast_host.h"
 
 #include <QAction>
 #include <QLabel>
@@ -62,6 +66,17 @@ OrdersGrid *gridOf(const MainScreen &screen) {
 void rebuild(MainScreen &screen) {
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(&screen, &change);
+}
+
+QString ordersDatabasePath() {
+    return Paths::join(Paths::documents(), {u"ruk_orders_central"_s, u"orders.db"_s});
+}
+
+// The failure message of the screen's window, or "(none)".
+QString shownFailure(const MainScreen &screen) {
+    const auto *toast = screen.findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly);
+    return toast && toast->isShowing() && toast->variant() == ToastHost::Variant::failure ? toast->text()
+                                                                                          : u"(none)"_s;
 }
 
 QString lastMessage(const QSignalSpy &messages) {
@@ -356,6 +371,46 @@ private slots:
         QVERIFY(awaitOrFail(inputs.callbacks.onDelivered(gridOf(screen)->cardInputsAt(0).order)));
         QVERIFY(source.mainController()->orders().isEmpty());
         QCOMPARE(screen.bodyState(), State::empty);
+    }
+
+    // Another program holds the database: the tap's save fails. The card and the enlarged ticket show
+    // the stored order again and say that the change was not saved; the order stays open, so no ready
+    // message goes out.
+    void aTapThatWasNotSavedIsNotShownAsSaved_data() {
+        QTest::addColumn<bool>("enlarged");
+        QTest::newRow("a card's line") << false;
+        QTest::newRow("a line of the enlarged ticket") << true;
+    }
+
+    void aTapThatWasNotSavedIsNotShownAsSaved() {
+        QFETCH(bool, enlarged);
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"L1"_s)));
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        RukCard *const card = gridOf(screen)->cardAt(0);
+        QSignalSpy messages(&screen, &MainScreen::transientMessageRequested);
+        ConsoleCapture console;
+        const ExclusiveDatabaseLock lock(ordersDatabasePath());
+        QVERIFY(lock.isHeld());
+        if (enlarged) {
+            gridOf(screen)->cardInputsAt(0).callbacks.onShowEnlarged(card->currentOrder());
+            MainScreenTestAccess::toggle(screen, 0);
+            QVERIFY(screen.focusedOrder()->items.first().isReady);
+            QTRY_COMPARE_WITH_TIMEOUT(shownFailure(screen), u"השינוי לא נשמר"_s, 5000);
+            QVERIFY(!screen.focusedOrder()->items.first().isReady);
+        } else {
+            QTest::mouseClick(card->findChild<QWidget *>(u"card_item_0"_s), Qt::LeftButton);
+            QVERIFY(card->currentOrder().items.first().isReady);
+            QTRY_COMPARE_WITH_TIMEOUT(shownFailure(screen), u"השינוי לא נשמר"_s, 5000);
+            QVERIFY(!card->currentOrder().items.first().isReady);
+        }
+        QVERIFY(console.contains(u"database is locked"_s));
+        QVERIFY(!source.mainController()->orders().first().items.first().isReady);
+        QCOMPARE(messages.size(), 0);
     }
 
     // The enlarged ticket is a copy: the overlay's toggles change it, stale indices do nothing, and the

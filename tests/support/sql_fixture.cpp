@@ -20,6 +20,17 @@ void writeSqlFixture(const QString &path, const QString &script) {
     QVERIFY2(result == SQLITE_OK, qPrintable(message));
 }
 
+ExclusiveDatabaseLock::ExclusiveDatabaseLock(const QString &path) {
+    if (sqlite3_open(path.toUtf8().constData(), &_connection) == SQLITE_OK)
+        _held = sqlite3_exec(_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ExclusiveDatabaseLock::~ExclusiveDatabaseLock() {
+    if (_held)
+        sqlite3_exec(_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(_connection);
+}
+
 QCoro::Task<QList<SqlRow>> queryRows(DatabaseConnection connection, QString sql, QList<SqlValue> values) {
     const auto work = [sql, values](SqliteConnection &sqlite) { return sqlite.query(sql, values); };
     co_return co_await connection.run(work);

@@ -15,6 +15,22 @@
 // plain C API, apart from the layer under test. Fails the running test when the script fails.
 void writeSqlFixture(const QString &path, const QString &script);
 
+// A second connection to the database file that holds an exclusive lock while it lives, as another
+// program writing to the file would: every write of the program under test meets a busy database.
+class ExclusiveDatabaseLock {
+public:
+    explicit ExclusiveDatabaseLock(const QString &path);
+    ~ExclusiveDatabaseLock();
+    ExclusiveDatabaseLock(const ExclusiveDatabaseLock &) = delete;
+    ExclusiveDatabaseLock &operator=(const ExclusiveDatabaseLock &) = delete;
+
+    bool isHeld() const { return _held; }
+
+private:
+    struct sqlite3 *_connection = nullptr;
+    bool _held = false;
+};
+
 // The owner's open connection (a DatabaseService or a catalogue service), waited for outside a
 // coroutine. Without one the test cannot go on: the failure is reported and the test program ends.
 template<typename Owner> DatabaseConnection waitForConnection(Owner &owner) {

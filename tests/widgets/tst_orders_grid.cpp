@@ -24,6 +24,34 @@ QList<RukOrder> tickets(int count, int first = 1) {
     return orders;
 }
 
+// Tickets with the given numbers, each long enough to scroll inside a cell of 200 pixels.
+QList<RukOrder> tallTickets(const QStringList &numbers) {
+    QList<RukOrder> orders;
+    for (const QString &number : numbers) {
+        RukOrder order;
+        order.orderId = number;
+        order.invoiceId = number;
+        for (int line = 1; line <= 6; ++line) {
+            RukItem item;
+            item.id = u"id-%1"_s.arg(line);
+            item.name = u"Item %1"_s.arg(line);
+            item.quantity = 1;
+            item.itemNumber = line;
+            item.comment = u"line one\nline two"_s;
+            order.items.append(item);
+        }
+        orders.append(order);
+    }
+    return orders;
+}
+
+bool numberInSight(const RukCard *card) {
+    const auto *number = card->findChild<QWidget *>(u"card_invoice_id"_s);
+    const QWidget *viewport = card->scrollArea()->viewport();
+    return number && number->isVisible() &&
+           viewport->rect().contains(QRect(number->mapTo(viewport, QPoint(0, 0)), number->size()));
+}
+
 // A window of the given size whose only content is the grid, as in the main screen's body.
 struct GridWindow {
     explicit GridWindow(QSize size) {
@@ -90,6 +118,45 @@ private slots:
         QCOMPARE(shown.grid->cardInputsAt(1).order.orderId, u"3"_s);
         QVERIFY(third->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(!third, 1000);
+    }
+
+    void aTicketMovingIntoACellIsShownFromItsTop_data() {
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QList<bool>>("fromTop");
+        QTest::newRow("the first delivered") << QStringList{u"2"_s, u"3"_s} << QList<bool>{true, true};
+        QTest::newRow("the middle delivered") << QStringList{u"1"_s, u"3"_s} << QList<bool>{false, true};
+        QTest::newRow("the last delivered") << QStringList{u"1"_s, u"2"_s} << QList<bool>{false, false};
+        QTest::newRow("a refresh that moves nothing")
+            << QStringList{u"1"_s, u"2"_s, u"3"_s} << QList<bool>{false, false, false};
+    }
+
+    // Three tickets scrolled to their ends, then a refresh: a card given another ticket shows it from
+    // its top (number, age and method in sight); a card that keeps its ticket keeps its offset.
+    void aTicketMovingIntoACellIsShownFromItsTop() {
+        QFETCH(QStringList, after);
+        QFETCH(QList<bool>, fromTop);
+        GridWindow shown(QSize(1024, 700));
+        const auto inputsFor = [](const QStringList &numbers) {
+            return OrdersGridInputs{.orders = tallTickets(numbers), .columns = 3, .rowHeight = 200};
+        };
+        shown.grid->setInputs(inputsFor({u"1"_s, u"2"_s, u"3"_s}));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        for (int index = 0; index < 3; ++index) {
+            RukCard *card = shown.grid->cardAt(index);
+            QScrollBar *bar = card->scrollArea()->verticalScrollBar();
+            QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 2000);
+            bar->setValue(bar->maximum());
+            QVERIFY(!numberInSight(card));
+        }
+        shown.grid->setInputs(inputsFor(after));
+        QCOMPARE(shown.grid->cardCount(), after.size());
+        for (int index = 0; index < after.size(); ++index) {
+            RukCard *card = shown.grid->cardAt(index);
+            QCOMPARE(card->currentOrder().orderId, after.at(index));
+            const QScrollBar *bar = card->scrollArea()->verticalScrollBar();
+            QCOMPARE(bar->value(), fromTop.at(index) ? 0 : bar->maximum());
+            QCOMPARE(numberInSight(card), fromTop.at(index));
+        }
     }
 
     void cardsStandInTheirCells_data() {

@@ -3,14 +3,18 @@
 #include "support/scoped_translation_environment.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
+#include "theme/app_theme.h"
+#include "theme/theme_look.h"
 #include "translation/item_translation_service.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content_model.h"
+#include "widgets/card/ruk_card_logic.h"
 #include "widgets/card/ruk_card_translators.h"
 #include "widgets/card/shown_items.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -43,6 +47,29 @@ QString plain(const QList<TextRun> &runs) {
     return text;
 }
 
+// The relative luminance and contrast ratio of the web's text-contrast rules.
+double luminance(const QColor &color) {
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The colour over an opaque one, as the card's fill shows over the page.
+QColor over(const QColor &top, const QColor &under) {
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
 } // namespace
 
 class TestRukCardContentModel : public QObject {
@@ -62,6 +89,8 @@ private slots:
     void customerAndPhoneRows_data();
     void customerAndPhoneRows();
     void orderIdRowParts();
+    void activeTimeReadsOnEveryCardFill_data();
+    void activeTimeReadsOnEveryCardFill();
     void itemHeaderLine_data();
     void itemHeaderLine();
     void smsButtonByStatusAndSending_data();
@@ -366,6 +395,37 @@ void TestRukCardContentModel::customerAndPhoneRows() {
         QCOMPARE(rows->phoneNumber.pixelSize, 18);
         QCOMPARE(rows->phoneLabel.color, QColor(0x9E9E9E));
     }
+}
+
+void TestRukCardContentModel::activeTimeReadsOnEveryCardFill_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("restored");
+    for (const AppThemeKey theme : {AppThemeKey::hiTech, AppThemeKey::israeliNature}) {
+        const QString name = AppTheme::storageName(theme);
+        QTest::addRow("%s, open", qPrintable(name)) << name << false << false;
+        QTest::addRow("%s, ready", qPrintable(name)) << name << true << false;
+        QTest::addRow("%s, restored", qPrintable(name)) << name << false << true;
+    }
+}
+
+// Text contrast of at least 4.5:1 against the card as it is painted: the theme's card colour over the
+// page, or the ready and restored fills.
+void TestRukCardContentModel::activeTimeReadsOnEveryCardFill() {
+    QFETCH(QString, theme);
+    QFETCH(bool, ready);
+    QFETCH(bool, restored);
+    const ThemeLook look = AppTheme::themeData(AppTheme::fromStorage(theme)).look;
+    const QColor page = look.backgroundFill.isValid() ? look.backgroundFill : look.pageBackground;
+    const RukCardFrameLook frame = RukCardLogic::frameLook({.allShownReady = ready}, restored, 0);
+    const QColor card = over(frame.fill.value_or(look.card.color), page);
+    RukOrder order = everyRowOrder();
+    RukCardSettings settings = quietSettings();
+    settings.showOrderId = true;
+    settings.showActiveTime = true;
+    const QColor age = build(order, settings, false, {}, true).header.orderIdRow->activeTime->color;
+    QVERIFY2(contrast(age, card) >= 4.5,
+             qPrintable(u"%1 on %2: %3"_s.arg(age.name(), card.name()).arg(contrast(age, card))));
 }
 
 void TestRukCardContentModel::orderIdRowParts() {

@@ -55,3 +55,6 @@ QString LocalizationHelper::mandatory() const {
 QString LocalizationHelper::ingredientsLabel() const {
     return _catalogue.ingredientsLabel();
 }
+QString LocalizationHelper::changeNotSaved() const {
+    return _catalogue.changeNotSaved();
+}

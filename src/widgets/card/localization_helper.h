@@ -24,6 +24,7 @@ public:
     QString roundingLabel() const;
     QString mandatory() const;
     QString ingredientsLabel() const;
+    QString changeNotSaved() const;
 
     const AppLocalizations &catalogue() const { return _catalogue; }
 

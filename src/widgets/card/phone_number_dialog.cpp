@@ -25,15 +25,6 @@ constexpr int dialogMaximumWidth = 400;
 constexpr int padding = 16;
 constexpr int rowGap = 16;
 
-// The window's message line, made on first use when the window has none yet.
-ToastHost *toastOf(QWidget *window) {
-    if (!window)
-        return nullptr;
-    if (auto *toast = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
-        return toast;
-    return new ToastHost(window);
-}
-
 QIcon phoneIcon() {
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
@@ -197,7 +188,8 @@ RukOrder PhoneNumberDialog::withPhoneNumber(const RukOrder &order, const QString
 }
 
 void PhoneNumberDialog::_showMessage(const QString &text, bool failure, std::chrono::milliseconds duration) {
-    if (ToastHost *toast = toastOf(parentWidget() ? parentWidget()->window() : nullptr))
-        toast->showMessage(text, failure ? ToastHost::Variant::failure : ToastHost::Variant::success,
-                           duration);
+    if (parentWidget())
+        ToastHost::of(parentWidget()->window())
+            ->showMessage(text, failure ? ToastHost::Variant::failure : ToastHost::Variant::success,
+                          duration);
 }

@@ -1,6 +1,7 @@
 #include "ruk_card.h"
 
 #include "l10n/app_localizations.h"
+#include "models/order_adapter.h"
 #include "utils/detach.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/localization_helper.h"
@@ -9,6 +10,7 @@
 #include "widgets/kit/motion.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/order_primary_action_button.h"
+#include "widgets/toast_host.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -45,7 +47,23 @@ double blinkAt(double progress) {
     return easing.valueForProgress(progress <= 0.5 ? 2 * progress : 2 - 2 * progress);
 }
 
+QCoro::Task<> saveReportingFailure(std::function<QCoro::Task<>(RukOrder)> save, RukOrder order,
+                                   std::function<void(const QString &)> onFailure) {
+    const QString key = OrderAdapter::orderKey(order);
+    try {
+        co_await save(std::move(order));
+    } catch (...) {
+        onFailure(key);
+        throw;
+    }
+}
+
 } // namespace
+
+void showChangeNotSaved(QWidget *context) {
+    ToastHost::of(context->window())
+        ->showMessage(LocalizationHelper().changeNotSaved(), ToastHost::Variant::failure);
+}
 
 RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
     : QWidget(parent)
@@ -113,6 +131,10 @@ RukCard::~RukCard() = default;
 void RukCard::setInputs(RukCardInputs inputs) {
     _callbacks = std::move(inputs.callbacks);
     _printSingleItemOnTap = inputs.printSingleItemOnTap;
+    if (OrderAdapter::orderKey(inputs.order) != _logic.currentOrderKey()) {
+        _startOver(std::move(inputs.order), std::move(inputs.settings));
+        return;
+    }
     if (!(inputs.settings == _logic.settings()))
         _logic.setSettings(inputs.settings);
     _apply(_logic.setParentOrder(inputs.order));
@@ -195,7 +217,8 @@ QCoro::Task<> RukCard::_sendReadyItemCustomerNotification(int index) {
 
 void RukCard::_handlePrimaryAction() {
     if (_callbacks.onDelivered)
-        detach(_callbacks.onDelivered(_logic.currentOrder()), u"RukCard: Error marking order delivered: "_s);
+        detach(_reportingFailure(_callbacks.onDelivered)(_logic.currentOrder()),
+               u"RukCard: Error marking order delivered: "_s);
 }
 
 void RukCard::_editPhoneNumber() {
@@ -225,13 +248,28 @@ void RukCard::_showEnlarged() {
         _callbacks.onShowEnlarged(_logic.currentOrder());
 }
 
+// Nothing of the ticket shown before reaches this one: a scroll or a pickup still waiting for a frame
+// finds another order key and does nothing, and print and message results go to the order they were for.
+void RukCard::_startOver(RukOrder order, RukCardSettings settings) {
+    _logic = RukCardLogic(std::move(order), std::move(settings), DateTime::currentLocal());
+    _contentKey.reset();
+    _blinkAnimation->stop();
+    _blinkStepClock.invalidate();
+    _blinkValue = 0;
+    _content->setBlinkValue(0);
+    _redraw();
+    setScrollOffset(_scrollController, 0);
+    _apply(_logic.creationEffects());
+}
+
 void RukCard::_apply(const RukCardEffects &effects) {
     if (effects.pickup)
         _runPickup(*effects.pickup);
     if (effects.redraw)
         _redraw();
     if (effects.save && _callbacks.onOrderUpdated)
-        detach(_callbacks.onOrderUpdated(*effects.save), u"RukCard: Error saving order: "_s);
+        detach(_reportingFailure(_callbacks.onOrderUpdated)(*effects.save),
+               u"RukCard: Error saving order: "_s);
     if (effects.pickupAfterNextFrame)
         _schedulePickup();
     if (effects.scroll)
@@ -240,14 +278,32 @@ void RukCard::_apply(const RukCardEffects &effects) {
         detach(_printSingleItemOnce(*effects.print), u"RukCard: Error printing item label: "_s);
 }
 
+// The save, with its failure shown on the card: the local copy goes back to the stored order and the
+// window says the change was not saved. The failure still reaches whoever awaits the save.
+RukCard::SaveOrder RukCard::_reportingFailure(SaveOrder save) {
+    const QPointer<RukCard> self(this);
+    return [self, save = std::move(save)](RukOrder order) {
+        return saveReportingFailure(save, std::move(order), [self](const QString &key) {
+            if (self)
+                self->_showSaveFailed(key);
+        });
+    };
+}
+
+void RukCard::_showSaveFailed(const QString &orderKey) {
+    if (_logic.dropLocalCopy(orderKey))
+        _redraw();
+    showChangeNotSaved(this);
+}
+
 void RukCard::_runPickup(const RukOrder &order) {
     QPointer<RukCard> self(this);
-    _readyForPickupHandler.handleReadyForPickup(order, orNothing(_callbacks.onOrderUpdated),
-                                                orNothing(_callbacks.onReadyForPickup),
-                                                [self](const RukOrder &marked) {
-                                                    if (self)
-                                                        self->_logic.replaceCurrentOrder(marked);
-                                                });
+    _readyForPickupHandler.handleReadyForPickup(
+        order, _reportingFailure(orNothing(_callbacks.onOrderUpdated)),
+        _reportingFailure(orNothing(_callbacks.onReadyForPickup)), [self](const RukOrder &marked) {
+            if (self)
+                self->_logic.replaceCurrentOrder(marked);
+        });
 }
 
 void RukCard::_schedulePickup() {
@@ -260,7 +316,9 @@ void RukCard::_schedulePickup() {
 }
 
 void RukCard::_scheduleScroll(const RukCardScroll &scroll) {
-    afterNextFrame(this, [this, scroll] {
+    afterNextFrame(this, [this, scroll, key = _logic.currentOrderKey()] {
+        if (key != _logic.currentOrderKey())
+            return;
         const std::optional<int> target = _logic.scrollTarget(scroll);
         if (!target)
             return;

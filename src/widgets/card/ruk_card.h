@@ -19,6 +19,12 @@ class QTimer;
 class QVariantAnimation;
 class RukCardContent;
 
+class QWidget;
+
+// Tells, in the window of the context, that a change of an order was not saved: a red transient
+// message in the UI language.
+void showChangeNotSaved(QWidget *context);
+
 // The operations a card hands its order to; the grid fills them from the main screen. The two print
 // callbacks are empty when their condition fails.
 struct RukCardCallbacks {
@@ -44,6 +50,8 @@ struct RukCardInputs {
 // waits too long for pickup) around a scroll area holding the card's content. The card works on a
 // local copy of its order, so every tap shows at once, and hands each change to its callbacks. The
 // grid reuses a card by position through setInputs; the card sizes itself to the geometry it is given.
+// What the card shows of a ticket (its scroll offset, blink phase, pending scroll and pickup, local
+// copy) belongs to that ticket: a card given another ticket starts over as a new card would.
 class RukCard : public QWidget {
     Q_OBJECT
 
@@ -51,7 +59,8 @@ public:
     explicit RukCard(RukCardInputs inputs, QWidget *parent = nullptr);
     ~RukCard() override;
     // The grid's refresh: a new order from the parent (compared with the previous parent order), fresh
-    // callbacks and settings; redraws. Cheap when nothing changed.
+    // callbacks and settings; redraws. Cheap when nothing changed. Another ticket (another order key)
+    // is shown from its top.
     void setInputs(RukCardInputs inputs);
 
     // What tests and the screenshots read.
@@ -82,6 +91,10 @@ private:
     void _printOrderLabels();
     void _showEnlarged();
 
+    void _startOver(RukOrder order, RukCardSettings settings);
+    using SaveOrder = std::function<QCoro::Task<>(RukOrder)>;
+    SaveOrder _reportingFailure(SaveOrder save);
+    void _showSaveFailed(const QString &orderKey);
     void _apply(const RukCardEffects &effects);
     void _runPickup(const RukOrder &order);
     void _schedulePickup();

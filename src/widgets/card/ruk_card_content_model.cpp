@@ -182,7 +182,7 @@ OrderIdRowModel orderIdRow(const BuildContext &c) {
     row.showSourceMark = order.source == u"INMANAGE"_s;
     if (settings.showActiveTime)
         row.activeTime = CardTextLine{RukCardContentModel::activeTimeText(order, c.inputs.now),
-                                      MaterialColors::grey, toPixelSize(c.f - 2)};
+                                      RukCardContentModel::activeTimeColor(), toPixelSize(c.f - 2)};
     return row;
 }
 
@@ -276,6 +276,10 @@ std::optional<OrderSummaryModel> buildSummary(const BuildContext &c) {
 
 QString RukCardContentModel::activeTimeText(const RukOrder &order, const DateTime &now) {
     return Formatters::formatDuration(microsecondsBetween(order.addedAt, now));
+}
+
+QColor RukCardContentModel::activeTimeColor() {
+    return QColor(0x616161);
 }
 
 RukCardContentModel RukCardContentModel::build(const RukCardContentInputs &inputs,

@@ -225,6 +225,9 @@ struct RukCardContentModel {
     // The time since the order came in, as the order id row shows it; a blinking card refreshes it at
     // its steps without looking any text up again.
     static QString activeTimeText(const RukOrder &order, const DateTime &now);
+    // The active time's grey: at least 4.5:1 against every card fill of both themes, so the age reads
+    // from the pass at its small size.
+    static QColor activeTimeColor();
 
     friend bool operator==(const RukCardContentModel &, const RukCardContentModel &) = default;
 };

@@ -182,6 +182,15 @@ bool RukCardLogic::replaceCurrentOrder(const RukOrder &order) {
     return true;
 }
 
+bool RukCardLogic::dropLocalCopy(const QString &orderKey) {
+    if (orderKey != currentOrderKey())
+        return false;
+    _currentOrder = _parentOrder;
+    _allItemsReady = areAllItemsReady(_currentOrder.items);
+    ++_revision;
+    return true;
+}
+
 RukOrder RukCardLogic::applyPhoneNumber(const RukOrder &updated) {
     if (OrderAdapter::orderKey(updated) != currentOrderKey())
         return updated;

@@ -119,6 +119,10 @@ public:
     std::optional<RukOrder> takeScheduledPickup(const QString &orderKey) const;
     // The pickup's local update: replaces the copy while it is the same order. True when it did.
     bool replaceCurrentOrder(const RukOrder &order);
+    // A save of that order failed: while the card shows it, the local copy goes back to the order the
+    // grid gave last, the stored one. The guards stay, so a label printed meanwhile is not printed
+    // again. True when the copy went back.
+    bool dropLocalCopy(const QString &orderKey);
 
     // A phone number saved from the dialog (updated is the dialog's order with the new number): when
     // the card still shows that order, the number goes into its copy, which is then what is saved;

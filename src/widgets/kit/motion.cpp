@@ -146,6 +146,10 @@ void revealInScrollAreas(QWidget *widget, double alignment, std::chrono::millise
         scrollTo(area, value, duration, easing);
 }
 
+void setScrollOffset(QAbstractScrollArea *area, int value) {
+    scrollTo(area, value, std::chrono::milliseconds(0), QEasingCurve());
+}
+
 void afterNextFrame(QWidget *context, std::function<void()> fn) {
     new NextFrameWatcher(context, std::move(fn));
 }

@@ -20,6 +20,9 @@ QEasingCurve displayEaseInOut();
 void revealInScrollAreas(QWidget *widget, double alignment, std::chrono::milliseconds duration,
                          const QEasingCurve &easing = displayEaseInOut());
 
+// Puts the area's vertical offset at the value at once; a reveal still running in it ends there.
+void setScrollOffset(QAbstractScrollArea *area, int value);
+
 // Runs fn once, after the next paint of the context's window; never once the context is gone.
 void afterNextFrame(QWidget *context, std::function<void()> fn);
 
