@@ -71,8 +71,9 @@ void TestOutgoingRequest::endsEveryExchangeOnce_data() {
                              << u"Exception: "_s << 1;
     QTest::newRow("2 GiB announced") << Answer::stream(twoGiB) << true << u"unknown"_s
                                      << u"Exception: The answer is larger than 65536"_s << 1;
-    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline; sent once either way.
-    QTest::newRow("endless chunked") << Answer::stream(std::nullopt) << true << u"unknown"_s << u"Exception"_s
+    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline (so any text); sent
+    // once either way.
+    QTest::newRow("endless chunked") << Answer::stream(std::nullopt) << true << u"unknown"_s << QString()
                                      << 1;
     // Every byte comes well within the deadline, and the deadline still ends the exchange.
     QTest::newRow("a byte every 50 ms") << Answer::drip(200, QByteArray(200, 'x'), 50ms) << true

@@ -643,7 +643,8 @@ void TestDatabaseService::reportsUnusableFileOnceAndLeavesIt() {
             }
             CO_VERIFY2(error.startsWith(failure), qPrintable(error));
         }
-        CO_VERIFY(!co_await service.checkHealth());
+        const bool healthy = co_await service.checkHealth();
+        CO_VERIFY(!healthy);
         CO_VERIFY(DatabaseService::isStorageFailing());
         co_await service.close();
     });

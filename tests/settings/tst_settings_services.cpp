@@ -814,14 +814,19 @@ void TestSettingsServices::byKeyAndByNameReachOneKey() {
         ScreenSettings screen;
         DisplaySettings display;
         co_await screen.initialize(&database);
-        CO_COMPARE(co_await display.get(displayKeys.rowHeight), 200.0);
+        const double defaultRowHeight = co_await display.get(displayKeys.rowHeight);
+        CO_COMPARE(defaultRowHeight, 200.0);
         co_await display.set(displayKeys.rowHeight, 150.0);
-        CO_COMPARE(co_await display.getRowHeight(), 150.0);
+        const double rowHeightByName = co_await display.getRowHeight();
+        CO_COMPARE(rowHeightByName, 150.0);
         co_await screen.setLabelPrinterPort(9300);
-        CO_COMPARE(co_await screen.get(screenKeys.labelPrinterPort), 9300);
-        CO_COMPARE(co_await screen.find(screenKeys.activeTrailSmsProfileId), std::optional<int>());
+        const int portByKey = co_await screen.get(screenKeys.labelPrinterPort);
+        CO_COMPARE(portByKey, 9300);
+        const std::optional<int> profileBefore = co_await screen.find(screenKeys.activeTrailSmsProfileId);
+        CO_COMPARE(profileBefore, std::optional<int>());
         co_await screen.set(screenKeys.activeTrailSmsProfileId, 17);
-        CO_COMPARE(co_await screen.getActiveTrailSmsProfileId(), std::optional<int>(17));
+        const std::optional<int> profileByName = co_await screen.getActiveTrailSmsProfileId();
+        CO_COMPARE(profileByName, std::optional<int>(17));
         co_await database.close();
     });
 }
@@ -833,7 +838,8 @@ void TestSettingsServices::severalKeysSaveInOneCommit() {
         DatabaseService database;
         ScreenSettings attached;
         co_await attached.initialize(&database);
-        StatementTrace trace(co_await database.database());
+        const auto connection = co_await database.database();
+        StatementTrace trace(connection);
         co_await trace.start();
         const QList<SettingChange> changes{SettingChange::of(keys.labelPrinterPort, 9300),
                                            SettingChange::of(keys.appTheme, u"israeliNature"_s),
@@ -844,17 +850,20 @@ void TestSettingsServices::severalKeysSaveInOneCommit() {
         CO_COMPARE(trace.count(u"COMMIT"_s), 1);
         CO_COMPARE(trace.count(u"INSERT OR REPLACE INTO settings"_s), 3);
 
-        CO_COMPARE(co_await tableRow(database, u"label_printer_port"_s),
-                   std::optional<QString>(u"9300:int"_s));
-        CO_COMPARE(co_await tableRow(database, u"sms_provider"_s), std::optional<QString>());
-        const QString storedSecret =
-            (co_await tableRow(database, u"api_server_auth_secret"_s)).value_or(QString());
+        const std::optional<QString> portRow = co_await tableRow(database, u"label_printer_port"_s);
+        CO_COMPARE(portRow, std::optional<QString>(u"9300:int"_s));
+        const std::optional<QString> providerRow = co_await tableRow(database, u"sms_provider"_s);
+        CO_COMPARE(providerRow, std::optional<QString>());
+        const std::optional<QString> secretRow = co_await tableRow(database, u"api_server_auth_secret"_s);
+        const QString storedSecret = secretRow.value_or(QString());
         CO_VERIFY(rowHolds(u"api_server_auth_secret"_s, storedSecret, secret));
         for (const SettingChange &change : changes)
             CO_VERIFY2(preferencesHold(change.name, change.value), qPrintable(change.name));
         const ScreenSettings unattached;
-        CO_COMPARE(co_await unattached.getApiServerAuthSecret(), secret);
-        CO_COMPARE(co_await attached.getAppTheme(), u"israeliNature"_s);
+        const QString unattachedSecret = co_await unattached.getApiServerAuthSecret();
+        CO_COMPARE(unattachedSecret, secret);
+        const QString theme = co_await attached.getAppTheme();
+        CO_COMPARE(theme, u"israeliNature"_s);
         co_await database.close();
     });
     const QByteArray file = _preferences->fileContent(u"preferences.json"_s);
@@ -892,9 +901,11 @@ void TestSettingsServices::severalKeysSaveAllOrNothing() {
         co_await attached.initialize(&database);
         co_await attached.setColumns(4);
         co_await attached.setShowTerminal(true);
-        if (!refusedKey.isEmpty())
-            co_await query(database, u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = '%1' "
-                                     u"BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"_s.arg(refusedKey));
+        if (!refusedKey.isEmpty()) {
+            const QString trigger = u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = '%1' "
+                                    u"BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"_s.arg(refusedKey);
+            co_await query(database, trigger);
+        }
         const QStringList tableBefore = co_await tableSnapshot(database);
         fileBefore = _preferences->fileContent(u"preferences.json"_s);
         const QStringList preferencesBefore = PreferenceStore::instance().keys();
@@ -910,10 +921,13 @@ void TestSettingsServices::severalKeysSaveAllOrNothing() {
             failed = error.text();
         }
         CO_COMPARE(failed, failure);
-        CO_COMPARE(co_await tableSnapshot(database), tableBefore);
+        const QStringList tableAfter = co_await tableSnapshot(database);
+        CO_COMPARE(tableAfter, tableBefore);
         CO_COMPARE(PreferenceStore::instance().keys(), preferencesBefore);
-        CO_COMPARE(co_await attached.getColumns(), 4);
-        CO_COMPARE(co_await attached.getShowTerminal(), true);
+        const int columnsAfter = co_await attached.getColumns();
+        CO_COMPARE(columnsAfter, 4);
+        const bool terminalAfter = co_await attached.getShowTerminal();
+        CO_COMPARE(terminalAfter, true);
         co_await database.close();
     });
     QCOMPARE(_preferences->fileContent(u"preferences.json"_s), fileBefore);

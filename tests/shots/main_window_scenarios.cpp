@@ -1,5 +1,6 @@
 // Today's main window under each theme, with a few posted orders from the fixtures.
 
+#include "database/database_service.h"
 #include "main_window_setup.h"
 #include "settings/screen_settings_service.h"
 #include "shot_scenario.h"
@@ -13,9 +14,14 @@ namespace {
 
 QCoro::Task<std::unique_ptr<QWidget>> mainWindow(AppThemeKey key) {
     // Named before the await: g++ 12 destroys temporaries made inside a co_await expression twice.
+    // Saved as the settings page saves it, into the settings table and its preference copy: the table's
+    // row is the one a start applies.
+    DatabaseService database;
     ScreenSettingsService settings;
+    co_await settings.initialize(&database);
     const QString stored = AppTheme::storageName(key);
     co_await settings.setAppTheme(stored);
+    co_await database.close();
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     const quint16 port = MainWindowSetup::systemOf(*shell).apiServer()->listeningPort();
     const QList<QByteArray> orders = MainWindowSetup::fixtureOrders();
