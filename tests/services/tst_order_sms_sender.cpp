@@ -25,11 +25,11 @@ using namespace std::chrono_literals;
 struct DefaultOrderSmsSenderTestAccess {
     static QCoro::Task<std::optional<ActiveTrailSmsConfig>>
     _buildActiveTrailConfig(DefaultOrderSmsSender &sender) {
-        return sender._buildActiveTrailConfig();
+        return DefaultOrderSmsSender::_buildActiveTrailConfig(sender._state);
     }
     static QCoro::Task<std::optional<MessengerSmsConfig>>
     _buildMessengerConfig(DefaultOrderSmsSender &sender) {
-        return sender._buildMessengerConfig();
+        return DefaultOrderSmsSender::_buildMessengerConfig(sender._state);
     }
 };
 

@@ -2,18 +2,13 @@
 
 #include "models/order.h"
 #include "models/order_primary_action_state.h"
-#include "order_notification_message_builder.h"
-#include "order_notification_policy.h"
-#include "services/logs/log_service.h"
 #include "utils/date_time.h"
-#include "utils/json_helpers.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class OrderRepository;
 class OrderSmsSender;
@@ -24,8 +19,8 @@ class OrderSmsSender;
 //
 // Nothing is caught here: a failure of the display conversion, the sender or the repository reaches
 // the caller, and a message the sender refuses is no error. The send operations are virtual so that
-// callers can be tested with a fake. Main thread only; the caller keeps the service alive until an
-// operation has finished.
+// callers can be tested with a fake. Main thread only. An operation still running when the service
+// goes away runs to its end on what it shares with the service.
 class OrderNotificationService {
 public:
     using Clock = std::function<DateTime()>;
@@ -63,20 +58,19 @@ public:
                                                            bool allowCloseOrderWithoutReadyItems);
 
 private:
+    struct State;
+
+    static QCoro::Task<> _checkFinalReadyNotification(std::shared_ptr<State> state, Order order);
     // The final message's send, store and log, once the order is known to be due.
-    QCoro::Task<> _sendFinalReadyNotification(Order order);
-    // The "info" entry of a message that went out; the flow's own keys follow "sentAt".
-    void _logNotification(const QString &invoiceId, const DateTime &sentAt, const QString &type,
-                          const std::optional<Json> &details = std::nullopt);
+    static QCoro::Task<> _sendFinalReadyNotification(std::shared_ptr<State> state, Order order);
+    static QCoro::Task<bool> _sendReadyItemNotification(std::shared_ptr<State> state, Order order,
+                                                        qint64 itemNumber);
+    static QCoro::Task<bool> _sendProgressUpdateIfEligible(std::shared_ptr<State> state, Order order);
     // The item with its message state after a send: "sent" with the sent time or "failed" with the
     // failure time, the other time removed.
     static OrderItem _buildUpdatedItemNotificationState(const OrderItem &item, const DateTime &now,
                                                         bool sent);
 
-    const std::shared_ptr<OrderRepository> _orderRepository;
-    const OrderNotificationPolicy _policy{};
-    const OrderNotificationMessageBuilder _messageBuilder{};
-    const std::shared_ptr<OrderSmsSender> _smsSender;
-    const Clock _clock;
-    LogService _log;
+    // Shared with every running operation, which may outlive the service.
+    const std::shared_ptr<State> _state;
 };

@@ -29,50 +29,66 @@ MessageCategory categoryOf(const QString &stored) {
 
 } // namespace
 
+struct DefaultOrderSmsSender::State {
+    const std::shared_ptr<DatabaseService> database = std::make_shared<DatabaseService>();
+    const std::shared_ptr<ScreenSettingsService> settings = std::make_shared<ScreenSettingsService>();
+    bool attached = false;
+};
+
 DefaultOrderSmsSender::DefaultOrderSmsSender()
-    : _database(std::make_shared<DatabaseService>())
-    , _settings(std::make_shared<ScreenSettingsService>()) {}
+    : _state(std::make_shared<State>()) {}
 
 DefaultOrderSmsSender::~DefaultOrderSmsSender() = default;
 
-QCoro::Task<> DefaultOrderSmsSender::_attachSettings() {
-    if (std::exchange(_attached, true))
+QCoro::Task<> DefaultOrderSmsSender::_attachSettings(std::shared_ptr<State> state) {
+    if (std::exchange(state->attached, true))
         co_return;
     // The attachment takes effect before the first suspension, so a send that starts meanwhile reads
     // through the table too.
-    co_await _settings->initialize(_database.get());
+    co_await state->settings->initialize(state->database.get());
 }
 
-QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_phoneIfMessagesOn(const Order &order) {
+QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_phoneIfMessagesOn(std::shared_ptr<State> state,
+                                                                              Order order) {
     const std::optional<QString> phone = order.phoneNumber();
     if (!phone || phone->isEmpty())
         co_return std::nullopt;
-    co_await _attachSettings();
-    if (!co_await _settings->getSmsTemplateSendWhenReady())
+    co_await _attachSettings(state);
+    if (!co_await state->settings->getSmsTemplateSendWhenReady())
         co_return std::nullopt;
     co_return phone;
 }
 
-QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_messengerCustomerId() {
-    const QString customerId = co_await _settings->getMessengerSmsCustomerId();
+QCoro::Task<std::optional<QString>>
+DefaultOrderSmsSender::_messengerCustomerId(std::shared_ptr<State> state) {
+    const QString customerId = co_await state->settings->getMessengerSmsCustomerId();
     co_return unlessEmpty(customerId);
 }
 
 QCoro::Task<bool> DefaultOrderSmsSender::sendFinalReadyNotification(Order order) {
-    if (!co_await _phoneIfMessagesOn(order))
+    return _sendFinalReadyNotification(_state, std::move(order));
+}
+
+QCoro::Task<bool> DefaultOrderSmsSender::sendProgressUpdate(QString message, Order order) {
+    return _sendProgressUpdate(_state, std::move(message), std::move(order));
+}
+
+QCoro::Task<bool> DefaultOrderSmsSender::_sendFinalReadyNotification(std::shared_ptr<State> state,
+                                                                     Order order) {
+    if (!co_await _phoneIfMessagesOn(state, order))
         co_return false;
-    const QString provider = co_await _settings->getSmsProvider();
-    const QString templateText = co_await _settings->getSmsTemplate();
+    const QString provider = co_await state->settings->getSmsProvider();
+    const QString templateText = co_await state->settings->getSmsTemplate();
     const SmsTemplateConfig smsTemplate{.sendWhenReady = true, .templateText = templateText};
     const RukOrder display = OrderAdapter::toRukOrder(order);
     if (provider == activeTrailProvider) {
-        if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig()) {
+        if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig(state)) {
             co_return co_await ActiveTrailSmsService::sendOrderReadySms(*config, ApiLogService(), display,
                                                                         LogService(), smsTemplate);
         }
     } else if (provider == messengerProvider) {
-        if (const std::optional<MessengerSmsConfig> config = co_await _buildMessengerConfig()) {
-            const std::optional<QString> customerId = co_await _messengerCustomerId();
+        if (const std::optional<MessengerSmsConfig> config = co_await _buildMessengerConfig(state)) {
+            const std::optional<QString> customerId = co_await _messengerCustomerId(state);
             co_return co_await MessengerSmsService::sendOrderReadySms(*config, customerId, ApiLogService(),
                                                                       display, LogService(), smsTemplate);
         }
@@ -83,20 +99,21 @@ QCoro::Task<bool> DefaultOrderSmsSender::sendFinalReadyNotification(Order order)
     co_return false;
 }
 
-QCoro::Task<bool> DefaultOrderSmsSender::sendProgressUpdate(QString message, Order order) {
-    const std::optional<QString> phone = co_await _phoneIfMessagesOn(order);
+QCoro::Task<bool> DefaultOrderSmsSender::_sendProgressUpdate(std::shared_ptr<State> state, QString message,
+                                                             Order order) {
+    const std::optional<QString> phone = co_await _phoneIfMessagesOn(state, order);
     if (!phone)
         co_return false;
-    const QString provider = co_await _settings->getSmsProvider();
+    const QString provider = co_await state->settings->getSmsProvider();
     if (provider == activeTrailProvider) {
-        if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig()) {
+        if (const std::optional<ActiveTrailSmsConfig> config = co_await _buildActiveTrailConfig(state)) {
             co_return co_await ActiveTrailSmsService::sendCustomSms(u"Order Update - "_s + order.invoiceId,
                                                                     *config, ApiLogService(), message,
                                                                     order.invoiceId, *phone, LogService());
         }
     } else if (provider == messengerProvider) {
-        if (const std::optional<MessengerSmsConfig> config = co_await _buildMessengerConfig()) {
-            const std::optional<QString> customerId = co_await _messengerCustomerId();
+        if (const std::optional<MessengerSmsConfig> config = co_await _buildMessengerConfig(state)) {
+            const std::optional<QString> customerId = co_await _messengerCustomerId(state);
             co_return co_await MessengerSmsService::sendCustomSms(
                 order.branchName, *config, customerId, order.customerName, ApiLogService(), message,
                 order.invoiceId, *phone, LogService());
@@ -108,8 +125,9 @@ QCoro::Task<bool> DefaultOrderSmsSender::sendProgressUpdate(QString message, Ord
     co_return false;
 }
 
-QCoro::Task<std::optional<ActiveTrailSmsConfig>> DefaultOrderSmsSender::_buildActiveTrailConfig() {
-    const ScreenSettingsService &settings = *_settings;
+QCoro::Task<std::optional<ActiveTrailSmsConfig>>
+DefaultOrderSmsSender::_buildActiveTrailConfig(std::shared_ptr<State> state) {
+    const ScreenSettingsService &settings = *state->settings;
     if (!co_await settings.getActiveTrailSmsEnabled())
         co_return std::nullopt;
     const QString baseUrl = co_await settings.getActiveTrailSmsBaseUrl();
@@ -136,8 +154,9 @@ QCoro::Task<std::optional<ActiveTrailSmsConfig>> DefaultOrderSmsSender::_buildAc
                                    .caCertBytes = std::move(caCertBytes)};
 }
 
-QCoro::Task<std::optional<MessengerSmsConfig>> DefaultOrderSmsSender::_buildMessengerConfig() {
-    const ScreenSettingsService &settings = *_settings;
+QCoro::Task<std::optional<MessengerSmsConfig>>
+DefaultOrderSmsSender::_buildMessengerConfig(std::shared_ptr<State> state) {
+    const ScreenSettingsService &settings = *state->settings;
     if (!co_await settings.getMessengerSmsEnabled())
         co_return std::nullopt;
     const QString baseUrl = co_await settings.getMessengerSmsBaseUrl();

@@ -10,9 +10,6 @@
 #include <memory>
 #include <optional>
 
-class DatabaseService;
-class ScreenSettingsService;
-
 // Sends a customer message for a stored order through whichever SMS gateway the settings choose.
 // Each answer is true only when the gateway accepted the message; a refusal, a missing phone number or
 // messages switched off give false. A failure of the settings or of a gateway client is thrown and
@@ -36,7 +33,8 @@ public:
 //
 // Its settings service is attached to the orders database (a DatabaseService of its own, which shares
 // the one connection) before its first read, once per sender, so a check that sends nothing never
-// attaches. Main thread only; the owner keeps the sender alive until a send has finished.
+// attaches. Main thread only; a send still running when the sender goes away runs to its end on what
+// it shares with the sender.
 class DefaultOrderSmsSender : public OrderSmsSender {
 public:
     DefaultOrderSmsSender();
@@ -48,22 +46,26 @@ public:
 private:
     friend struct DefaultOrderSmsSenderTestAccess;
 
+    struct State;
+
+    static QCoro::Task<bool> _sendFinalReadyNotification(std::shared_ptr<State> state, Order order);
+    static QCoro::Task<bool> _sendProgressUpdate(std::shared_ptr<State> state, QString message, Order order);
     // The first gateway's configuration: none while it is off, or with neither a from name (trimmed)
     // nor a profile id.
-    QCoro::Task<std::optional<ActiveTrailSmsConfig>> _buildActiveTrailConfig();
+    static QCoro::Task<std::optional<ActiveTrailSmsConfig>>
+    _buildActiveTrailConfig(std::shared_ptr<State> state);
     // The second gateway's configuration: none while it is off, or with an empty branch or parent
     // branch id.
-    QCoro::Task<std::optional<MessengerSmsConfig>> _buildMessengerConfig();
+    static QCoro::Task<std::optional<MessengerSmsConfig>> _buildMessengerConfig(std::shared_ptr<State> state);
     // The "error" entry of source "sms" for a chosen gateway that cannot send.
     static void _logProviderConfigError(const QString &invoiceId, const QString &provider);
 
     // The stored order's phone when messages are on; none (and nothing attached) without a phone.
-    QCoro::Task<std::optional<QString>> _phoneIfMessagesOn(const Order &order);
-    QCoro::Task<> _attachSettings();
+    static QCoro::Task<std::optional<QString>> _phoneIfMessagesOn(std::shared_ptr<State> state, Order order);
+    static QCoro::Task<> _attachSettings(std::shared_ptr<State> state);
     // "messenger_sms_customer_id", none when empty.
-    QCoro::Task<std::optional<QString>> _messengerCustomerId();
+    static QCoro::Task<std::optional<QString>> _messengerCustomerId(std::shared_ptr<State> state);
 
-    const std::shared_ptr<DatabaseService> _database;
-    const std::shared_ptr<ScreenSettingsService> _settings;
-    bool _attached = false;
+    // Shared with every running send, which may outlive the sender.
+    const std::shared_ptr<State> _state;
 };
