@@ -82,6 +82,7 @@ void ItemHeader::apply(const ItemHeaderModel &model) {
     _name->setRuns(model.name);
     _printed->setFont(Icons::font(model.pixelSize));
     _printed->setToolTip(model.printedTooltip);
+    _printed->setAccessibleName(model.printedTooltip);
     _printed->setVisible(model.printedMark);
     _sms->setVisible(model.sms.has_value());
     if (model.sms)
@@ -184,8 +185,11 @@ void ItemWidget::apply(const ItemLineModel &model) {
     const bool bodyChanged = !_applied || model.body != _model.body;
     if (!_applied || model.index != _model.index)
         setObjectName(u"card_item_%1"_s.arg(model.index));
-    if (!_applied || model.header != _model.header)
+    if (!_applied || model.header != _model.header) {
         _header->apply(model.header);
+        // The block is named as the item is.
+        setAccessibleName(_header->name()->plainText());
+    }
     if (bodyChanged)
         _rebuildBody(model.body);
     const bool repaint = !_applied || model.ready != _model.ready;

@@ -38,6 +38,7 @@ public:
     explicit ItemHeader(QWidget *parent = nullptr);
     void apply(const ItemHeaderModel &model);
     ReadyItemSmsButton *smsButton() const { return _sms; }
+    RichRunText *name() const { return _name; }
 
 signals:
     void messageRequested();

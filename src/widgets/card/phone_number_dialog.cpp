@@ -82,6 +82,7 @@ PhoneNumberDialog::PhoneNumberDialog(RukOrder order, const AppLocalizations *cat
     _field->setFont(fieldFont);
     _field->setMinimumHeight(48);
     _field->setPlaceholderText(_texts.hint);
+    _field->setAccessibleName(_texts.fieldLabel);
     _field->setText(_order.phoneNumber().value_or(QString()));
     // The icon at the dialog's start side; the number itself always reads left to right.
     _field->addAction(phoneIcon(), layoutDirection() == Qt::RightToLeft ? QLineEdit::TrailingPosition

@@ -53,6 +53,8 @@ TouchScreenKeypad::TouchScreenKeypad(std::function<void(const QString &key)> onK
             auto *button = new KeypadButton(
                 label, [this, key] { _onKeyPressed(key); }, this);
             button->setObjectName(u"phone_key_"_s + keyName(key));
+            if (key == u"backspace"_s)
+                button->setAccessibleName(u"מחק"_s);
             row->addWidget(button, 1);
             keys.append(button);
         }

@@ -1,8 +1,10 @@
 #include "tap_area.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScroller>
 #include <QStyleHints>
 
@@ -12,9 +14,47 @@ bool hasTakenThePress(QScroller::State state) {
     return state == QScroller::Dragging || state == QScroller::Scrolling;
 }
 
+// A widget that takes taps, as screen readers and UI automation see it: a button whose press is a tap.
+// A button keeps its own interface, whose press clicks it.
+class TappableAccessible : public QAccessibleWidget {
+public:
+    TappableAccessible(QWidget *widget, TapArea *area)
+        : QAccessibleWidget(widget, QAccessible::Button)
+        , _area(area) {}
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override {
+        if (actionName != pressAction()) {
+            QAccessibleWidget::doAction(actionName);
+            return;
+        }
+        if (_area)
+            emit _area->tapped();
+    }
+
+private:
+    QPointer<TapArea> _area;
+};
+
+QAccessibleInterface *tappableAccessible(const QString &, QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget || qobject_cast<QAbstractButton *>(widget))
+        return nullptr;
+    auto *area = widget->findChild<TapArea *>(QString(), Qt::FindDirectChildrenOnly);
+    return area ? new TappableAccessible(widget, area) : nullptr;
+}
+
 } // namespace
 
 TapArea *TapArea::install(QWidget *widget) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tappableAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     auto *area = new TapArea(widget);
     widget->installEventFilter(area);
     return area;

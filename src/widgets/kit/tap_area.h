@@ -12,7 +12,8 @@ class QWidget;
 // distance (measured on the screen, so content that scrolls under the finger counts) or a scroller
 // around the widget took it (began to drag or scroll) before the release, whatever the timing of the
 // events. A button keeps its clicked signal and loses only the clicks that are no taps (and shows
-// itself released as soon as the press stops being one); any other widget reports its taps by tapped().
+// itself released as soon as the press stops being one); any other widget reports its taps by tapped(),
+// and its accessibility interface offers a press action that taps it.
 class TapArea : public QObject {
     Q_OBJECT
 

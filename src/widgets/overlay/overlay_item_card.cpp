@@ -125,8 +125,10 @@ void OverlayItemCard::_refresh() {
     if (_applied && model == _model)
         return;
     const bool first = !_applied;
-    if (first || model.name != _model.name)
+    if (first || model.name != _model.name) {
         _name->apply(model.name);
+        setAccessibleName(model.name.text);
+    }
     if (first || model.printerNames != _model.printerNames)
         _printerChips->setTexts(model.printerNames);
     if (first || model.readyBadge != _model.readyBadge || model.readyColor != _model.readyColor) {
