@@ -44,6 +44,8 @@ SettingsPageEnvironment fixedAddresses(QObject *echoOwner) {
 SettingsScreen *openSettings(KordalMainApp &shell) {
     shell.show();
     QTest::mouseClick(shell.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
+    // The pointer leaves the spot where the page's save action now stands, so nothing shows it hovered.
+    QTest::mouseMove(&shell, QPoint(shell.width() / 2, shell.height() - 1));
     auto *page = shell.findChild<SettingsScreen *>();
     if (!page)
         throw KordalError(u"the settings page did not open"_s);
