@@ -1,6 +1,7 @@
 #include "screens/settings/settings_screen.h"
 
 #include "database/database_service.h"
+#include "database/sqlite_connection.h"
 #include "screens/main_screen_fixture.h"
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_page_environment.h"
@@ -8,9 +9,17 @@
 #include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/fake_web_server.h"
+#include "support/order_samples.h"
+#include "support/scoped_settings_page_environment.h"
 #include "support/test_main.h"
+#include "support/test_tls.h"
+#include "support/web_server_test.h"
+#include "utils/detach.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -19,6 +28,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,6 +66,42 @@ template<typename Read> auto readBack(Read read) {
         co_await screen.initialize(&database);
         co_return co_await reading(display, screen);
     }(std::move(read)));
+}
+
+// Holds the SQLite worker from the moment it is given work until it goes, so every read queued behind
+// it waits that long.
+class HeldDatabaseWorker {
+public:
+    void holdFromNow() {
+        const DatabaseConnection connection = MainScreenFixture::ordersConnection();
+        auto hold = [held = _held](SqliteConnection &) {
+            while (held->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        detach(connection.run(hold), u"HeldDatabaseWorker: "_s);
+    }
+    ~HeldDatabaseWorker() { _held->store(false); }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> _held = std::make_shared<std::atomic<bool>>(true);
+};
+
+// The settings table refuses every new row, as a full disk would.
+void refuseTableWrites() {
+    QVERIFY(awaitOrFail(queryOrdersDatabase(std::make_shared<DatabaseService>(),
+                                            u"CREATE TRIGGER refuse BEFORE INSERT ON settings "
+                                            u"BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"_s))
+                .has_value());
+}
+
+// Every accessible name under the interface, depth first.
+void collectNames(QAccessibleInterface *interface, QHash<QObject *, QString> &names) {
+    if (!interface || interface->state().invisible)
+        return;
+    if (QObject *object = interface->object())
+        names.insert(object, interface->text(QAccessible::Name));
+    for (int index = 0; index < interface->childCount(); ++index)
+        collectNames(interface->child(index), names);
 }
 
 } // namespace
@@ -267,6 +315,158 @@ private slots:
                      return display.getMaxDeliveryWaitMinutes();
                  }),
                  std::optional<int>(31));
+    }
+
+    // The reads wait behind a held worker; the environment's limit ends the load, keeps the copies and
+    // says so, and the page saves nothing.
+    void aLoadThatNeverEndsTimesOut() {
+        HeldDatabaseWorker worker;
+        const ScopedSettingsPageEnvironment scoped;
+        SettingsPageEnvironment &environment = scoped.environment();
+        environment.loadTimeout = std::chrono::seconds(1);
+        // Read just before the load starts, when the page's own services are in place.
+        environment.updateOptions.productVersion = [&worker] {
+            worker.holdFromNow();
+            return u"2.0.0+1"_s;
+        };
+        ConsoleCapture console;
+        Callbacks callbacks;
+        const auto page = openPage(callbacks);
+        QSignalSpy loads(page.get(), &SettingsScreen::loadEnded);
+        QSignalSpy messages(page.get(), &SettingsScreen::transientMessageRequested);
+        QVERIFY(loads.wait(10000));
+        QCOMPARE(loads.at(0).at(0).toBool(), false);
+        QVERIFY(console.contains(u"SettingsScreen: _loadSettings() timed out after 1 seconds"_s));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 u"שגיאה בטעינת ההגדרות: Exception: Loading settings timed out after 1 seconds"_s);
+        QCOMPARE(messages.at(0).at(1).value<std::chrono::milliseconds>(), std::chrono::milliseconds(5000));
+        QVERIFY(!page->isLoading());
+        QVERIFY(!page->isLoaded());
+        QCOMPARE(page->copies().columns, SettingsCopies().columns);
+        QVERIFY(!page->findChild<QToolButton *>(u"settings_save"_s)->isEnabled());
+        QCOMPARE(page->findChild<QStackedWidget *>(u"settings_body"_s)->currentIndex(), 1);
+    }
+
+    // A store that refuses writes: the save says nothing and calls nothing back; leaving stays on the
+    // page with a red message, and a second back leaves without saving.
+    void aStoreThatRefusesWrites() {
+        Callbacks callbacks;
+        const auto page = openPage(callbacks);
+        QVERIFY(waitForLoad(*page));
+        refuseTableWrites();
+        QSignalSpy messages(page.get(), &SettingsScreen::transientMessageRequested);
+        QSignalSpy saves(page.get(), &SettingsScreen::saveEnded);
+        QSignalSpy finished(page.get(), &SettingsScreen::finished);
+        page->findChild<QAbstractButton *>(u"settings_switch_show_terminal"_s)->click();
+        page->findChild<QAbstractButton *>(u"settings_save"_s)->click();
+        QTRY_COMPARE(saves.size(), 1);
+        QCOMPARE(saves.at(0).at(0).toBool(), false);
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(callbacks.settingsChanged, 0);
+        QVERIFY(callbacks.themes.isEmpty());
+
+        page->requestBack();
+        QTRY_COMPARE(saves.size(), 2);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), u"ההגדרות לא נשמרו"_s);
+        QCOMPARE(messages.at(0).at(2).value<ToastHost::Variant>(), ToastHost::Variant::failure);
+        page->requestBack();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>());
+        QCOMPARE(saves.size(), 2);
+        QCOMPARE(callbacks.settingsChanged, 0);
+        QCOMPARE(readBack([](DisplaySettingsService &display, ScreenSettingsService &) {
+                     return display.getShowTerminal();
+                 }),
+                 std::optional<bool>(false));
+    }
+
+    // The public address from an echo over verified TLS: one GET, the trimmed body or nothing.
+    void showsThePublicAddressTheEchoGives_data() {
+        QTest::addColumn<FakeWebAnswer>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an address") << FakeWebAnswer{.body = " 203.0.113.9\n"} << u"203.0.113.9"_s;
+        QTest::newRow("markup") << FakeWebAnswer{.body = "<b>1.2.3.4</b>"} << u"<b>1.2.3.4</b>"_s;
+        QTest::newRow("500") << FakeWebAnswer{.status = 500, .body = "203.0.113.9"} << u"..."_s;
+        QTest::newRow("a stall") << FakeWebAnswer{.stall = true} << u"..."_s;
+    }
+
+    void showsThePublicAddressTheEchoGives() {
+        QFETCH(FakeWebAnswer, answer);
+        QFETCH(QString, shown);
+        const std::optional<TestTlsIdentity> tls = makeTestTlsIdentity();
+        if (!tls)
+            QSKIP("no openssl tool or TLS backend for a test identity");
+        FakeWebServer echo(tls);
+        QVERIFY(echo.listen());
+        echo.setAnswer(u"/"_s, answer);
+        const ScopedSettingsPageEnvironment scoped;
+        SettingsPageEnvironment &environment = scoped.environment();
+        environment.ipEchoUrl = QUrl(echo.url(u"/"_s));
+        environment.ipEchoTimeout = std::chrono::milliseconds(300);
+        environment.createNetworkAccess = [authority = tls->authority] {
+            return new TrustingNetworkAccess(authority);
+        };
+        Callbacks callbacks;
+        const auto page = openPage(callbacks);
+        // Both addresses are shown together once the look-up has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(page->localAddress().has_value(), 10000);
+        QCOMPARE(page->findChild<QLabel *>(u"settings_ip_public"_s)->text(), shown);
+        QCOMPARE(page->findChild<QLabel *>(u"settings_ip_public"_s)->textFormat(), Qt::PlainText);
+        QCOMPARE(page->findChild<QWidget *>(u"settings_ip_copy_public"_s)->isHidden(), shown == u"..."_s);
+        QCOMPARE(echo.requestedTargets(), QStringList{u"/"_s});
+    }
+
+    // Every control and text of each tab is in the accessibility tree under its name.
+    void eachTabIsInTheAccessibilityTreeByName_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("names");
+        const QStringList frame{u"חזרה"_s,        u"הגדרות"_s,           u"תנאי שימוש"_s,
+                                u"לוגים"_s,       u"היסטוריית הזמנות"_s, u"שפות וסינונים"_s,
+                                u"הגדרות טכנאי"_s};
+        QTest::newRow("general") << 0 << frame + QStringList{u"שמור"_s,        u"כתובות IP של ה-KORDAL"_s,
+                                                             u"Theme Style"_s, u"הגדרות תצוגה"_s,
+                                                             u"הגדרות רשת"_s,  u"מסך סטטוס הזמנות בדפדפן"_s,
+                                                             u"העתק קישור"_s};
+        QTest::newRow("legal") << 1 << frame;
+        QTest::newRow("logs") << 2 << frame + QStringList{u"מחק לוגים"_s};
+        QTest::newRow("history") << 3 << frame + QStringList{u"טוען"_s};
+        QTest::newRow("filters") << 4 << frame + QStringList{u"שמור"_s};
+        QTest::newRow("technician") << 5 << frame + QStringList{u"שמור"_s};
+    }
+
+    void eachTabIsInTheAccessibilityTreeByName() {
+        QFETCH(int, tab);
+        QFETCH(QStringList, names);
+        Callbacks callbacks;
+        const auto page = openPage(callbacks);
+        page->resize(1280, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QVERIFY(waitForLoad(*page));
+        page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(tab);
+        QHash<QObject *, QString> found;
+        collectNames(QAccessible::queryAccessibleInterface(page.get()), found);
+        const QStringList foundNames = found.values();
+        QStringList tabNames;
+        QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(page->findChild<QTabBar *>());
+        for (int index = 0; index < tabs->childCount(); ++index)
+            tabNames.append(tabs->child(index)->text(QAccessible::Name));
+        for (const QString &name : names)
+            QVERIFY2(foundNames.contains(name) || tabNames.contains(name), qPrintable(name));
+        // Every control and text shown has a name of its own.
+        const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            const bool shownText =
+                qobject_cast<QLabel *>(widget) && !static_cast<QLabel *>(widget)->text().isEmpty();
+            const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QSlider *>(widget);
+            if (!widget->isVisible() || !(shownText || control))
+                continue;
+            QVERIFY2(found.contains(widget), qPrintable(widget->objectName()));
+            QVERIFY2(!found.value(widget).isEmpty(), qPrintable(widget->objectName()));
+        }
     }
 
 private:

@@ -1,20 +1,15 @@
 // The main screen's states and layouts: loading, empty, conversion error, the grid in its layouts,
-// the header's counters, the language menu, the other languages and the settings page. Each scenario
+// the header's counters, the language menu and the other languages. Each scenario
 // starts from an empty orders database and its own settings.
 
 #include "controllers/main_controller.h"
-#include "database/database_connection.h"
 #include "database/database_service.h"
-#include "database/sqlite_connection.h"
 #include "main_window_setup.h"
-#include "preferences/preference_store.h"
-#include "screens/settings/settings_screen.h"
 #include "services/routing/item_printer_names.h"
 #include "shot_scenario.h"
 #include "support/order_samples.h"
 #include "utils/app_clock.h"
 #include "utils/date_time.h"
-#include "utils/detach.h"
 #include "utils/json_helpers.h"
 #include "utils/kordal_error.h"
 #include "utils/paths.h"
@@ -32,50 +27,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <thread>
-#include <variant>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-using SettingValue = std::variant<bool, int, double, QString>;
-using Settings = QList<std::pair<QString, SettingValue>>;
-
-// Every preference a scenario here may set; each scenario starts with all of them removed.
-const QStringList scenarioKeys{u"app_theme"_s,
-                               u"app_locale"_s,
-                               u"grid_columns"_s,
-                               u"row_height"_s,
-                               u"always_show_full_ruk"_s,
-                               u"main_show_screen_title"_s,
-                               u"main_screen_title"_s,
-                               u"status_screen_last_update"_s};
-
-// No orders and no copied settings, so the preferences below reach the settings table at start.
-QCoro::Task<> resetWorld(Settings settings) {
-    {
-        const auto dbService = std::make_shared<DatabaseService>();
-        for (const QString &table : {u"items"_s, u"orders"_s, u"settings"_s}) {
-            const QString statement = u"DELETE FROM "_s + table;
-            co_await queryOrdersDatabase(dbService, statement);
-        }
-        co_await dbService->close();
-    }
-    PreferenceStore &preferences = PreferenceStore::instance();
-    for (const QString &key : scenarioKeys)
-        co_await preferences.remove(key);
-    for (const auto &[key, value] : settings) {
-        if (const auto *flag = std::get_if<bool>(&value))
-            co_await preferences.setBool(key, *flag);
-        else if (const auto *number = std::get_if<int>(&value))
-            co_await preferences.setInt(key, *number);
-        else if (const auto *real = std::get_if<double>(&value))
-            co_await preferences.setDouble(key, *real);
-        else
-            co_await preferences.setString(key, std::get<QString>(value));
-    }
-}
+using MainWindowSetup::Settings;
 
 // An order of two to four lines, created a few minutes before the fixed clock.
 QByteArray generatedOrder(int number) {
@@ -112,7 +68,7 @@ void rebuild(KordalMainApp &shell) {
 }
 
 QCoro::Task<std::unique_ptr<KordalMainApp>> shellWithOrders(Settings settings, QList<QByteArray> orders) {
-    co_await resetWorld(std::move(settings));
+    co_await MainWindowSetup::resetWorld(std::move(settings));
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     shell->resize(shotSize);
     const quint16 port = MainWindowSetup::systemOf(*shell).apiServer()->listeningPort();
@@ -134,11 +90,8 @@ OrdersGrid *gridOf(const KordalMainApp &shell) {
 // The SQLite worker is held busy for a while, so start-up is still waiting for the orders database when
 // the picture is taken.
 QCoro::Task<std::unique_ptr<QWidget>> loading() {
-    co_await resetWorld(Settings());
-    DatabaseService dbService;
-    const DatabaseConnection connection = co_await dbService.database();
-    const auto stall = [](SqliteConnection &) { std::this_thread::sleep_for(std::chrono::seconds(4)); };
-    detach(connection.run(stall), u"shots: "_s);
+    co_await MainWindowSetup::resetWorld(Settings());
+    co_await MainWindowSetup::stallTheDatabase();
     co_return MainWindowSetup::shell();
 }
 
@@ -168,7 +121,7 @@ private:
 // The window keeps the database unopenable until it goes, so no health check can see it healthy while
 // the picture is taken.
 QCoro::Task<std::unique_ptr<QWidget>> emptyUnhealthy() {
-    co_await resetWorld(Settings());
+    co_await MainWindowSetup::resetWorld(Settings());
     auto unopenable = std::make_unique<UnopenableOrdersDatabase>();
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     if (shell->mainScreen()->isDbHealthy())
@@ -261,16 +214,6 @@ QCoro::Task<std::unique_ptr<QWidget>> enlargedTicket() {
     co_return std::move(shell);
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> settingsStub() {
-    const QList<QByteArray> orders = MainWindowSetup::fixtureOrders();
-    std::unique_ptr<KordalMainApp> shell = co_await shellWithOrders(Settings(), orders);
-    shell->show();
-    QTest::mouseClick(shell->findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
-    if (!shell->findChild<SettingsScreen *>())
-        throw KordalError(u"the settings page did not open"_s);
-    co_return std::move(shell);
-}
-
 // The fixtures are read when the scenario runs.
 ShotScenario withOrders(const QString &name, Settings settings, bool fixtures = true) {
     return {name, [settings, fixtures]() -> QCoro::Task<std::unique_ptr<QWidget>> {
@@ -296,7 +239,6 @@ QList<ShotScenario> mainScreenScenarios() {
         withOrders(u"main_screen_english"_s, {{u"app_locale"_s, u"en_US"_s}}),
         withOrders(u"main_screen_arabic"_s, {{u"app_locale"_s, u"ar_SA"_s}}),
         {u"main_screen_enlarged_ticket"_s, enlargedTicket},
-        {u"main_screen_settings_stub"_s, settingsStub},
     };
 }
 

@@ -1,9 +1,8 @@
 // Today's main window under each theme, with a few posted orders from the fixtures.
 
-#include "database/database_service.h"
 #include "main_window_setup.h"
-#include "settings/screen_settings_service.h"
 #include "shot_scenario.h"
+#include "theme/app_theme.h"
 #include "utils/kordal_error.h"
 
 #include <QEvent>
@@ -13,15 +12,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QCoro::Task<std::unique_ptr<QWidget>> mainWindow(AppThemeKey key) {
+    // From a reset world, so the stored theme reaches the settings table at start whatever ran before.
     // Named before the await: g++ 12 destroys temporaries made inside a co_await expression twice.
-    // Saved as the settings page saves it, into the settings table and its preference copy: the table's
-    // row is the one a start applies.
-    DatabaseService database;
-    ScreenSettingsService settings;
-    co_await settings.initialize(&database);
-    const QString stored = AppTheme::storageName(key);
-    co_await settings.setAppTheme(stored);
-    co_await database.close();
+    const MainWindowSetup::Settings settings{{u"app_theme"_s, AppTheme::storageName(key)}};
+    co_await MainWindowSetup::resetWorld(settings);
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     const quint16 port = MainWindowSetup::systemOf(*shell).apiServer()->listeningPort();
     const QList<QByteArray> orders = MainWindowSetup::fixtureOrders();

@@ -1,7 +1,13 @@
 #include "main_window_setup.h"
 
 #include "controllers/main_controller.h"
+#include "database/database_connection.h"
+#include "database/database_service.h"
+#include "database/sqlite_connection.h"
+#include "preferences/preference_store.h"
+#include "support/order_samples.h"
 #include "support/raw_http_client.h"
+#include "utils/detach.h"
 #include "utils/kordal_error.h"
 
 #include <QDir>
@@ -9,9 +15,49 @@
 #include <QHostAddress>
 #include <QSignalSpy>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace MainWindowSetup {
+
+namespace {
+
+// Every preference a scenario may set; each scenario starts with all of them removed.
+const QStringList scenarioKeys{u"app_theme"_s,
+                               u"app_locale"_s,
+                               u"grid_columns"_s,
+                               u"row_height"_s,
+                               u"always_show_full_ruk"_s,
+                               u"main_show_screen_title"_s,
+                               u"main_screen_title"_s,
+                               u"status_screen_last_update"_s};
+
+} // namespace
+
+QCoro::Task<> resetWorld(Settings settings) {
+    {
+        const auto dbService = std::make_shared<DatabaseService>();
+        for (const QString &table : {u"items"_s, u"orders"_s, u"settings"_s}) {
+            const QString statement = u"DELETE FROM "_s + table;
+            co_await queryOrdersDatabase(dbService, statement);
+        }
+        co_await dbService->close();
+    }
+    PreferenceStore &preferences = PreferenceStore::instance();
+    for (const QString &key : scenarioKeys)
+        co_await preferences.remove(key);
+    for (const auto &[key, value] : settings) {
+        if (const auto *flag = std::get_if<bool>(&value))
+            co_await preferences.setBool(key, *flag);
+        else if (const auto *number = std::get_if<int>(&value))
+            co_await preferences.setInt(key, *number);
+        else if (const auto *real = std::get_if<double>(&value))
+            co_await preferences.setDouble(key, *real);
+        else
+            co_await preferences.setString(key, std::get<QString>(value));
+    }
+}
 
 QList<QByteArray> fixtureOrders() {
     QList<QByteArray> bodies;
@@ -34,6 +80,17 @@ void postOrder(quint16 port, const QByteArray &body) {
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
     if (!client.waitForResponses(1) || client.responses().first().statusCode / 100 != 2)
         throw KordalError(u"a fixture order was refused"_s);
+}
+
+void stallTheDatabase(const DatabaseConnection &connection) {
+    const auto stall = [](SqliteConnection &) { std::this_thread::sleep_for(std::chrono::seconds(4)); };
+    detach(connection.run(stall), u"shots: "_s);
+}
+
+QCoro::Task<> stallTheDatabase() {
+    DatabaseService dbService;
+    const DatabaseConnection connection = co_await dbService.database();
+    stallTheDatabase(connection);
 }
 
 std::unique_ptr<KordalMainApp> shell() {

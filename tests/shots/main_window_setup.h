@@ -2,16 +2,30 @@
 
 #include "app/kordal_main_app.h"
 #include "app/running_system.h"
+#include "database/database_connection.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 
 #include <memory>
+#include <utility>
+#include <variant>
 
 // What the main window's scenarios share: the fixture orders, posting them to the shell's own loopback
 // server through the real intake readers, and a shell over a running system of its own.
 namespace MainWindowSetup {
+
+using SettingValue = std::variant<bool, int, double, QString>;
+using Settings = QList<std::pair<QString, SettingValue>>;
+
+// No orders and no copied settings, and the scenarios' preferences as given (the others removed), so
+// they reach the settings table at the next start.
+QCoro::Task<> resetWorld(Settings settings = {});
+// Holds the SQLite worker busy for four seconds from now, so what reads the database waits: on that
+// connection, or on one opened first.
+void stallTheDatabase(const DatabaseConnection &connection);
+QCoro::Task<> stallTheDatabase();
 
 // The orders of tests/shots/data/orders, in file-name order.
 QList<QByteArray> fixtureOrders();

@@ -56,7 +56,9 @@ void SettingsSwitchTile::paintEvent(QPaintEvent *) {
     else
         textArea.setRight(track.left() - 12);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(textArea, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    // Absolute: the painter would mirror the side once more for a right-to-left widget.
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                     text());
 
     const bool on = isChecked();
     painter.setPen(Qt::NoPen);

@@ -43,6 +43,12 @@ QToolButton *copyButton(const QString &tooltip, const QString &name, QWidget *pa
     return button;
 }
 
+// A label aligns by its own text's direction, so an address would sit at the far side of the page, which
+// reads right to left.
+void alignAtPageStart(QLabel *label) {
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+}
+
 } // namespace
 
 SettingsTab::SettingsTab(QWidget *parent)
@@ -98,6 +104,7 @@ QWidget *SettingsTab::_buildIpCard() {
         QLabel *value = settingsLabel({}, textPixels, box);
         value->setObjectName(u"settings_ip_"_s + name);
         value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        alignAtPageStart(value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(label);
         texts->addWidget(value);
@@ -152,6 +159,7 @@ QWidget *SettingsTab::_buildPublicStatusCard() {
     auto *row = new QHBoxLayout;
     _statusLink = settingsLabel({}, textPixels, box);
     _statusLink->setObjectName(u"settings_status_link"_s);
+    alignAtPageStart(_statusLink);
     _statusLink->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(_statusLink, 1);
     QToolButton *copy = copyButton(u"העתק קישור"_s, u"settings_status_link_copy"_s, box);
