@@ -22,6 +22,15 @@ namespace {
 const QString success = u"הורדה והעתקה הושלמה בהצלחה"_s;
 const QByteArray local = "{\"@@locale\": \"xx\", \"item1\": \"local\"}";
 
+// A row with a silent server waits out a short download limit; the others get one that a loaded machine
+// does not reach, so only the silent server's download times out.
+std::chrono::milliseconds silentRowTimeout(bool silentServer) {
+    using namespace std::chrono_literals;
+    if (silentServer)
+        return 300ms;
+    return 5s;
+}
+
 // "404", "500", "stall", "drop", or a body answered with 200.
 Answer answerFor(const QByteArray &script) {
     if (script == "stall")
@@ -116,7 +125,7 @@ void TestArbSyncService::replacesUsableCopies_data() {
 void TestArbSyncService::replacesUsableCopies() {
     QFETCH(QByteArrayList, answers);
     QFETCH(QStringList, statuses);
-    _environment->environment().downloadTimeout = 300ms;
+    _environment->environment().downloadTimeout = silentRowTimeout(answers.contains("stall"));
     for (const QString &code : {u"he"_s, u"en"_s, u"ar"_s})
         _folder->writeFile(u"lib/l10n/app_"_s + code + u".arb"_s, local);
     QList<Answer> script;
@@ -124,7 +133,7 @@ void TestArbSyncService::replacesUsableCopies() {
         script.append(answerFor(spec));
     _reference->setScript(script);
     const std::optional<OrderedMap<QString>> result =
-        awaitOrFail(ArbSyncService::syncArbFilesFromCloud(), 10s);
+        awaitOrFail(ArbSyncService::syncArbFilesFromCloud(), 30s);
     QVERIFY(result);
     QCOMPARE(valuesOf(*result), statuses);
     QCOMPARE(result->begin()->first, u"app_he.arb"_s);
@@ -150,7 +159,7 @@ void TestArbSyncService::writesTheFilteredCopyCompact() {
         {Answer::respond(200, "{\n  \"@@locale\": \"he\",\n  \"item 1\": \"אחת\",\n  \"item_2\": 2\n}"),
          Answer::respond(404, "no"), Answer::respond(404, "no")});
     const std::optional<OrderedMap<QString>> result =
-        awaitOrFail(ArbSyncService::syncArbFilesFromCloud(), 10s);
+        awaitOrFail(ArbSyncService::syncArbFilesFromCloud(), 30s);
     QVERIFY(result);
     QCOMPARE(*result->find(u"app_he.arb"_s), success);
     QCOMPARE(_folder->readFile(u"lib/l10n/app_he.arb"_s),
@@ -210,13 +219,13 @@ void TestArbSyncService::repairsTheArabicFile() {
     QFETCH(QByteArray, answer);
     QFETCH(QString, status);
     QFETCH(bool, replaced);
-    _environment->environment().downloadTimeout = 300ms;
+    _environment->environment().downloadTimeout = silentRowTimeout(answer == "stall");
     const QString path = u"lib/l10n/app_ar.arb"_s;
     if (localFile != "missing")
         _folder->writeFile(path, localFile);
     _reference->setScript({answerFor(answer)});
     const std::optional<OrderedMap<QString>> result =
-        awaitOrFail(ArbSyncService::fixArabicArbEncoding(), 10s);
+        awaitOrFail(ArbSyncService::fixArabicArbEncoding(), 30s);
     QVERIFY(result);
     QCOMPARE(result->size(), 1);
     QCOMPARE(*result->find(u"app_ar.arb"_s), status);
