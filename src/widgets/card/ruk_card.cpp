@@ -364,6 +364,9 @@ void RukCard::_redraw() {
                                           .sendingSmsItemNumbers = _logic.sendingSmsItemNumbers(),
                                           .now = now};
         _content->apply(RukCardContentModel::build(inputs, _translators, LocalizationHelper()));
+        // A screen reader announces the card by its order number.
+        const std::optional<OrderIdRowModel> &idRow = _content->model().header.orderIdRow;
+        setAccessibleName(idRow ? idRow->number.text : QString());
         _contentKey = std::move(key);
         _contentAge.start();
     }
