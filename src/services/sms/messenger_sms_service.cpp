@@ -328,7 +328,7 @@ bool MessengerSmsService::_finishOrderMessage(const Exchange &exchange, ApiLogSe
                                               LogService &log, const Reply &reply) {
     if (_isUnreadableAcceptance(reply.statusCode, reply.body)) {
         const QString reason = u"FormatException: The answer is not a JSON object: "_s + reply.body;
-        return _countAsSent(exchange, apiLog, log, reason.left(maxReasonLength));
+        return _countAsSent(exchange, apiLog, log, reason.left(messengerReasonLength));
     }
     const bool success = _isAcknowledged(reply.statusCode, reply.body);
     _logExchange(exchange, apiLog, reply, success);
