@@ -26,6 +26,8 @@
 #include "models/order_adapter.h"
 #include "models/ruk_order.h"
 #include "services/logs/api_log_service.h"
+#include "services/order_notifications/order_notification_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/temporary_home.h"
 
@@ -411,7 +413,10 @@ int main(int argc, char *argv[]) {
     const OrderStorage storage;
     const std::shared_ptr<DatabaseService> &dbService = storage.dbService;
     const std::shared_ptr<OrderRepository> &orders = storage.orders;
-    const auto controller = std::make_shared<MainController>(dbService, orders);
+    // No gateway is set up, so the controller's customer messages are all refused.
+    const auto controller = std::make_shared<MainController>(
+        dbService, orders,
+        std::make_shared<OrderNotificationService>(orders, std::make_shared<ScreenSettingsService>()));
 
     ApiServerReaders readers;
     readers.publicOrderStatusEnabledReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };

@@ -13,6 +13,7 @@
 #include "services/order_notifications/order_notification_service.h"
 #include "services/sms/activetrail_bundled_certs.h"
 #include "services/sms/activetrail_sms_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/fake_sms_gateway.h"
 #include "support/fixed_routing_lookup.h"
 #include "support/order_samples.h"
@@ -103,8 +104,10 @@ QCoro::Task<EndToEnd> timeFinalMessages(std::shared_ptr<DatabaseService> db, QSt
         co_await saveGatewaySettings(db, provider, activeTrailUrl, messengerPort);
         const auto repository = std::make_shared<OrderRepository>(db, std::make_shared<DatabaseQueue>(),
                                                                   std::make_shared<FixedRoutingLookup>());
-        // One service for all orders, as the display's controller holds one.
-        OrderNotificationService notifications(repository);
+        // One service for all orders over attached settings, as the running system holds one.
+        const auto settings = std::make_shared<ScreenSettingsService>();
+        co_await settings->initialize(db.get());
+        OrderNotificationService notifications(repository, settings);
         QList<Order> orders;
         for (int i = 0; i < sends; ++i) {
             orders.append(readyOrder(provider + QString::number(i)));

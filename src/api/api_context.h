@@ -15,6 +15,7 @@ class ItemDatabaseService;
 class ItemRepository;
 class LogService;
 class OrderForwardingService;
+class OrderNotificationService;
 class OrderRepository;
 class PrinterDatabaseService;
 class ScreenSettingsService;
@@ -40,6 +41,9 @@ struct ApiContext {
     std::shared_ptr<SqliteApiService> sqliteApiService{};
     // None until the server is given one.
     std::shared_ptr<AiTranslationService> aiTranslationService{};
+    // The kitchen display's, which reads the SMS settings through its attached settings services; none
+    // until the server is given it, and then a ready order texts nobody.
+    std::shared_ptr<OrderNotificationService> notificationService{};
     // The server the request came in through, which announces the changes a handler made
     // (ApiServer::orderCreated, ApiServer::itemUpdated); none once it has gone.
     QPointer<ApiServer> server{};

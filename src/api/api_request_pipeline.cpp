@@ -201,6 +201,10 @@ void ApiRequestPipeline::setAiTranslationService(std::shared_ptr<AiTranslationSe
     _services.aiTranslationService = std::move(service);
 }
 
+void ApiRequestPipeline::setNotificationService(std::shared_ptr<OrderNotificationService> service) {
+    _services.notificationService = std::move(service);
+}
+
 void ApiRequestPipeline::notifyOrdersChanged() {
     _broadcaster->notifyChanged();
 }

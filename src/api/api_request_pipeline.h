@@ -32,6 +32,7 @@ public:
     QCoro::Task<> handle(HttpRequest request, std::shared_ptr<HttpResponseWriter> response);
 
     void setAiTranslationService(std::shared_ptr<AiTranslationService> service);
+    void setNotificationService(std::shared_ptr<OrderNotificationService> service);
     // The public order-status screens get a fresh snapshot soon.
     void notifyOrdersChanged();
     // Ends every public order-status event stream.

@@ -83,6 +83,10 @@ void ApiServer::initializeAiTranslationService(std::shared_ptr<ItemDatabaseServi
         AiTranslationService::create(std::move(itemDatabaseService), std::move(databaseService)));
 }
 
+void ApiServer::useNotificationService(std::shared_ptr<OrderNotificationService> notificationService) {
+    _pipeline->setNotificationService(std::move(notificationService));
+}
+
 QCoro::Task<> ApiServer::start() {
     Q_ASSERT(onMainThread());
     if (_isRunning) {

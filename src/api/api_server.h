@@ -18,6 +18,7 @@ class DatabaseService;
 class HttpServerAdapter;
 class ItemDatabaseService;
 class ItemRepository;
+class OrderNotificationService;
 class OrderRepository;
 
 // Where the server listens first; when that cannot be bound it tries the loopback address on the same
@@ -52,6 +53,9 @@ public:
     // Binds and listens (the loopback address when the first address cannot be bound). Both binds
     // failing is no error: the server stays stopped, with console lines saying why. Fails, after
     // resetting the state, only on an unexpected error.
+    // Gives every later request the kitchen display's customer messages: an order an item update made
+    // ready is texted through it.
+    void useNotificationService(std::shared_ptr<OrderNotificationService> notificationService);
     QCoro::Task<> start();
     // Closes the listening socket and drops every connection, event streams included. Nothing when
     // stopped. A stopped server can be started again.

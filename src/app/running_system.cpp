@@ -10,6 +10,7 @@
 #include "preferences/preference_store.h"
 #include "services/logs/api_log_service.h"
 #include "services/logs/log_service.h"
+#include "services/order_notifications/order_notification_service.h"
 #include "services/routing/item_routing_service.h"
 #include "services/update/update_service.h"
 #include "settings/display_settings_service.h"
@@ -193,6 +194,8 @@ QCoro::Task<> RunningSystem::_createStorage() {
     const auto routing = std::make_shared<ItemRoutingService>();
     _orderRepository = std::make_shared<OrderRepository>(_dbService, _dbQueue, routing);
     _itemRepository = std::make_shared<ItemRepository>(_dbService, _dbQueue);
+    _notificationService =
+        std::make_shared<OrderNotificationService>(_orderRepository, _screenSettingsService);
     // Credentials the key file cannot open were reported on the console when the settings were loaded;
     // the dashboard's log shows it too.
     if (const std::optional<QString> report = PreferenceStore::instance().credentialKeyReport())
@@ -202,7 +205,7 @@ QCoro::Task<> RunningSystem::_createStorage() {
 // Announced before its first load, so the screen shows its progress indicator meanwhile.
 QCoro::Task<> RunningSystem::_startController() {
     const QPointer<RunningSystem> self(this);
-    _mainController = std::make_unique<MainController>(_dbService, _orderRepository);
+    _mainController = std::make_unique<MainController>(_dbService, _orderRepository, _notificationService);
     connect(_mainController.get(), &MainController::ordersSaved, this, &RunningSystem::_notifyOrdersChanged);
     emit mainControllerStarted();
     // A receiver of the announcement may end the system.
@@ -218,6 +221,7 @@ QCoro::Task<> RunningSystem::_startApiServer() {
     connect(_apiServer.get(), &ApiServer::orderCreated, this, &RunningSystem::_onOrderCreated);
     connect(_apiServer.get(), &ApiServer::itemUpdated, this,
             [this] { detach(_onItemUpdated(), u"MainScreen: ERROR reloading after item update: "_s); });
+    _apiServer->useNotificationService(_notificationService);
     try {
         _apiServer->initializeAiTranslationService(std::make_shared<ItemDatabaseService>(), _dbService);
         console(u"MainScreen: AI Translation Service initialized for API routes"_s);

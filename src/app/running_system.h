@@ -18,6 +18,7 @@ class ArbAutoSyncService;
 class DatabaseQueue;
 class DatabaseService;
 class ItemRepository;
+class OrderNotificationService;
 class OrderRepository;
 class UpdateService;
 
@@ -121,6 +122,8 @@ private:
     std::shared_ptr<DatabaseQueue> _dbQueue;
     std::shared_ptr<OrderRepository> _orderRepository;
     std::shared_ptr<ItemRepository> _itemRepository;
+    // The customer messages of both the display and the local API, over the attached settings.
+    std::shared_ptr<OrderNotificationService> _notificationService;
 
     std::unique_ptr<MainController> _mainController;
     std::shared_ptr<ApiServer> _apiServer;

@@ -71,9 +71,9 @@ MainController::MainController(std::shared_ptr<DatabaseService> dbService,
     : QObject(parent)
     , _dbService(std::move(dbService))
     , _orderRepository(std::move(orderRepository))
-    , _notificationService(notificationService
-                               ? std::move(notificationService)
-                               : std::make_shared<OrderNotificationService>(_orderRepository)) {}
+    , _notificationService(std::move(notificationService)) {
+    Q_ASSERT(_notificationService);
+}
 
 MainController::~MainController() = default;
 

@@ -32,11 +32,10 @@ class MainController : public QObject {
     Q_OBJECT
 
 public:
-    // Without a notification service the controller makes its own on the same repository.
+    // Customer messages go through the notification service, which may not be null.
     MainController(std::shared_ptr<DatabaseService> dbService,
                    std::shared_ptr<OrderRepository> orderRepository,
-                   std::shared_ptr<OrderNotificationService> notificationService = nullptr,
-                   QObject *parent = nullptr);
+                   std::shared_ptr<OrderNotificationService> notificationService, QObject *parent = nullptr);
     ~MainController() override;
 
     // Prepares the database service, then loads the orders. A failure writes two console lines and

@@ -40,3 +40,10 @@ inline QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> &tasks) {
     if (firstFailure)
         std::rethrow_exception(firstFailure);
 }
+
+// Awaits the task and stores its result in the target, so that reads of several types can be awaited
+// together with awaitAll. The target must outlive the await.
+template<typename T> QCoro::Task<> awaitInto(QCoro::Task<T> task, T &target) {
+    T result = co_await task;
+    target = std::move(result);
+}

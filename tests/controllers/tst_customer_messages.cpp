@@ -1,8 +1,10 @@
 #include "api/api_server_fixture.h"
 #include "controllers/main_controller.h"
 #include "models/order_adapter.h"
+#include "services/order_notifications/order_notification_service.h"
 #include "services/sms/activetrail_bundled_certs.h"
 #include "services/sms/messenger_sms_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/fake_sms_gateway.h"
 #include "support/loopback_only_network.h"
@@ -92,6 +94,7 @@ private:
     std::optional<TemporaryHome> _home;
     std::unique_ptr<LoopbackOnlyNetwork> _network;
     std::unique_ptr<ApiServerFixture> _fixture;
+    std::shared_ptr<ScreenSettingsService> _settings;
     std::unique_ptr<FakeSmsGateway> _activeTrail;
     std::unique_ptr<FakeSmsGateway> _messenger;
     std::unique_ptr<MainController> _controller;
@@ -117,14 +120,22 @@ void TestCustomerMessages::init() {
     QVERIFY(_messenger->listen());
     _activeTrail->setDefaultAnswer(Answer::respond(200, R"({"id":1})"));
     _messenger->setDefaultAnswer(Answer::respond(200, R"({"ack":true})"));
-    // Without a notification service of its own, the controller makes the program's.
-    _controller = std::make_unique<MainController>(_fixture->dbService, _fixture->orderRepository);
+    // The program's customer messages, shared by the display and the API as the running system does,
+    // over settings attached to the orders database.
+    _settings = std::make_shared<ScreenSettingsService>();
+    awaitOrFail(_settings->initialize(_fixture->dbService.get()));
+    const auto notifications =
+        std::make_shared<OrderNotificationService>(_fixture->orderRepository, _settings);
+    _fixture->server->useNotificationService(notifications);
+    _controller =
+        std::make_unique<MainController>(_fixture->dbService, _fixture->orderRepository, notifications);
     _console = std::make_unique<ConsoleCapture>();
 }
 
 void TestCustomerMessages::cleanup() {
     _console.reset();
     _controller.reset();
+    _settings.reset();
     _activeTrail.reset();
     _messenger.reset();
     _fixture.reset();

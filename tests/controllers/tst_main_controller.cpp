@@ -5,6 +5,7 @@
 #include "models/order_adapter.h"
 #include "models/order_item_notification_metadata.h"
 #include "services/order_notifications/order_notification_service.h"
+#include "settings/screen_settings_service.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_order_sms_sender.h"
@@ -29,7 +30,7 @@ namespace {
 class FakeNotificationService : public OrderNotificationService {
 public:
     explicit FakeNotificationService(std::shared_ptr<OrderRepository> repository)
-        : OrderNotificationService(repository)
+        : OrderNotificationService(repository, std::make_shared<ScreenSettingsService>())
         , _repository(std::move(repository)) {}
 
     // Every request in order: "final A1", "item A1 3", "progress A1".
@@ -443,23 +444,24 @@ void TestMainController::failedReloadKeepsPreviousList() {
 }
 
 void TestMainController::realServiceStoresItemMessageState_data() {
-    QTest::addColumn<bool>("ownService");
+    QTest::addColumn<bool>("programsSender");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("status");
 
-    // Until the gateways' sender comes, the controller's own service has every message refused.
-    QTest::newRow("own service") << true << false << u"failed"_s;
+    // With no gateway set up, the program's sender has every message refused.
+    QTest::newRow("program's sender, no gateway") << true << false << u"failed"_s;
     QTest::newRow("service whose sender accepts") << false << true << u"sent"_s;
 }
 
 void TestMainController::realServiceStoresItemMessageState() {
-    QFETCH(bool, ownService);
+    QFETCH(bool, programsSender);
     QFETCH(bool, sent);
     QFETCH(QString, status);
     const TemporaryPreferenceStore preferences;
-    makeController(ownService ? nullptr
-                              : std::make_shared<OrderNotificationService>(
-                                    _repository, std::make_shared<FakeOrderSmsSender>()));
+    makeController(programsSender ? std::make_shared<OrderNotificationService>(
+                                        _repository, std::make_shared<ScreenSettingsService>())
+                                  : std::make_shared<OrderNotificationService>(
+                                        _repository, std::make_shared<FakeOrderSmsSender>()));
     Order stored = sampleOrder(u"A1"_s, sampleTime(0));
     stored.customerPhone = u"0501234567"_s;
     stored.items[0].isReady = true;

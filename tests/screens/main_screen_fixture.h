@@ -9,6 +9,7 @@
 #include "preferences/preference_store.h"
 #include "screens/main_screen.h"
 #include "screens/main_screen_source.h"
+#include "services/order_notifications/order_notification_service.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
@@ -131,7 +132,9 @@ public:
         return awaitOrFail([](Source *self) -> QCoro::Task<> {
             co_await self->_displaySettings->initialize(self->_dbService.get());
             co_await self->_screenSettings->initialize(self->_dbService.get());
-            self->_controller = std::make_unique<MainController>(self->_dbService, self->_orderRepository);
+            self->_controller = std::make_unique<MainController>(
+                self->_dbService, self->_orderRepository,
+                std::make_shared<OrderNotificationService>(self->_orderRepository, self->_screenSettings));
             emit self->mainControllerStarted();
             co_await self->_controller->init();
             const auto healthy = co_await self->_dbService->checkHealth();

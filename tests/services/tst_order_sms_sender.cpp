@@ -81,7 +81,7 @@ private slots:
     void sendsEveryFinalMessageOfOneRun();
     void fillsSecondGatewayIdentifiers_data();
     void fillsSecondGatewayIdentifiers();
-    void attachesOnlyWhenItReads();
+    void readsThroughTheGivenSettings();
 
 private:
     QCoro::Task<> configure(QString provider);
@@ -94,7 +94,7 @@ private:
     QTemporaryDir _certsFolder;
     std::shared_ptr<DatabaseService> _db;
     // Writes as the settings screen does: attached to the orders database.
-    std::unique_ptr<ScreenSettingsService> _screen;
+    std::shared_ptr<ScreenSettingsService> _screen;
     std::unique_ptr<FakeSmsGateway> _activeTrail;
     std::unique_ptr<FakeSmsGateway> _messenger;
     std::unique_ptr<DefaultOrderSmsSender> _sender;
@@ -113,7 +113,7 @@ void TestOrderSmsSender::init() {
     _network = std::make_unique<LoopbackOnlyNetwork>();
     setBundledActiveTrailCertsPath(_certsFolder.filePath(u"ca.pem"_s));
     _db = std::make_shared<DatabaseService>();
-    _screen = std::make_unique<ScreenSettingsService>();
+    _screen = std::make_shared<ScreenSettingsService>();
     runCoroutine([&]() -> QCoro::Task<> { co_await _screen->initialize(_db.get()); });
     _activeTrail = std::make_unique<FakeSmsGateway>(_certificates.serverConfiguration());
     _messenger = std::make_unique<FakeSmsGateway>();
@@ -121,7 +121,7 @@ void TestOrderSmsSender::init() {
     QVERIFY(_messenger->listen());
     _activeTrail->setDefaultAnswer(Answer::respond(200, "{}"));
     _messenger->setDefaultAnswer(Answer::respond(200, acked.toUtf8()));
-    _sender = std::make_unique<DefaultOrderSmsSender>();
+    _sender = std::make_unique<DefaultOrderSmsSender>(_screen);
 }
 
 void TestOrderSmsSender::cleanup() {
@@ -365,29 +365,11 @@ void TestOrderSmsSender::fillsSecondGatewayIdentifiers() {
     QCOMPARE(toQString(body["category"]), u"order"_s);
 }
 
-// The attachment copies the preference store into the settings table: a key that only the preference
-// store holds shows whether the sender attached.
-void TestOrderSmsSender::attachesOnlyWhenItReads() {
-    const auto probeRows = [&] {
-        QList<SqlRow> rows;
-        runCoroutine([&]() -> QCoro::Task<> {
-            const QList<SqlValue> key = {SqlValue(u"probe_key"_s)};
-            rows = co_await queryOrdersDatabase(_db, u"SELECT value FROM settings WHERE key = ?"_s, key);
-        });
-        return rows.size();
-    };
+// The sender reads through the settings it was given, attached to the orders database: a value that
+// only the table holds is what it sends.
+void TestOrderSmsSender::readsThroughTheGivenSettings() {
     runCoroutine([&]() -> QCoro::Task<> {
         co_await configure(u"messenger"_s);
-        co_await PreferenceStore::instance().set(u"probe_key"_s, u"probe"_s);
-    });
-    Order withoutPhone = storedOrder();
-    withoutPhone.customerPhone.reset();
-    QVERIFY(!send(u"final"_s, withoutPhone));
-    QCOMPARE(probeRows(), 0);
-    QVERIFY(send(u"final"_s));
-    QCOMPARE(probeRows(), 1);
-    // A value that only the table holds is what the sender reads.
-    runCoroutine([&]() -> QCoro::Task<> {
         const QList<SqlValue> values = {SqlValue(u"p-table"_s),
                                         SqlValue(u"messenger_sms_parent_branch_id"_s)};
         co_await queryOrdersDatabase(_db, u"UPDATE settings SET value = ? WHERE key = ?"_s, values);

@@ -289,11 +289,13 @@ QCoro::Task<bool> OrderHandlers::_shouldPreserveUpdatedOrderPosition(const ApiCo
 QCoro::Task<> OrderHandlers::_checkAndSendSmsIfReady(ApiContext context, QString orderId) {
     std::optional<QString> failure;
     try {
+        const std::shared_ptr<OrderNotificationService> notifications = context.notificationService;
+        if (!notifications)
+            co_return;
         const std::optional<Order> order = co_await context.orderRepository->getOrderById(orderId);
         if (!order)
             co_return;
-        OrderNotificationService notifications(context.orderRepository);
-        co_await notifications.sendFinalReadyNotificationIfEligible(*order);
+        co_await notifications->sendFinalReadyNotificationIfEligible(*order);
     } catch (const std::exception &error) {
         failure = errorText(error);
     }

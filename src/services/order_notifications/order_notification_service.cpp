@@ -78,8 +78,10 @@ struct OrderNotificationService::State {
                          const std::optional<Json> &details = std::nullopt);
 };
 
-OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository)
-    : OrderNotificationService(std::move(orderRepository), std::make_shared<DefaultOrderSmsSender>()) {}
+OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
+                                                   std::shared_ptr<const ScreenSettingsService> settings)
+    : OrderNotificationService(std::move(orderRepository),
+                               std::make_shared<DefaultOrderSmsSender>(std::move(settings))) {}
 
 OrderNotificationService::OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
                                                    std::shared_ptr<OrderSmsSender> smsSender, Clock clock)

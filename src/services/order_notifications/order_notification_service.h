@@ -12,6 +12,7 @@
 
 class OrderRepository;
 class OrderSmsSender;
+class ScreenSettingsService;
 
 // Decides which customer messages a stored order is due, sends them through the SMS sender, records
 // on the order or item what was sent and writes an application-log entry (source "sms") for every
@@ -25,9 +26,10 @@ class OrderNotificationService {
 public:
     using Clock = std::function<DateTime()>;
 
-    // Keeps the repository for its own writes of the message state; it may not be null. Sends through
-    // the program's SMS sender and takes its times from the system clock.
-    explicit OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository);
+    // Keeps the repository for its own writes of the message state; neither may be null. Sends through
+    // the program's SMS sender over those settings and takes its times from the system clock.
+    OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
+                             std::shared_ptr<const ScreenSettingsService> settings);
     // As above with the given sender (not null) and clock.
     OrderNotificationService(std::shared_ptr<OrderRepository> orderRepository,
                              std::shared_ptr<OrderSmsSender> smsSender, Clock clock = DateTime::currentLocal);

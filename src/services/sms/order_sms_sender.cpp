@@ -1,9 +1,9 @@
 #include "order_sms_sender.h"
 
-#include "database/database_service.h"
 #include "models/order_adapter.h"
 #include "services/sms/activetrail_bundled_certs.h"
 #include "settings/screen_settings_service.h"
+#include "utils/await_all.h"
 #include "utils/blanks.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,30 +30,21 @@ MessageCategory categoryOf(const QString &stored) {
 } // namespace
 
 struct DefaultOrderSmsSender::State {
-    const std::shared_ptr<DatabaseService> database = std::make_shared<DatabaseService>();
-    const std::shared_ptr<ScreenSettingsService> settings = std::make_shared<ScreenSettingsService>();
-    bool attached = false;
+    const std::shared_ptr<const ScreenSettingsService> settings;
 };
 
-DefaultOrderSmsSender::DefaultOrderSmsSender()
-    : _state(std::make_shared<State>()) {}
+DefaultOrderSmsSender::DefaultOrderSmsSender(std::shared_ptr<const ScreenSettingsService> settings)
+    : _state(std::make_shared<State>(State{.settings = std::move(settings)})) {
+    Q_ASSERT(_state->settings);
+}
 
 DefaultOrderSmsSender::~DefaultOrderSmsSender() = default;
-
-QCoro::Task<> DefaultOrderSmsSender::_attachSettings(std::shared_ptr<State> state) {
-    if (std::exchange(state->attached, true))
-        co_return;
-    // The attachment takes effect before the first suspension, so a send that starts meanwhile reads
-    // through the table too.
-    co_await state->settings->initialize(state->database.get());
-}
 
 QCoro::Task<std::optional<QString>> DefaultOrderSmsSender::_phoneIfMessagesOn(std::shared_ptr<State> state,
                                                                               Order order) {
     const std::optional<QString> phone = order.phoneNumber();
     if (!phone || phone->isEmpty())
         co_return std::nullopt;
-    co_await _attachSettings(state);
     if (!co_await state->settings->getSmsTemplateSendWhenReady())
         co_return std::nullopt;
     co_return phone;
@@ -130,16 +121,28 @@ DefaultOrderSmsSender::_buildActiveTrailConfig(std::shared_ptr<State> state) {
     const ScreenSettingsService &settings = *state->settings;
     if (!co_await settings.getActiveTrailSmsEnabled())
         co_return std::nullopt;
-    const QString baseUrl = co_await settings.getActiveTrailSmsBaseUrl();
-    const QString authHeader = co_await settings.getActiveTrailSmsAuthHeader();
-    const QString storedFromName = co_await settings.getActiveTrailSmsFromName();
+    // Every read starts at once, so the configuration costs one wait on the settings, not ten.
+    QString baseUrl;
+    QString authHeader;
+    QString storedFromName;
+    std::optional<int> profileId;
+    QString campaignPrefix;
+    QString unsubscribeText;
+    bool canUnsubscribe = false;
+    bool allowInsecureSsl = false;
+    std::optional<QByteArray> caCertBytes;
+    std::vector<QCoro::Task<>> reads;
+    reads.push_back(awaitInto(settings.getActiveTrailSmsBaseUrl(), baseUrl));
+    reads.push_back(awaitInto(settings.getActiveTrailSmsAuthHeader(), authHeader));
+    reads.push_back(awaitInto(settings.getActiveTrailSmsFromName(), storedFromName));
+    reads.push_back(awaitInto(settings.getActiveTrailSmsProfileId(), profileId));
+    reads.push_back(awaitInto(settings.getActiveTrailSmsCampaignPrefix(), campaignPrefix));
+    reads.push_back(awaitInto(settings.getActiveTrailSmsUnsubscribeText(), unsubscribeText));
+    reads.push_back(awaitInto(settings.getActiveTrailSmsCanUnsubscribe(), canUnsubscribe));
+    reads.push_back(awaitInto(settings.getActiveTrailAllowInsecureSsl(), allowInsecureSsl));
+    reads.push_back(awaitInto(loadBundledActiveTrailCerts(), caCertBytes));
+    co_await awaitAll(reads);
     const std::optional<QString> fromName = unlessEmpty(trimBlanks(storedFromName));
-    const std::optional<int> profileId = co_await settings.getActiveTrailSmsProfileId();
-    const QString campaignPrefix = co_await settings.getActiveTrailSmsCampaignPrefix();
-    const QString unsubscribeText = co_await settings.getActiveTrailSmsUnsubscribeText();
-    const bool canUnsubscribe = co_await settings.getActiveTrailSmsCanUnsubscribe();
-    const bool allowInsecureSsl = co_await settings.getActiveTrailAllowInsecureSsl();
-    std::optional<QByteArray> caCertBytes = co_await loadBundledActiveTrailCerts();
     if (!fromName && !profileId)
         co_return std::nullopt;
     co_return ActiveTrailSmsConfig{.enabled = true,
@@ -159,14 +162,24 @@ DefaultOrderSmsSender::_buildMessengerConfig(std::shared_ptr<State> state) {
     const ScreenSettingsService &settings = *state->settings;
     if (!co_await settings.getMessengerSmsEnabled())
         co_return std::nullopt;
-    const QString baseUrl = co_await settings.getMessengerSmsBaseUrl();
-    const int port = co_await settings.getMessengerSmsPort();
-    const QString sender = co_await settings.getMessengerSmsSender();
-    const QString branchId = co_await settings.getMessengerSmsBranchId();
-    const QString branchGroupId = co_await settings.getMessengerSmsBranchGroupId();
-    const QString parentBranchId = co_await settings.getMessengerSmsParentBranchId();
-    const QString category = co_await settings.getMessengerSmsCategory();
-    const bool shouldNotSaveRecord = co_await settings.getMessengerSmsShouldNotSaveRecord();
+    QString baseUrl;
+    int port = 0;
+    QString sender;
+    QString branchId;
+    QString branchGroupId;
+    QString parentBranchId;
+    QString category;
+    bool shouldNotSaveRecord = false;
+    std::vector<QCoro::Task<>> reads;
+    reads.push_back(awaitInto(settings.getMessengerSmsBaseUrl(), baseUrl));
+    reads.push_back(awaitInto(settings.getMessengerSmsPort(), port));
+    reads.push_back(awaitInto(settings.getMessengerSmsSender(), sender));
+    reads.push_back(awaitInto(settings.getMessengerSmsBranchId(), branchId));
+    reads.push_back(awaitInto(settings.getMessengerSmsBranchGroupId(), branchGroupId));
+    reads.push_back(awaitInto(settings.getMessengerSmsParentBranchId(), parentBranchId));
+    reads.push_back(awaitInto(settings.getMessengerSmsCategory(), category));
+    reads.push_back(awaitInto(settings.getMessengerSmsShouldNotSaveRecord(), shouldNotSaveRecord));
+    co_await awaitAll(reads);
     // Not trimmed: an id of blanks is the user's to see rejected by the gateway.
     if (branchId.isEmpty() || parentBranchId.isEmpty())
         co_return std::nullopt;

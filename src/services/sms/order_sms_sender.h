@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class ScreenSettingsService;
+
 // Sends a customer message for a stored order through whichever SMS gateway the settings choose.
 // Each answer is true only when the gateway accepted the message; a refusal, a missing phone number or
 // messages switched off give false. A failure of the settings or of a gateway client is thrown and
@@ -31,13 +33,13 @@ public:
 // provider; false with the "SMS configuration missing for order …" entry when the chosen gateway is off
 // or incomplete; every other failure is the gateway client's to log. Nothing is caught here.
 //
-// Its settings service is attached to the orders database (a DatabaseService of its own, which shares
-// the one connection) before its first read, once per sender, so a check that sends nothing never
-// attaches. Main thread only; a send still running when the sender goes away runs to its end on what
-// it shares with the sender.
+// It reads through the running system's settings service (attached to the orders database by its
+// owner), so it opens nothing of its own. Main thread only; a send still running when the sender goes
+// away runs to its end on what it shares with the sender.
 class DefaultOrderSmsSender : public OrderSmsSender {
 public:
-    DefaultOrderSmsSender();
+    // The settings service may not be null.
+    explicit DefaultOrderSmsSender(std::shared_ptr<const ScreenSettingsService> settings);
     ~DefaultOrderSmsSender() override;
 
     QCoro::Task<bool> sendFinalReadyNotification(Order order) override;
@@ -60,9 +62,8 @@ private:
     // The "error" entry of source "sms" for a chosen gateway that cannot send.
     static void _logProviderConfigError(const QString &invoiceId, const QString &provider);
 
-    // The stored order's phone when messages are on; none (and nothing attached) without a phone.
+    // The stored order's phone when messages are on; none (and nothing read) without a phone.
     static QCoro::Task<std::optional<QString>> _phoneIfMessagesOn(std::shared_ptr<State> state, Order order);
-    static QCoro::Task<> _attachSettings(std::shared_ptr<State> state);
     // "messenger_sms_customer_id", none when empty.
     static QCoro::Task<std::optional<QString>> _messengerCustomerId(std::shared_ptr<State> state);
 
