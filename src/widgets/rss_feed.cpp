@@ -2,6 +2,7 @@
 
 #include "utils/detach.h"
 #include "widgets/kit/elided_label.h"
+#include "widgets/kit/loading_spinner.h"
 #include "widgets/kit/motion.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,35 +30,6 @@ QFont pixelFont(const QFont &base, int pixelSize, bool bold) {
     font.setBold(bold);
     return font;
 }
-
-// A small turning arc, shown while a fetch runs; it turns only while visible.
-class LoadingSpinner : public QWidget {
-public:
-    explicit LoadingSpinner(QWidget *parent)
-        : QWidget(parent)
-        , _turn(new QVariantAnimation(this)) {
-        setFixedSize(18, 18);
-        _turn->setStartValue(0.0);
-        _turn->setEndValue(360.0);
-        _turn->setDuration(900);
-        _turn->setLoopCount(-1);
-        connect(_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { _turn->start(); }
-    void hideEvent(QHideEvent *) override { _turn->stop(); }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2.5, Qt::SolidLine, Qt::RoundCap));
-        const int start = -int(_turn->currentValue().toDouble() * 16);
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), start, 270 * 16);
-    }
-
-private:
-    QVariantAnimation *const _turn;
-};
 
 // Vertical wheel turns scroll the tile row sideways; a sideways wheel scrolls it as usual.
 class SidewaysWheel : public QObject {

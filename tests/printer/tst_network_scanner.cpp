@@ -1,6 +1,7 @@
 #include "printer/network_scanner.h"
 
 #include "support/coro_test.h"
+#include "support/guarded_prober.h"
 #include "support/loopback_only_network.h"
 #include "support/test_main.h"
 #include "utils/invalid_argument_error.h"
@@ -53,32 +54,6 @@ private:
 NetworkScanner::LocalIpSource fixedLocalIp(std::optional<QString> ip) {
     return [ip]() -> QCoro::Task<std::optional<QString>> { co_return ip; };
 }
-
-// The real probe behind a guard that refuses, before anything connects, every host outside loopback
-// and records it.
-class GuardedProber {
-public:
-    explicit GuardedProber(int port)
-        : _probing(port) {}
-
-    NetworkScanner::Prober prober() {
-        return [this](QString host) -> QCoro::Task<std::optional<ScanResult>> {
-            const QHostAddress address(host);
-            if (address.isNull() || !address.isLoopback()) {
-                _refused.append(host);
-                return none();
-            }
-            return _probing._probe(std::move(host));
-        };
-    }
-    const QStringList &refused() const { return _refused; }
-
-private:
-    static QCoro::Task<std::optional<ScanResult>> none() { co_return std::nullopt; }
-
-    NetworkScanner _probing;
-    QStringList _refused;
-};
 
 QStringList ipsOf(const QList<ScanResult> &results) {
     QStringList ips;

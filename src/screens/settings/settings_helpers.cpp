@@ -5,9 +5,11 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -133,4 +135,33 @@ QLabel *SettingsHelpers::buildSectionTitle(const QString &text, QWidget *parent)
 SettingsSliderTile *SettingsHelpers::buildSliderTile(const QString &label, double minimum, double maximum,
                                                      QWidget *parent) {
     return new SettingsSliderTile(label, minimum, maximum, parent);
+}
+
+QLineEdit *SettingsHelpers::buildTextField(const QString &name, const QString &hint,
+                                           Qt::InputMethodHints hints, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(hint);
+    field->setInputMethodHints(hints);
+    field->setMinimumHeight(settingsTouchTarget);
+    setSettingsFont(field, settingsTextPixels);
+    return field;
+}
+
+QWidget *SettingsHelpers::buildLabelledField(const QString &label, QWidget *field, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QLabel *caption = settingsLabel(label, settingsSmallPixels, box);
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    field->setAccessibleName(label);
+    return box;
+}
+
+void SettingsHelpers::showFieldText(QLineEdit *field, const QString &text) {
+    if (field->text() != text)
+        field->setText(text);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QSlider;
 
 // A list row of the settings tabs: its title at the start and a painted switch at the end. The whole
@@ -58,4 +59,11 @@ public:
     static QLabel *buildSectionTitle(const QString &text, QWidget *parent);
     static SettingsSliderTile *buildSliderTile(const QString &label, double minimum, double maximum,
                                                QWidget *parent);
+    // A one-line field of body text, at least a tap target high, with its hint and keyboard hints.
+    static QLineEdit *buildTextField(const QString &name, const QString &hint, Qt::InputMethodHints hints,
+                                     QWidget *parent);
+    // The field under its label, as an outlined field shows it; the field is named by the label.
+    static QWidget *buildLabelledField(const QString &label, QWidget *field, QWidget *parent);
+    // Sets the text unless the field already holds it, so the cursor stays where the user left it.
+    static void showFieldText(QLineEdit *field, const QString &text);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printer/network_scanner.h"
 #include "services/update/update_service.h"
 
 #include <QCoroTask>
@@ -22,6 +23,8 @@ struct SettingsPageEnvironment {
     std::chrono::milliseconds ipEchoTimeout{std::chrono::seconds(5)};
     std::chrono::milliseconds loadTimeout{std::chrono::seconds(30)};
     std::function<QCoro::Task<std::optional<QString>>()> localAddress;
+    // The printer scan's probe of one host; none probes for real.
+    NetworkScanner::Prober printerProber;
     // A new client for each look-up, owned by the caller; TLS is verified by it.
     std::function<QNetworkAccessManager *()> createNetworkAccess;
     UpdateServiceOptions updateOptions{};

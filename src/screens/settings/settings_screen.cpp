@@ -5,6 +5,7 @@
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/motion.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -89,7 +91,8 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _progress(busyIndicator(u"settings_progress"_s, _body))
     , _tabBodies(new QStackedWidget(_body))
     , _generalTab(new SettingsTab(_tabBodies))
-    , _historyTab(new QStackedWidget(_tabBodies)) {
+    , _historyTab(new QStackedWidget(_tabBodies))
+    , _printerSection(new PrinterSection) {
     setObjectName(u"settings_screen"_s);
     // The page reads right to left whatever the UI language.
     setLayoutDirection(Qt::RightToLeft);
@@ -177,7 +180,7 @@ QWidget *SettingsScreen::_buildBody() {
     _tabBodies->addWidget(_buildPlaceholder(u"settings_logs_tab"_s, u"לוגים"_s));
     _tabBodies->addWidget(_historyTab);
     _tabBodies->addWidget(_buildPlaceholder(u"settings_filters_tab"_s, u"שפות וסינונים"_s));
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_technician_tab"_s, u"הגדרות טכנאי"_s));
+    _tabBodies->addWidget(_buildTechnicianPlaceholder());
 
     _body->setObjectName(u"settings_body"_s);
     _body->addWidget(progressPage);
@@ -190,6 +193,23 @@ QWidget *SettingsScreen::_buildBody() {
     layout->addWidget(_tabs);
     layout->addWidget(_body, 1);
     return holder;
+}
+
+// Until the technician area comes, its tab holds the printer section alone, in a scrolling list.
+QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
+    auto *area = new QScrollArea(_tabBodies);
+    area->setObjectName(u"settings_technician_tab"_s);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    auto *content = new QWidget(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->addWidget(_printerSection);
+    layout->addStretch(1);
+    area->setWidget(content);
+    _connectPrinterSection(_printerSection);
+    return area;
 }
 
 // A tab whose body comes later: its name, centred.
@@ -226,6 +246,7 @@ void SettingsScreen::requestBack() {
 void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
+    _printerSection->apply(_printerSectionView());
     _refreshActions();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
+#include "screens/settings/sections/printer_section.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
 
@@ -96,6 +98,7 @@ private:
     QWidget *_buildAppBar();
     QWidget *_buildBody();
     QWidget *_buildPlaceholder(const QString &name, const QString &text);
+    QWidget *_buildTechnicianPlaceholder();
     void _pointBackArrow();
     void _refresh();
     void _refreshActions();
@@ -118,6 +121,14 @@ private:
     QCoro::Task<> _saveFromButton();
     QCoro::Task<> _deleteLogs();
 
+    // The printer section (settings_screen_printing.cpp).
+    PrinterSectionView _printerSectionView() const;
+    void _connectPrinterSection(PrinterSection *section);
+    QCoro::Task<> _testPrint();
+    QCoro::Task<> _diagnosisPrint();
+    QCoro::Task<> _print(PrinterForm::PrintKind kind);
+    void _setPrinting(PrinterForm::PrintKind kind, bool printing);
+
     const SettingsChanged _onSettingsChanged;
     const ThemeChanged _onThemeChanged;
     const std::shared_ptr<Services> _services;
@@ -133,6 +144,9 @@ private:
     std::optional<QString> _publicAddress;
     QString _currentVersion = QStringLiteral("1.0.0");
     std::optional<QPoint> _flingStart;
+    bool _isTestPrinting = false;
+    bool _isDiagnosisPrinting = false;
+    std::optional<QString> _printStatus;
 
     QWidget *const _appBar;
     QToolButton *const _back;
@@ -145,4 +159,5 @@ private:
     QStackedWidget *const _tabBodies;
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
+    PrinterSection *const _printerSection;
 };

@@ -8,6 +8,9 @@
 // What every piece of the settings page shares: the least height of a tap target, and fonts and
 // labels by pixel size.
 inline constexpr int settingsTouchTarget = 48;
+// The pixel sizes of a note and of body text.
+inline constexpr int settingsSmallPixels = 13;
+inline constexpr int settingsTextPixels = 15;
 
 inline void setSettingsFont(QWidget *widget, int pixels, bool bold = false) {
     QFont font = widget->font();

@@ -46,6 +46,9 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
+const IconGlyph Icons::wifiFind{u"wifi_find"_s, 0xeb31};
+const IconGlyph Icons::science{u"science"_s, 0xea4b};
+const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -88,7 +91,10 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash};
+                                         trash,
+                                         wifiFind,
+                                         science,
+                                         chevronLeft};
     return glyphs;
 }
 

@@ -23,6 +23,8 @@ public:
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
     static const IconGlyph screenShare, save, contentCopy, dns;
+    // The printer section's: network search, lab flask, the row arrow.
+    static const IconGlyph wifiFind, science, chevronLeft;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
 
