@@ -2,6 +2,9 @@
 
 #include "widgets/pixel_size.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 using namespace Qt::Literals::StringLiterals;
 
 // Code points from the font package's table (scss/_variables.scss of fonts-material-design-icons-iconfont).
@@ -46,6 +49,9 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
+const IconGlyph Icons::lock{u"lock"_s, 0xe897};
+const IconGlyph Icons::doneAll{u"done_all"_s, 0xe877};
+const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -88,7 +94,10 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash};
+                                         trash,
+                                         lock,
+                                         doneAll,
+                                         cleaningServices};
     return glyphs;
 }
 
@@ -101,4 +110,14 @@ QFont Icons::font(double pixelSize) {
     font.setPixelSize(toPixelSize(pixelSize));
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QIcon Icons::icon(const IconGlyph &glyph, const QColor &color, int pixelSize) {
+    QPixmap pixmap(pixelSize + 2, pixelSize + 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font(pixelSize));
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
+    return QIcon(pixmap);
 }
