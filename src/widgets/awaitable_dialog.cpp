@@ -79,11 +79,12 @@ QCoro::Task<bool> AwaitableDialog::ask() {
     co_return co_await *answer;
 }
 
-// Centred over its window, whose direction it takes.
+// Centred over its window, whose direction it takes unless it was given one.
 void AwaitableDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (QWidget *const owner = parentWidget()) {
-        setLayoutDirection(owner->layoutDirection());
+        if (!testAttribute(Qt::WA_SetLayoutDirection))
+            setLayoutDirection(owner->layoutDirection());
         adjustSize();
         const QWidget *const window = owner->window();
         const QPoint centre = window->mapToGlobal(window->rect().center());

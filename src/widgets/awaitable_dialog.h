@@ -9,8 +9,8 @@ class QPushButton;
 class QVBoxLayout;
 
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
-// two buttons. It floats over its window and is opened with open(); Esc or a press beside it answers
-// no, as the reject button does.
+// two buttons. It floats over its window, in the window's direction unless it was given its own, and is
+// opened with open(); Esc or a press beside it answers no, as the reject button does.
 class AwaitableDialog : public QDialog {
     Q_OBJECT
 

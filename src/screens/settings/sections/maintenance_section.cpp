@@ -25,30 +25,36 @@ namespace {
 constexpr int toolTitlePixels = 16;
 constexpr int toolTextPixels = 13;
 constexpr int toolButtonPixels = 15;
+constexpr int toolIconPixels = 22;
 const QString resetWord = u"RESET"_s;
 
 QPushButton *toolButton(const IconGlyph &glyph, const QString &text, const QString &name, const QColor &fill,
                         QWidget *parent) {
-    auto *button = new QPushButton(Icons::icon(glyph, Qt::white), text, parent);
+    auto *button = new QPushButton(Icons::icon(glyph, Qt::white, toolIconPixels), text, parent);
     button->setObjectName(name);
     button->setAccessibleName(text);
     button->setMinimumHeight(settingsTouchTarget);
+    button->setIconSize({toolIconPixels, toolIconPixels});
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSettingsFont(button, toolButtonPixels, true);
-    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                          u"padding: 8px 16px; } QPushButton:pressed { background: %2; }"_s.arg(
-                              fill.name(), fill.darker(120).name()));
+    button->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; text-align: center; "
+        u"padding: 8px 16px; } QPushButton:pressed { background: %2; }"_s.arg(fill.name(),
+                                                                              fill.darker(120).name()));
     return button;
 }
 
 QPushButton *maintenanceLockButton(QWidget *parent) {
-    auto *button = new QPushButton(Icons::icon(Icons::lock, parent->palette().color(QPalette::WindowText)),
-                                   u"Lock"_s, parent);
+    auto *button = new QPushButton(
+        Icons::icon(Icons::lock, parent->palette().color(QPalette::WindowText), toolIconPixels), u"Lock"_s,
+        parent);
     button->setObjectName(u"maintenance_lock"_s);
     button->setAccessibleName(button->text());
     button->setMinimumHeight(settingsTouchTarget);
+    button->setIconSize({toolIconPixels, toolIconPixels});
     setSettingsFont(button, toolButtonPixels);
-    button->setStyleSheet(u"QPushButton { background: transparent; border: 1px solid palette(dark); "
+    button->setStyleSheet(u"QPushButton { background: transparent; color: palette(window-text); border: 1px "
+                          u"solid palette(dark); "
                           u"border-radius: 20px; padding: 8px 20px; }"_s);
     return button;
 }
@@ -59,6 +65,8 @@ AwaitableDialog *toolDialog(const QString &name, const QString &title, const QSt
     auto *dialog = new AwaitableDialog(
         {.title = title, .text = text, .rejectText = u"Cancel"_s, .acceptText = acceptText}, owner);
     dialog->setObjectName(name);
+    // Its texts are English: they read left to right on the right-to-left page.
+    dialog->setLayoutDirection(Qt::LeftToRight);
     return dialog;
 }
 
