@@ -13,6 +13,7 @@
 #include "utils/paths.h"
 #include "widgets/awaitable_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +142,13 @@ private slots:
         QVERIFY(lock->mapTo(&section, QPoint(0, 0)).x() < 40);
         auto *markAllButton = section.findChild<QPushButton *>(u"maintenance_mark_all"_s);
         QVERIFY(markAllButton->width() > section.width() / 2);
+        // Every control and text shown is in the accessibility tree under a name.
+        for (QWidget *widget : section.findChildren<QWidget *>()) {
+            if (widget->isVisible() &&
+                (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)))
+                QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
+                         qPrintable(widget->objectName()));
+        }
         QSignalSpy locks(&section, &MaintenanceSection::lockRequested);
         QTest::mouseClick(lock, Qt::LeftButton);
         QCOMPARE(locks.size(), 1);
@@ -390,6 +398,27 @@ private slots:
         QCOMPARE(runTool(section, *page, cleanTool), u"Failed to clean invalid orders: "_s + failure);
         QCOMPARE(runTool(section, *page, resetTool), u"Failed to reset system: "_s + failure);
         QCOMPARE(callbacks.settingsChanged, 0);
+    }
+
+    // While the page's start waits behind a held worker it has its database service but no repository
+    // yet: a confirmed clean-up does nothing and says nothing.
+    void withoutTheRepositoryTheCleanUpDoesNothing() {
+        storeOrders({sampleOrder(u"1"_s, sampleTime(0), 0)});
+        MainScreenFixture::HeldDatabaseWorker worker;
+        worker.holdFromNow();
+        Callbacks callbacks;
+        const auto page = openPage(callbacks);
+        MaintenanceSection section(page.get());
+        QSignalSpy messages(page.get(), &SettingsScreen::transientMessageRequested);
+        AwaitableDialog *dialog = openDialog(section, cleanTool.button, cleanTool.dialog);
+        QVERIFY(dialog);
+        const QPointer<AwaitableDialog> open(dialog);
+        dialog->acceptButton()->click();
+        QTRY_VERIFY(!open);
+        worker.letGo();
+        QVERIFY(waitForLoad(*page));
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(countRows(u"orders"_s), 1);
     }
 
     // The page goes while a tool waits, for its dialog or for the database: the confirmed statement
