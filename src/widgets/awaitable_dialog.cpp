@@ -32,7 +32,8 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     , _title(new QLabel(texts.title, this))
     , _text(new QLabel(texts.text, this))
     , _reject(dialogButton(texts.rejectText, u"dialog_reject"_s, this))
-    , _accept(dialogButton(texts.acceptText, u"dialog_accept"_s, this)) {
+    , _accept(dialogButton(texts.acceptText, u"dialog_accept"_s, this))
+    , _layout(new QVBoxLayout(this)) {
     setObjectName(u"awaitable_dialog"_s);
     setAccessibleName(texts.title);
     setAttribute(Qt::WA_StyledBackground);
@@ -53,13 +54,16 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(_reject);
     buttons->addWidget(_accept);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(16);
-    layout->addWidget(_title);
-    layout->addWidget(_text);
-    layout->addLayout(buttons);
+    _layout->setContentsMargins(24, 20, 24, 16);
+    _layout->setSpacing(16);
+    _layout->addWidget(_title);
+    _layout->addWidget(_text);
+    _layout->addLayout(buttons);
     setMinimumWidth(360);
+}
+
+void AwaitableDialog::addContent(QWidget *content) {
+    _layout->insertWidget(_layout->count() - 1, content);
 }
 
 QCoro::Task<bool> AwaitableDialog::ask() {
@@ -75,11 +79,12 @@ QCoro::Task<bool> AwaitableDialog::ask() {
     co_return co_await *answer;
 }
 
-// Centred over its window, whose direction it takes.
+// Centred over its window, whose direction it takes unless it was given one.
 void AwaitableDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (QWidget *const owner = parentWidget()) {
-        setLayoutDirection(owner->layoutDirection());
+        if (!testAttribute(Qt::WA_SetLayoutDirection))
+            setLayoutDirection(owner->layoutDirection());
         adjustSize();
         const QWidget *const window = owner->window();
         const QPoint centre = window->mapToGlobal(window->rect().center());

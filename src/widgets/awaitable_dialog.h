@@ -6,10 +6,11 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
-// two buttons. It floats over its window and is opened with open(); Esc or a press beside it answers
-// no, as the reject button does.
+// two buttons. It floats over its window, in the window's direction unless it was given its own, and is
+// opened with open(); Esc or a press beside it answers no, as the reject button does.
 class AwaitableDialog : public QDialog {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
     // unanswered. The dialog stays the caller's: it is neither hidden nor deleted afterwards.
     QCoro::Task<bool> ask();
 
+    // Puts a further piece (a note, a field) under the text, above the buttons; it becomes the dialog's.
+    void addContent(QWidget *content);
+
     QPushButton *rejectButton() const { return _reject; }
     QPushButton *acceptButton() const { return _accept; }
 
@@ -38,4 +42,5 @@ private:
     QLabel *const _text;
     QPushButton *const _reject;
     QPushButton *const _accept;
+    QVBoxLayout *const _layout;
 };

@@ -5,6 +5,7 @@
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/order_repository.h"
+#include "database/sqlite_connection.h"
 #include "models/order_adapter.h"
 #include "preferences/preference_store.h"
 #include "screens/main_screen.h"
@@ -19,6 +20,7 @@
 #include "support/temporary_preference_store.h"
 #include "support/translation_work.h"
 #include "utils/date_time.h"
+#include "utils/detach.h"
 #include "utils/json_helpers.h"
 #include "utils/paths.h"
 
@@ -27,9 +29,11 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // What the main screen, running-system and shell tests share: a small intake order, the orders
 // database, the world each test starts from, and a source for a screen alone.
@@ -47,6 +51,25 @@ inline DatabaseConnection ordersConnection() {
     DatabaseService service;
     return waitForConnection(service);
 }
+
+// Holds the SQLite worker from the moment it is given work until it goes (or is let go), so every
+// operation queued behind it waits that long.
+class HeldDatabaseWorker {
+public:
+    void holdFromNow() {
+        const DatabaseConnection connection = ordersConnection();
+        auto hold = [held = _held](SqliteConnection &) {
+            while (held->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        detach(connection.run(hold), QStringLiteral("HeldDatabaseWorker: "));
+    }
+    void letGo() { _held->store(false); }
+    ~HeldDatabaseWorker() { letGo(); }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> _held = std::make_shared<std::atomic<bool>>(true);
+};
 
 // Waits for the translation work a test started (a system's first auto-sync pass above all), then makes
 // one round trip through the SQLite worker and back, so that database work handed over before it (the

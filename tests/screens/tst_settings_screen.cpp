@@ -5,6 +5,7 @@
 #include "screens/main_screen_fixture.h"
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_page_environment.h"
+#include "screens/settings_page_fixture.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
@@ -36,24 +37,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What the page calls back, counted.
-struct Callbacks {
-    int settingsChanged = 0;
-    QList<AppThemeKey> themes;
-};
-
-std::unique_ptr<SettingsScreen> openPage(Callbacks &callbacks) {
-    return std::make_unique<SettingsScreen>(
-        [&callbacks]() -> QCoro::Task<> {
-            ++callbacks.settingsChanged;
-            co_return;
-        },
-        [&callbacks](AppThemeKey key) { callbacks.themes.append(key); });
-}
-
-[[nodiscard]] bool waitForLoad(SettingsScreen &page) {
-    return QTest::qWaitFor([&page] { return !page.isLoading(); }, 10000);
-}
+using SettingsPageFixture::Callbacks;
+using SettingsPageFixture::openPage;
+using SettingsPageFixture::waitForLoad;
 
 // What another reader attached to the orders database sees, as the main screen reads it.
 template<typename Read> auto readBack(Read read) {
@@ -67,24 +53,6 @@ template<typename Read> auto readBack(Read read) {
         co_return co_await reading(display, screen);
     }(std::move(read)));
 }
-
-// Holds the SQLite worker from the moment it is given work until it goes, so every read queued behind
-// it waits that long.
-class HeldDatabaseWorker {
-public:
-    void holdFromNow() {
-        const DatabaseConnection connection = MainScreenFixture::ordersConnection();
-        auto hold = [held = _held](SqliteConnection &) {
-            while (held->load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        };
-        detach(connection.run(hold), u"HeldDatabaseWorker: "_s);
-    }
-    ~HeldDatabaseWorker() { _held->store(false); }
-
-private:
-    const std::shared_ptr<std::atomic<bool>> _held = std::make_shared<std::atomic<bool>>(true);
-};
 
 // The settings table refuses every new row, as a full disk would.
 void refuseTableWrites() {
@@ -320,7 +288,7 @@ private slots:
     // The reads wait behind a held worker; the environment's limit ends the load, keeps the copies and
     // says so, and the page saves nothing.
     void aLoadThatNeverEndsTimesOut() {
-        HeldDatabaseWorker worker;
+        MainScreenFixture::HeldDatabaseWorker worker;
         const ScopedSettingsPageEnvironment scoped;
         SettingsPageEnvironment &environment = scoped.environment();
         environment.loadTimeout = std::chrono::seconds(1);

@@ -2,6 +2,7 @@
 
 #include "support/test_main.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +41,18 @@ private slots:
         QCOMPARE(dialog.acceptButton()->text(), u"מחק"_s);
         QVERIFY(dialog.acceptButton()->minimumHeight() >= 48);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // A further piece stands under the text and above the buttons.
+    void putsContentUnderTheText() {
+        QWidget window;
+        AwaitableDialog dialog({u"t"_s, u"x"_s, u"no"_s, u"yes"_s}, &window);
+        auto *field = new QLineEdit(&dialog);
+        dialog.addContent(field);
+        dialog.adjustSize();
+        const auto *text = dialog.findChild<QWidget *>(u"dialog_text"_s);
+        QVERIFY(field->geometry().top() >= text->geometry().bottom());
+        QVERIFY(field->geometry().bottom() <= dialog.acceptButton()->geometry().top());
     }
 
     void answersAsItWasClosed_data() {

@@ -93,6 +93,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The maintenance tools work on the page's own services, reload its settings and show its messages.
+    friend class MaintenanceSection;
     struct Services;
 
     QWidget *_buildAppBar();

@@ -2,6 +2,9 @@
 
 #include "widgets/pixel_size.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 using namespace Qt::Literals::StringLiterals;
 
 // Code points from the font package's table (scss/_variables.scss of fonts-material-design-icons-iconfont).
@@ -48,7 +51,10 @@ const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
 const IconGlyph Icons::wifiFind{u"wifi_find"_s, 0xeb31};
 const IconGlyph Icons::science{u"science"_s, 0xea4b};
-const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb};
+const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb,
+const IconGlyph Icons::lock{u"lock"_s, 0xe897};
+const IconGlyph Icons::doneAll{u"done_all"_s, 0xe877};
+const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -94,7 +100,10 @@ const QList<IconGlyph> &Icons::all() {
                                          trash,
                                          wifiFind,
                                          science,
-                                         chevronLeft};
+                                         chevronLeft,
+                                         lock,
+                                         doneAll,
+                                         cleaningServices};
     return glyphs;
 }
 
@@ -107,4 +116,14 @@ QFont Icons::font(double pixelSize) {
     font.setPixelSize(toPixelSize(pixelSize));
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QIcon Icons::icon(const IconGlyph &glyph, const QColor &color, int pixelSize) {
+    QPixmap pixmap(pixelSize + 2, pixelSize + 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font(pixelSize));
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
+    return QIcon(pixmap);
 }

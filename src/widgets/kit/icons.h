@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -27,9 +29,12 @@ public:
     static const IconGlyph wifiFind, science, chevronLeft;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
+    static const IconGlyph lock, doneAll, cleaningServices;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).
     static QFont font(double pixelSize);
+    // The glyph drawn in one colour on a transparent square, for controls that take a QIcon.
+    static QIcon icon(const IconGlyph &glyph, const QColor &color, int pixelSize = 22);
     static QString family();
 };
