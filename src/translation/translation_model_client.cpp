@@ -284,13 +284,28 @@ ArbEntries TranslationModelClient::readAnswer(const QByteArray &body, const ArbE
     const ArbDocument translated = parseContent(content->get_ref<const std::string &>(), secret);
 
     ArbEntries result;
-    result.reserve(std::max(translated.size(), items.size()));
+    result.reserve(items.size());
+    qsizetype outsideBatch = 0;
     for (const auto &[key, value] : translated) {
-        // No batch holds an "@" key; such a member could only overwrite a file's metadata.
-        if (key.startsWith(u'@') || !value.is_string())
+        // Only the batch's keys: another would overwrite a translation nobody asked for (or, with "@",
+        // a file's metadata).
+        if (!items.contains(key)) {
+            ++outsideBatch;
             continue;
-        result.set(key, toQString(value));
+        }
+        if (!value.is_string())
+            continue;
+        QString text = toQString(value);
+        // A text repeating the key would carry the secret into the translation files.
+        if (!secret.isEmpty() && text.contains(secret)) {
+            console(clientWriter + u"Dropped the translation of "_s + key + u": it holds the API key"_s);
+            continue;
+        }
+        result.set(key, std::move(text));
     }
+    if (outsideBatch > 0)
+        console(clientWriter + u"Ignored "_s + QString::number(outsideBatch) +
+                u" answer members whose keys were not in the batch"_s);
 
     if (targetLanguage == u"Arabic"_s) {
         int shown = 0;

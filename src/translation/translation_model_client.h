@@ -30,8 +30,9 @@ public:
     static QByteArray requestBody(const QString &model, const QString &prompt);
     // The translations in an answer body of status 200, with its console lines; batch keys the answer
     // left out are filled with their Hebrew text when it holds fewer entries than the batch. Members
-    // whose key begins with "@" are ignored. Throws for an answer without usable content. The secret,
-    // when not empty, is masked in every line and error text.
+    // whose key is not the batch's are ignored, and a text that holds the secret (when not empty) is
+    // dropped. Throws for an answer without usable content. The secret is masked in every line and
+    // error text.
     static ArbEntries readAnswer(const QByteArray &body, const ArbEntries &items,
                                  const QString &targetLanguage, const QString &secret = {});
 

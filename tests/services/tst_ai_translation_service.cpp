@@ -160,7 +160,7 @@ void TestAiTranslationService::readsAnswers_data() {
     QTest::addColumn<QStringList>("result");
     QTest::addColumn<QString>("failure");
 
-    const auto completion = [](const char *content) { return FakeLanguageModel::envelope(content); };
+    const auto completion = [](const QByteArray &content) { return FakeLanguageModel::envelope(content); };
     QTest::newRow("every key") << sampleAnswer
                                << QStringList{u"item1=Hamburger"_s, u"comment_x=No \"onion\"\nthanks"_s}
                                << QString();
@@ -170,9 +170,14 @@ void TestAiTranslationService::readsAnswers_data() {
     QTest::newRow("number and object values ignored")
         << completion(R"({"item1":5,"comment_x":{"a":"b"}})")
         << QStringList{u"item1=המבורגר"_s, u"comment_x=בלי \"בצל\"\nתודה"_s} << QString();
-    QTest::newRow("extra key kept, answer order")
-        << completion(R"({"comment_x":"c","extra":"e","item1":"i"})")
-        << QStringList{u"comment_x=c"_s, u"extra=e"_s, u"item1=i"_s} << QString();
+    // An answer cannot reach beyond its batch: another key would overwrite an existing translation.
+    QTest::newRow("keys outside the batch ignored, answer order")
+        << completion(R"({"comment_x":"c","item99":"e","item1":"i"})")
+        << QStringList{u"comment_x=c"_s, u"item1=i"_s} << QString();
+    QTest::newRow("a text holding the key dropped")
+        << completion(
+               QByteArray(R"({"item1":"Hamburger )" + serviceSecret.toUtf8() + R"(","comment_x":"c"})"))
+        << QStringList{u"comment_x=c"_s, u"item1=המבורגר"_s} << QString();
     QTest::newRow("metadata member ignored") << completion(R"({"@@locale":"xx","item1":"i","comment_x":"c"})")
                                              << QStringList{u"item1=i"_s, u"comment_x=c"_s} << QString();
     QTest::newRow("unpaired surrogate replaced")
@@ -204,7 +209,8 @@ void TestAiTranslationService::readsAnswers() {
     QFETCH(QStringList, result);
     QFETCH(QString, failure);
     try {
-        const ArbEntries read = AiTranslationService::_readTranslationAnswer(body, sampleBatch, u"English"_s);
+        const ArbEntries read =
+            AiTranslationService::_readTranslationAnswer(body, sampleBatch, u"English"_s, serviceSecret);
         QVERIFY2(failure.isEmpty(), "the answer was accepted");
         QCOMPARE(pairsOf(read), result);
     } catch (const std::exception &error) {
@@ -218,6 +224,8 @@ void TestAiTranslationService::writesTheAnswerLines() {
     for (int i = 1; i <= 12; ++i)
         batch.set(u"item"_s + QString::number(i), u"שם"_s);
     batch.set(u"SubItem_1"_s, u"תוספת"_s);
+    batch.set(u"ingredient_2"_s, u"מלח"_s);
+    batch.set(u"question_1"_s, u"שאלה"_s);
     const QByteArray body = FakeLanguageModel::envelope(
         R"({"SubItem_1":"إضافة","item1":"Burger","ingredient_2":"ملح","question_1":"سؤال"})");
     const ArbEntries read = AiTranslationService::_readTranslationAnswer(body, batch, u"Arabic"_s);
