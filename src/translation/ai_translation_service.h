@@ -54,8 +54,8 @@ public:
     const QUrl &chatCompletionsUrl() const { return _modelClient.chatCompletionsUrl(); }
     const QString &model() const { return _modelClient.model(); }
 
-    // The translations of the batch, with two attempts. An empty key fails at once with "API key is
-    // required. Please set OpenAI API key.".
+    // The translations of the batch, with two attempts (none more after a RetryRefusedError). An empty
+    // key fails at once with "API key is required. Please set OpenAI API key.".
     QCoro::Task<ArbEntries> translateBatch(QString apiKey, ArbEntries items, QString targetLanguage);
     QCoro::Task<ArbEntries> _translateHebrewToLanguageWithRetry(QString apiKey, ArbEntries items,
                                                                 QString targetLanguage, int maxRetries = 3);
