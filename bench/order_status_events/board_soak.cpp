@@ -153,9 +153,8 @@ int runBoardSoak() {
     ApiServerReaders readers;
     readers.publicOrderStatusEnabledReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
     readers.showCustomerNameReader = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
-    ApiServer server(
-        storage.orders, storage.items, storage.dbService, storage.dbQueue, [] {}, [] {},
-        std::make_shared<ApiLogService>(), readers, {QHostAddress(QHostAddress::LocalHost), 0});
+    ApiServer server(storage.orders, storage.items, storage.dbService, storage.dbQueue,
+                     std::make_shared<ApiLogService>(), readers, {QHostAddress(QHostAddress::LocalHost), 0});
     QCoro::waitFor(server.start());
     const quint16 port = server.listeningPort();
 
@@ -213,12 +212,15 @@ int runBoardSoak() {
     runUntil(allAnswered, 30s);
 
     std::vector<double> latencies;
+    std::vector<double> orderLatencies;
+    std::vector<double> itemLatencies;
     std::vector<Clock::time_point> arrivals;
     int failures = 0;
     onClients([&] {
-        latencies = intake->latenciesMs();
-        latencies.insert(latencies.end(), itemUpdates->latenciesMs().begin(),
-                         itemUpdates->latenciesMs().end());
+        orderLatencies = intake->latenciesMs();
+        itemLatencies = itemUpdates->latenciesMs();
+        latencies = orderLatencies;
+        latencies.insert(latencies.end(), itemLatencies.begin(), itemLatencies.end());
         arrivals = board->arrivals();
         failures = intake->failures() + itemUpdates->failures();
         delete board;
@@ -243,6 +245,9 @@ int runBoardSoak() {
                 openOrders, itemsPerOrder, wallSeconds);
     std::printf("answers: %zu (failed %d), p50 %.1f ms, p99 %.1f ms (target: p99 under 50 ms)\n",
                 latencies.size(), failures, percentile(latencies, 0.5), percentile(latencies, 0.99));
+    std::printf("  of which order posts p50 %.1f ms, p99 %.1f ms; item updates p50 %.1f ms, p99 %.1f ms\n",
+                percentile(orderLatencies, 0.5), percentile(orderLatencies, 0.99),
+                percentile(itemLatencies, 0.5), percentile(itemLatencies, 0.99));
     std::printf("longest time without a snapshot event: %.0f ms (target: at most 1000 ms)\n", longestGapMs);
     std::printf("main thread: %.1f %% of a core (target: under 50 %%)\n", 100.0 * cpuSeconds / wallSeconds);
 

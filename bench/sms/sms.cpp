@@ -6,10 +6,15 @@
 //     fake (the second gateway over HTTP, the first over HTTPS with CA-A), until orderReadySmsSentAt is
 //     stored; and the longest event-loop stall meanwhile. Targets: 99th percentile under 30 ms (HTTP)
 //     and 60 ms (HTTPS); no stall over 20 ms.
+// (c) A first-gateway test message against a gateway that answers 200 and streams 2 GiB (announced, and
+//     chunked without end), beside one that answers plainly: the growth of resident memory at its
+//     highest (target: under twice the 64 KiB answer limit beyond the plain answer's), the longest
+//     event-loop stall meanwhile (target: 16 ms) and the time to give up.
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/order_repository.h"
 #include "preferences/preference_store.h"
+#include "resident_memory.h"
 #include "services/order_notifications/order_notification_service.h"
 #include "services/sms/activetrail_bundled_certs.h"
 #include "services/sms/activetrail_sms_service.h"
@@ -133,6 +138,32 @@ QCoro::Task<EndToEnd> timeFinalMessages(std::shared_ptr<DatabaseService> db, QSt
     co_return result;
 }
 
+struct StreamedSend {
+    QString outcome;
+    double growthKib = 0;
+    qint64 longestStallMs = 0;
+    qint64 givenUpAfterMs = 0;
+};
+
+// One test message while the gateway streams its answer.
+QCoro::Task<StreamedSend> sendToStreamingGateway(ActiveTrailSmsConfig config) {
+    StreamedSend result;
+    const ResidentGrowth growth;
+    const StallWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const Json answer = co_await ActiveTrailSmsService::sendTestSms(config, u"050-1234567"_s, u"Hi"_s);
+        result.outcome = toQString(answer.value("error", Json("sent")));
+    } catch (const std::exception &error) {
+        result.outcome = errorText(error);
+    }
+    result.givenUpAfterMs = clock.elapsed();
+    result.longestStallMs = watch.longestStallMs();
+    result.growthKib = growth.megabytes() * 1024;
+    co_return result;
+}
+
 QString milliseconds(qint64 nanoseconds) {
     return QString::number(double(nanoseconds) / 1e6, 'f', 2);
 }
@@ -168,6 +199,25 @@ int main(int argc, char *argv[]) {
     out << "(a) sendCustomSms over HTTPS, new handshake per message: median "
         << milliseconds(times[sends / 2]) << " ms, 99th percentile " << milliseconds(times[sends * 99 / 100])
         << " ms over " << sends << " sends (target: 99th percentile under 50 ms)" << Qt::endl;
+
+    // A plain answer first: what any send costs (its client, thread and TLS session), to compare with.
+    const QList<std::pair<const char *, FakeSmsGateway::Answer>> streams = {
+        {"a plain 200 (for comparison)", FakeSmsGateway::Answer::respond(200, "{}")},
+        {"2 GiB announced", FakeSmsGateway::Answer::stream(qint64(2) << 30)},
+        {"endless chunked", FakeSmsGateway::Answer::stream(std::nullopt)}};
+    for (const auto &[what, answer] : streams) {
+        // The second send is measured: the first pages in code that no send met before.
+        StreamedSend streamed;
+        for (int run = 0; run < 2; ++run) {
+            gateway.setScript({answer});
+            streamed = QCoro::waitFor(sendToStreamingGateway(config));
+        }
+        out << "(c) gateway answering " << what << ": " << streamed.outcome << " after "
+            << streamed.givenUpAfterMs << " ms; resident growth "
+            << QString::number(streamed.growthKib, 'f', 0)
+            << " KiB (target: under 128 KiB more than a plain 200), longest event-loop stall "
+            << streamed.longestStallMs << " ms (target: 16 ms)" << Qt::endl;
+    }
 
     QFile pem(folder.filePath(u"ca.pem"_s));
     if (!pem.open(QIODevice::WriteOnly) || pem.write(certificates.authorityA()) <= 0)

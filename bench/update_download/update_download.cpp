@@ -1,9 +1,14 @@
 // The update service against the local HTTPS fake, as a technician meets it: one manifest check (median
 // of several), then the download, verification and writing of a 100 MB installer, with the growth of
-// the process's resident memory while it runs. The installer is held whole in memory once; the targets
-// are a check under 20 ms and the installer under 3 s with less than 3 times its size in extra memory.
+// the process's resident memory at its highest and the longest event-loop stall while it runs. The
+// installer is streamed to disk; the targets are a check under 20 ms and the installer under 3 s with
+// less than 32 MB of extra memory. Then peers that stream 2 GiB (announced, or chunked without end)
+// instead of a manifest or an installer: resident growth (target: under twice the answer's limit, 1 MiB
+// for a manifest and 1 GiB for an installer), the longest stall (target: 16 ms) and the time to give up.
 #include "resident_memory.h"
 #include "services/update/update_service.h"
+#include "support/event_loop_checker.h"
+#include "support/fake_sms_gateway.h"
 #include "support/fake_web_server.h"
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
@@ -31,23 +36,81 @@ namespace {
 constexpr qsizetype installerSize = qsizetype(100) << 20;
 constexpr int checks = 15;
 
-// The highest resident memory seen while the event loop runs, sampled every 10 ms.
-class PeakMemory {
-public:
-    PeakMemory() {
-        QObject::connect(&_timer, &QTimer::timeout, [this] { _peak = std::max(_peak, residentMegabytes()); });
-        _timer.start(10);
-    }
-    double peak() { return std::max(_peak, residentMegabytes()); }
-
-private:
-    QTimer _timer;
-    double _peak = 0;
-};
-
 QByteArray manifest(const QString &installerUrl, const QByteArray &checksum) {
     return R"({"version":"9.0.0","build":1,"release_date":"2026-12-01","download_url":")" +
            installerUrl.toUtf8() + R"(","checksum":")" + checksum + R"("})";
+}
+
+// What one step cost while it ran.
+struct Watched {
+    double growthMb = 0;
+    qint64 longestStallMs = 0;
+    double elapsedMs = 0;
+    QString outcome;
+};
+
+// Runs the step (a task giving its outcome) and measures it; a failure is its outcome.
+template<typename Step> QCoro::Task<Watched> watch(Step step) {
+    Watched watched;
+    const ResidentGrowth growth;
+    const EventLoopChecker loop(1, 1ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        watched.outcome = co_await step();
+    } catch (const std::exception &error) {
+        watched.outcome = QString::fromUtf8(error.what());
+    }
+    watched.elapsedMs = double(elapsed.nsecsElapsed()) / 1e6;
+    // The timer's own interval is not a stall.
+    watched.longestStallMs = std::max<qint64>(0, loop.longestGapMs() - 1);
+    watched.growthMb = growth.megabytes();
+    co_return watched;
+}
+
+// Peers that stream instead of answering: the manifest, and an installer behind a sound manifest.
+QCoro::Task<> watchStreamingPeers(const UpdateServiceOptions &options) {
+    FakeSmsGateway peer;
+    if (!peer.listen())
+        co_return;
+    const QString base = peer.baseUrl();
+    const QList<std::pair<const char *, std::optional<qint64>>> streams = {
+        {"2 GiB announced", qint64(2) << 30}, {"endless chunked", std::nullopt}};
+    for (const auto &[what, announced] : streams) {
+        peer.setResponder(
+            [announced](const FakeSmsRequest &) { return FakeSmsGateway::Answer::stream(announced); });
+        const UpdateService service(base + u"/version.json"_s, 24h, options);
+        const auto check = [&service]() -> QCoro::Task<QString> {
+            const std::optional<UpdateInfo> info = co_await service.checkForUpdates();
+            co_return info ? u"an update"_s : u"no update"_s;
+        };
+        // The second check is measured: the first pages in code that no check met before.
+        Watched watched;
+        for (int run = 0; run < 2; ++run)
+            watched = co_await watch(check);
+        std::printf("manifest streaming %s: %s after %.0f ms; resident growth %.1f MB (target < 2 MB), "
+                    "longest stall %lld ms (target 16 ms)\n",
+                    what, qPrintable(watched.outcome), watched.elapsedMs, watched.growthMb,
+                    watched.longestStallMs);
+    }
+    peer.setResponder([base](const FakeSmsRequest &request) {
+        if (request.path == u"/version.json"_s)
+            return FakeSmsGateway::Answer::respond(200,
+                                                   manifest(base + u"/setup.exe"_s, QByteArray(64, '0')));
+        return FakeSmsGateway::Answer::stream(std::nullopt);
+    });
+    const UpdateService service(base + u"/version.json"_s, 24h, options);
+    const std::optional<UpdateInfo> info = co_await service.checkForUpdates();
+    if (!info)
+        co_return;
+    const auto download = [&service, &info]() -> QCoro::Task<QString> {
+        co_return co_await service.downloadUpdate(*info);
+    };
+    const Watched watched = co_await watch(download);
+    std::printf(
+        "installer streaming without end: %s after %.0f ms; resident growth %.1f MB (target < 2048 MB), "
+        "longest stall %lld ms (target 16 ms)\n",
+        qPrintable(watched.outcome), watched.elapsedMs, watched.growthMb, watched.longestStallMs);
 }
 
 double medianOf(std::vector<double> values) {
@@ -86,19 +149,17 @@ QCoro::Task<int> run() {
         info = co_await service.checkForUpdates();
         checkMs.push_back(double(elapsed.nsecsElapsed()) / 1e6);
     }
-    const double before = residentMegabytes();
-    PeakMemory memory;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QString path = co_await service.downloadUpdate(*info);
-    const double downloadMs = double(elapsed.nsecsElapsed()) / 1e6;
-    const double growth = memory.peak() - before;
+    const auto download = [&service, &info]() -> QCoro::Task<QString> {
+        co_return co_await service.downloadUpdate(*info);
+    };
+    const Watched watched = co_await watch(download);
     const double sizeMb = double(installerSize) / (1 << 20);
     std::printf("manifest check (median of %d): %.2f ms (target < 20 ms)\n", checks, medianOf(checkMs));
-    std::printf("installer of %.0f MB: %.0f ms (target < 3000 ms)\n", sizeMb, downloadMs);
-    std::printf("resident memory growth: %.0f MB = %.2f x the installer (target < 3)\n", growth,
-                growth / sizeMb);
-    std::printf("saved: %s (%lld bytes)\n", qPrintable(path), QFile(path).size());
+    std::printf("installer of %.0f MB: %.0f ms (target < 3000 ms); resident growth %.1f MB (target < 32 MB), "
+                "longest stall %lld ms (target 16 ms)\n",
+                sizeMb, watched.elapsedMs, watched.growthMb, watched.longestStallMs);
+    std::printf("saved: %s (%lld bytes)\n", qPrintable(watched.outcome), QFile(watched.outcome).size());
+    co_await watchStreamingPeers(options);
     co_return 0;
 }
 

@@ -49,10 +49,8 @@ public:
     const std::shared_ptr<HttpResponseWriter> writer;
     QTimer heartbeat;
     bool closed = false;
-    // How much of the stream had reached the peer when last looked at, and since when nothing more has
-    // while bytes were waiting.
-    qint64 delivered = 0;
-    QElapsedTimer sinceDelivery;
+    // Since when the peer's reader has taken nothing while bytes were waiting for it.
+    QElapsedTimer sinceRead;
     // The last piece written, framing included: it may still be on its way to a peer that reads.
     qint64 newestPieceBytes = 0;
 };
@@ -87,7 +85,7 @@ QCoro::Task<> PublicOrderStatusBroadcaster::addClient(std::shared_ptr<HttpRespon
         co_return;
     auto client = std::make_shared<Client>(writer);
     _clients.push_back(client);
-    client->sinceDelivery.start();
+    client->sinceRead.start();
     client->heartbeat.setInterval(_intervals.heartbeat);
     connect(&client->heartbeat, &QTimer::timeout, this, [this, weak = std::weak_ptr(client)] {
         if (const auto beating = weak.lock())
@@ -181,17 +179,13 @@ bool PublicOrderStatusBroadcaster::write(Client &client, const QByteArray &piece
 }
 
 // A socket to a screen that went away or stopped reading keeps taking writes for minutes, into the
-// system's buffers on both ends; only what its peer has not acknowledged tells.
+// system's buffers on both ends; only what its peer's reader has not taken tells.
 bool PublicOrderStatusBroadcaster::keepsReading(Client &client) const {
-    const HttpResponseWriter &writer = *client.writer;
-    const qint64 unread = writer.bytesUndelivered();
-    const qint64 delivered = writer.bytesWritten() - unread;
-    if (unread == 0 || delivered > client.delivered) {
-        client.delivered = delivered;
-        client.sinceDelivery.start();
-    }
-    return unread - client.newestPieceBytes <= maxUnreadBytes &&
-           client.sinceDelivery.elapsed() < _intervals.readTimeout.count();
+    const HttpResponseWriter::Delivery delivery = client.writer->lookAtDelivery();
+    const qint64 behind = delivery.unread - client.newestPieceBytes;
+    if (behind <= 0 || delivery.readSinceLastLook)
+        client.sinceRead.start();
+    return behind <= maxUnreadBytes && client.sinceRead.elapsed() < _intervals.readTimeout.count();
 }
 
 void PublicOrderStatusBroadcaster::removeClient(const std::shared_ptr<Client> &client, StreamEnd end) {

@@ -23,7 +23,7 @@ struct PublicOrderStatusIntervals {
     std::chrono::milliseconds maximumWait{1000};
     // Between two comment lines on a quiet stream.
     std::chrono::milliseconds heartbeat{25'000};
-    // The longest a subscriber may leave what it was sent unread (none of it reaching the peer).
+    // The longest a subscriber's reader may take nothing of what it was sent.
     std::chrono::milliseconds readTimeout{60'000};
 };
 
@@ -33,10 +33,11 @@ struct PublicOrderStatusIntervals {
 // one event loop.
 //
 // A stream that cannot be written, one that leaves more than maxUnreadBytes unread besides the last piece
-// written (in our buffers and the system's, not yet acknowledged by the peer) and one whose peer took nothing
-// for the read timeout while bytes were waiting for it (a screen that vanished or stalled without closing its
-// connection) is removed and its connection dropped, so dead screens do not hold the places. This is checked
-// at every event and heartbeat.
+// written (in our buffers and the system's, and on Linux what the peer's system holds unread, by its
+// shrunk receive window) and one whose peer's reader took nothing for the read timeout while bytes were
+// waiting for it (a screen that vanished or stalled without closing its connection) is removed and its
+// connection dropped, so dead screens do not hold the places. This is checked at every event and
+// heartbeat.
 class PublicOrderStatusBroadcaster : public QObject {
     Q_OBJECT
 

@@ -7,12 +7,18 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include <http_parser.h>
 
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cstddef>
 #endif
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,6 +75,23 @@ qint64 unacknowledgedBytes(const QTcpSocket *socket) {
     Q_UNUSED(socket);
 #endif
     return 0;
+}
+
+// The receive window the peer's system offers now, in bytes: it shrinks by what arrives and is not
+// read, and grows back as the peer's reader takes it. None where that is not known.
+std::optional<qint64> peerReceiveWindow(const QTcpSocket *socket) {
+#ifdef Q_OS_LINUX
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    // Kernels before 5.4 give a shorter record, without the window.
+    if (socket && socket->socketDescriptor() != -1 &&
+        ::getsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+        length >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof(info.tcpi_snd_wnd))
+        return info.tcpi_snd_wnd;
+#else
+    Q_UNUSED(socket);
+#endif
+    return std::nullopt;
 }
 
 QByteArray chunk(const QByteArray &bytes) {
@@ -148,8 +171,19 @@ void HttpResponseWriter::abortConnection() {
         changeState(State::Gone);
 }
 
-qint64 HttpResponseWriter::bytesUndelivered() const {
-    return backlogBytes() + unacknowledgedBytes(_socket);
+HttpResponseWriter::Delivery HttpResponseWriter::lookAtDelivery() {
+    Delivery delivery{.unread = backlogBytes() + unacknowledgedBytes(_socket), .readSinceLastLook = false};
+    if (const std::optional<qint64> window = peerReceiveWindow(_socket)) {
+        _widestPeerWindow = std::max(_widestPeerWindow, *window);
+        delivery.unread += _widestPeerWindow - *window;
+        delivery.readSinceLastLook = _lastPeerWindow >= 0 && *window > _lastPeerWindow;
+        _lastPeerWindow = *window;
+        return delivery;
+    }
+    const qint64 acknowledged = _bytesWritten - delivery.unread;
+    delivery.readSinceLastLook = acknowledged > _lastAcknowledged;
+    _lastAcknowledged = acknowledged;
+    return delivery;
 }
 
 QCoro::Task<> HttpResponseWriter::waitUntilDone() {

@@ -65,10 +65,21 @@ public:
 
     // Bytes of this answer handed to the connection so far, framing included.
     qint64 bytesWritten() const { return _bytesWritten; }
-    // Bytes written to the connection that its peer has not acknowledged yet: held in the writer, in the
-    // socket's buffer or, on Linux, in the system's send queue. A peer that vanished without closing its
-    // connection shows only here, since the system goes on accepting writes for it for minutes.
-    qint64 bytesUndelivered() const;
+
+    // What of the answer its peer's reader has taken, as far as this end can tell.
+    struct Delivery {
+        // Written and not taken: held in the writer, in the socket's buffer and, on Linux, in the
+        // system's send queue and in the peer's system (by how far its receive window shrank below the
+        // widest it offered).
+        qint64 unread = 0;
+        // Since the last look the peer's reader took bytes: its receive window grew (Linux), or, where
+        // the window is not known, more was acknowledged.
+        bool readSinceLastLook = false;
+    };
+    // A peer that vanished or stopped reading without closing its connection shows only here: its
+    // system acknowledges what it is sent until its receive buffer is full, and ours then goes on
+    // accepting writes for minutes.
+    Delivery lookAtDelivery();
 
 signals:
     // Emitted once, when isDone() becomes true.
@@ -120,4 +131,8 @@ private:
     QList<QByteArray> _bodyPieces;
     qsizetype _bodyOffset = 0;
     QMetaObject::Connection _draining;
+    // What lookAtDelivery() saw last.
+    qint64 _widestPeerWindow = 0;
+    qint64 _lastPeerWindow = -1;
+    qint64 _lastAcknowledged = 0;
 };

@@ -51,8 +51,12 @@ QString HttpServerAdapter::bindErrorName() const {
 }
 
 void HttpServerAdapter::acceptConnections() {
-    while (QTcpSocket *socket = _server->nextPendingConnection())
+    while (QTcpSocket *socket = _server->nextPendingConnection()) {
+        // An answer goes out at once: with Nagle's rule it waited for the peer's delayed acknowledgement
+        // of the previous one, which a keep-alive client sends with its next request.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         new HttpConnection(socket, _handler, _limits, this);
+    }
 }
 
 // The listening socket stops accepting after an error; it is told to go on once the cause may be gone.

@@ -54,8 +54,8 @@ public:
     const QUrl &chatCompletionsUrl() const { return _modelClient.chatCompletionsUrl(); }
     const QString &model() const { return _modelClient.model(); }
 
-    // The translations of the batch, with two attempts. An empty key fails at once with "API key is
-    // required. Please set OpenAI API key.".
+    // The translations of the batch, with two attempts (none more after a RetryRefusedError). An empty
+    // key fails at once with "API key is required. Please set OpenAI API key.".
     QCoro::Task<ArbEntries> translateBatch(QString apiKey, ArbEntries items, QString targetLanguage);
     QCoro::Task<ArbEntries> _translateHebrewToLanguageWithRetry(QString apiKey, ArbEntries items,
                                                                 QString targetLanguage, int maxRetries = 3);
@@ -69,10 +69,7 @@ public:
     // The request body: compact JSON of the model, the system and user messages, "temperature": 0.3 and
     // a JSON-object answer format.
     static QByteArray _buildRequestBody(const QString &model, const QString &prompt);
-    // The translations in an answer body of status 200, with its console lines; batch keys the answer
-    // left out are filled with their Hebrew text when it holds fewer entries than the batch. Members
-    // whose key begins with "@" are ignored. Throws for an answer without usable content. The secret,
-    // when not empty, is masked in every line and error text.
+    // The translations in an answer body of status 200 (TranslationModelClient::readAnswer).
     static ArbEntries _readTranslationAnswer(const QByteArray &body, const ArbEntries &items,
                                              const QString &targetLanguage, const QString &secret = {});
     static bool _isHebrewText(const QString &text);

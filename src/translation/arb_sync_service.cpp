@@ -33,18 +33,19 @@ void makeRootFolder() {
         throw KordalError(u"Cannot create folder "_s + folder);
 }
 
-QCoro::Task<TranslationHttpAnswer> download(QString fileName) {
-    TranslationHttp::Request request;
-    request.url = ArbSyncService::referenceUrl(fileName);
-    request.redirects = TranslationHttp::Redirects::NeverLessSafe;
-    request.timeout = TranslationEnvironment::current().downloadTimeout;
-    request.timeoutMessage = u"Timeout downloading "_s + fileName;
+QCoro::Task<OutgoingAnswer> download(QString fileName) {
+    TranslationHttp::Request request{.url = ArbSyncService::referenceUrl(fileName),
+                                     .headers = {},
+                                     .body = std::nullopt,
+                                     .redirects = TranslationHttp::Redirects::NeverLessSafe,
+                                     .timeout = TranslationEnvironment::current().downloadTimeout,
+                                     .timeoutMessage = u"Timeout downloading "_s + fileName};
     co_return co_await TranslationHttp::send(std::move(request));
 }
 
 // The answer, or the text form of the request's failure (a status is an answer, not a failure).
 struct Download {
-    std::optional<TranslationHttpAnswer> answer;
+    std::optional<OutgoingAnswer> answer;
     QString failure;
 };
 
@@ -107,17 +108,17 @@ QCoro::Task<QString> syncFile(QString file, QString path) {
     console(syncWriter + u"Downloading "_s + file + u" from S3..."_s);
     console(syncWriter + u"URL: "_s + ArbSyncService::referenceUrl(file).toString());
     const Download downloaded = co_await tryDownload(file);
-    const std::optional<TranslationHttpAnswer> &answer = downloaded.answer;
+    const std::optional<OutgoingAnswer> &answer = downloaded.answer;
     if (!answer) {
         console(syncWriter + u"Error syncing "_s + file + u": "_s + downloaded.failure);
         co_return u"שגיאה: "_s + downloaded.failure;
     }
-    if (answer->status == 404) {
+    if (answer->statusCode == 404) {
         console(syncWriter + u"File "_s + file + u" not found on server (404)"_s);
         co_return u"קובץ לא נמצא בשרת"_s;
     }
-    if (answer->status != 200) {
-        const QString status = QString::number(answer->status);
+    if (answer->statusCode != 200) {
+        const QString status = QString::number(answer->statusCode);
         console(syncWriter + u"Failed to download "_s + file + u": HTTP "_s + status);
         co_return u"שגיאה: קוד תגובה "_s + status;
     }
@@ -195,13 +196,13 @@ QCoro::Task<QString> fixArabic() {
     }
     console(syncWriter + u"Downloading app_ar.arb from S3 to fix encoding..."_s);
     const Download downloaded = co_await tryDownload(arabicFile);
-    const std::optional<TranslationHttpAnswer> &answer = downloaded.answer;
+    const std::optional<OutgoingAnswer> &answer = downloaded.answer;
     if (!answer) {
         console(syncWriter + u"Error fixing "_s + arabicFile + u": "_s + downloaded.failure);
         co_return u"שגיאה: "_s + downloaded.failure;
     }
-    if (answer->status != 200) {
-        const QString status = QString::number(answer->status);
+    if (answer->statusCode != 200) {
+        const QString status = QString::number(answer->statusCode);
         console(syncWriter + u"Failed to download "_s + arabicFile + u": "_s + status);
         co_return u"שגיאה בהורדה מ-S3: "_s + status;
     }

@@ -76,6 +76,7 @@ HebrewItemFileAddition::Result addToFile(const MissingHebrewText &text, const Un
     const QString path = TranslationPaths::itemFile(hebrew);
     ArbDocument document = HebrewItemFileAddition::freshDocument();
     bool damaged = false;
+    bool replaced = false;
     if (TranslationFileStore::fileExists(path)) {
         HebrewFile file = readHebrewFile(path, policy.decodeFailureLine);
         damaged = file.damaged;
@@ -87,16 +88,25 @@ HebrewItemFileAddition::Result addToFile(const MissingHebrewText &text, const Un
             if (!policy.replacementLine.isEmpty())
                 console(policy.replacementLine + file.parseError);
             document = *policy.replacement;
+            replaced = true;
         }
     }
     document = ArbKeyValidator::filterAndNormalizeKeys(document);
     const std::optional<QString> key = HebrewItemFileAddition::keyToAdd(document, text);
-    if (!key)
+    // The repaired document is written even when it holds the text already: otherwise the damaged
+    // file stays, unbacked, and every later miss downloads the reference copies again.
+    if (!key && !replaced)
         return {};
-    document.set(*key, ArbDocumentCodec::jsonText(text.text));
+    if (key)
+        document.set(*key, ArbDocumentCodec::jsonText(text.text));
     if (damaged)
         TranslationFileStore::backUpCorruptFile(path);
     TranslationFileStore::writeFile(path, document, TranslationFileStore::Format::Indented);
+    if (!key) {
+        console(additionWriter + u"Wrote the repaired Hebrew ARB; it holds the "_s + text.type +
+                u" already"_s);
+        return {};
+    }
     console(addedLine(text, *key));
     return {.outcome = Outcome::Added, .key = *key, .parseError = {}};
 }

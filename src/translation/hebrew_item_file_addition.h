@@ -33,8 +33,9 @@ public:
     };
 
     // An item, sub-item, ingredient or question. When the file does not parse, the addition starts
-    // from `repaired`, or, when none is given, writes nothing and reports the file unreadable. A file
-    // that did not parse, or was not UTF-8, is backed up before it is replaced. Fails when the file
+    // from `repaired` and writes it, with the text or without it when it holds the text already, or,
+    // when none is given, writes nothing and reports the file unreadable. A file that did not parse, or
+    // was not UTF-8, is backed up before it is replaced. Fails when the file
     // cannot be read, backed up or written; then it is as it was.
     static QCoro::Task<Result> addItem(MissingHebrewText text, std::optional<ArbDocument> repaired);
     // A comment under its comment key; a file that does not parse is started afresh (backed up first).

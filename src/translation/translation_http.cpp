@@ -2,14 +2,9 @@
 
 #include "translation/translation_environment.h"
 #include "utils/kordal_error.h"
-#include "utils/network_reply.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslConfiguration>
-#include <QTimer>
 
 #include <memory>
 
@@ -22,14 +17,6 @@ struct CloseAndDeleteLater {
     void operator()(QNetworkAccessManager *manager) const {
         manager->clearConnectionCache();
         manager->deleteLater();
-    }
-};
-
-struct AbortAndDeleteLater {
-    void operator()(QNetworkReply *reply) const {
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
     }
 };
 
@@ -54,43 +41,27 @@ void TranslationHttp::requireHttps(const QUrl &url) {
                           url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
 }
 
-QCoro::Task<TranslationHttpAnswer> TranslationHttp::send(Request request) {
+QCoro::Task<OutgoingAnswer> TranslationHttp::send(Request request) {
     requireHttps(request.url);
-    QNetworkRequest networkRequest(request.url);
-    for (const auto &[name, value] : std::as_const(request.headers))
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                request.redirects == Redirects::Never
-                                    ? QNetworkRequest::ManualRedirectPolicy
-                                    : QNetworkRequest::NoLessSafeRedirectPolicy);
-    networkRequest.setSslConfiguration(requestTls());
-
     const std::unique_ptr<QNetworkAccessManager, CloseAndDeleteLater> client(new QNetworkAccessManager);
-    const std::unique_ptr<QNetworkReply, AbortAndDeleteLater> reply(
-        request.body.isEmpty() && request.method == "GET"
-            ? client->get(networkRequest)
-            : client->sendCustomRequest(networkRequest, request.method, request.body));
-    TranslationHttpAnswer answer;
-    // Qt's transfer time-out starts again at every byte; this one covers the whole exchange. It lives in
-    // this frame, so it can never fire after the exchange has ended.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    bool timedOut = false;
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
-                     [&answer, &reply] { answer.body.append(reply->readAll()); });
-    deadline.start(request.timeout);
-    co_await reply.get();
-    if (timedOut)
-        throw TimeoutError(request.timeoutMessage);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(reply->error()) || !status.isValid())
-        throw KordalError(reply->errorString());
-    answer.body.append(reply->readAll());
-    answer.status = status.toInt();
-    co_return answer;
+    OutgoingRequest outgoing{.url = request.url,
+                             .headers = std::move(request.headers),
+                             .body = std::move(request.body),
+                             .maxAnswerBytes = maxAnswerBytes,
+                             .deadline = request.timeout,
+                             .idleTimeout = std::nullopt,
+                             .followRedirects = request.redirects == Redirects::NeverLessSafe,
+                             .tls = requestTls(),
+                             .acceptAnyCertificate = false,
+                             .bodySink = {}};
+    try {
+        co_return co_await sendRequest(*client, std::move(outgoing));
+    } catch (const OutcomeUnknownError &error) {
+        // Asking the model again, or downloading a file again, does no harm: a request that went out
+        // whole fails like any other.
+        if (error.kind() != TimeoutError(QString()).kind())
+            throw KordalError(error.message(), error.kind());
+    } catch (const TimeoutError &) {
+    }
+    throw TimeoutError(request.timeoutMessage);
 }

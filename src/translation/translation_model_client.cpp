@@ -2,10 +2,14 @@
 
 #include "translation/arb_key_validator.h"
 #include "translation/translation_environment.h"
+#include "translation/translation_file_store.h"
 #include "translation/translation_http.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "utils/prefix_counts.h"
+#include "utils/retry_with_backoff.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -14,6 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString clientWriter = u"AiTranslationService: "_s;
+// Requests of one translation when the model keeps asking to wait; and the most of an error answer shown.
+constexpr int maxAttemptsAsked = 3;
+constexpr qsizetype maxErrorTextUnits = 2000;
 const QString systemMessage =
     u"You are a professional translator specializing in restaurant and food service terminology. "
     "Translate all items accurately while maintaining the context of a restaurant menu. Return a JSON "
@@ -99,6 +106,71 @@ ArbDocument parseContent(const std::string &content, const QString &secret) {
     }
 }
 
+// A status that says the model could not take the request now, and may say how long to wait.
+bool asksToWait(int status) {
+    return status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+struct ModelRequest {
+    QUrl url;
+    HttpHeaderList headers;
+    QByteArray body;
+};
+
+struct ModelAnswer {
+    OutgoingAnswer answer;
+    // The model asked for a wait that does not fit in what is left of the deadline, or asked too often.
+    bool waitRefused = false;
+};
+
+// The model's answer, asked again after each wait its "Retry-After" asks for while the wait fits in what
+// is left of the deadline, which covers every exchange and wait of the request.
+QCoro::Task<ModelAnswer> askModel(ModelRequest request) {
+    const std::chrono::milliseconds limit = TranslationEnvironment::current().modelTimeout;
+    const QString timeoutMessage = u"No answer from the translation API within "_s + durationText(limit);
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&clock, limit] { return limit - std::chrono::milliseconds(clock.elapsed()); };
+    for (int attempt = 1;; ++attempt) {
+        TranslationHttp::Request exchange{.url = request.url,
+                                          .headers = request.headers,
+                                          .body = request.body,
+                                          .redirects = TranslationHttp::Redirects::Never,
+                                          .timeout = std::max(left(), std::chrono::milliseconds(1)),
+                                          .timeoutMessage = timeoutMessage};
+        OutgoingAnswer answer = co_await TranslationHttp::send(std::move(exchange));
+        const std::optional<std::chrono::milliseconds> wait =
+            asksToWait(answer.statusCode) ? answer.retryAfter() : std::nullopt;
+        if (!wait)
+            co_return ModelAnswer{.answer = std::move(answer), .waitRefused = false};
+        if (attempt == maxAttemptsAsked || *wait >= left()) {
+            console(clientWriter + u"The API asked to wait "_s + durationText(*wait) +
+                    u" before asking again; giving up"_s);
+            co_return ModelAnswer{.answer = std::move(answer), .waitRefused = true};
+        }
+        console(clientWriter + u"The API asked to wait "_s + durationText(*wait) + u"; asking again then"_s);
+        co_await TranslationEnvironment::pause(*wait);
+    }
+}
+
+// The translations of a 200 answer, else the failure its status and body make, with its console line.
+// The store's thread.
+ArbEntries entriesOf(const ModelAnswer &asked, const ArbEntries &items, const QString &targetLanguage,
+                     const QString &secret) {
+    const OutgoingAnswer &answer = asked.answer;
+    if (answer.statusCode == 200 && !asked.waitRefused)
+        return TranslationModelClient::readAnswer(answer.body, items, targetLanguage, secret);
+    QString text = masked(QString::fromUtf8(answer.body), secret);
+    if (text.size() > maxErrorTextUnits)
+        text = text.left(maxErrorTextUnits) + u"..."_s;
+    const QString status = QString::number(answer.statusCode);
+    console(clientWriter + u"API error "_s + status + u": "_s + text);
+    const QString message = u"Translation API error: "_s + status + u" - "_s + text;
+    if (asked.waitRefused)
+        throw RetryRefusedError(message);
+    throw KordalError(message);
+}
+
 } // namespace
 
 TranslationModelClient::TranslationModelClient(QUrl chatCompletionsUrl, QString model)
@@ -111,26 +183,18 @@ QCoro::Task<ArbEntries> TranslationModelClient::translate(QString apiKey, ArbEnt
     QString failureText;
     try {
         requireUsableKey(apiKey);
-        const TranslationEnvironment &environment = TranslationEnvironment::current();
-        const QByteArray body = requestBody(_model, prompt(items, targetLanguage));
-        TranslationHttp::Request request;
-        request.method = QByteArrayLiteral("POST");
-        request.url = _chatCompletionsUrl;
-        request.headers = {
-            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
-            {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + apiKey.toUtf8()}};
-        request.body = body;
-        request.redirects = TranslationHttp::Redirects::Never;
-        request.timeout = environment.modelTimeout;
-        request.timeoutMessage =
-            u"No answer from the translation API within "_s + durationText(environment.modelTimeout);
-        const TranslationHttpAnswer answer = co_await TranslationHttp::send(std::move(request));
-        if (answer.status == 200)
-            co_return readAnswer(answer.body, items, targetLanguage, apiKey);
-        const QString text = masked(QString::fromUtf8(answer.body), apiKey);
-        const QString status = QString::number(answer.status);
-        console(clientWriter + u"API error "_s + status + u": "_s + text);
-        throw KordalError(u"Translation API error: "_s + status + u" - "_s + text);
+        ModelRequest request{
+            .url = _chatCompletionsUrl,
+            .headers = {{QByteArrayLiteral("Content-Type"),
+                         QByteArrayLiteral("application/json; charset=utf-8")},
+                        {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + apiKey.toUtf8()}},
+            .body = requestBody(_model, prompt(items, targetLanguage))};
+        ModelAnswer answer = co_await askModel(std::move(request));
+        // An answer may hold up to 16 MiB: it is read on the store's thread, as translation files are.
+        const auto read = [answer = std::move(answer), items, targetLanguage, apiKey] {
+            return entriesOf(answer, items, targetLanguage, apiKey);
+        };
+        co_return co_await TranslationFileStore::instance().run(read);
     } catch (const std::exception &error) {
         failure = std::current_exception();
         failureText = errorText(error);
@@ -142,6 +206,8 @@ QCoro::Task<ArbEntries> TranslationModelClient::translate(QString apiKey, ArbEnt
     // The error itself repeated the key: pass on the same kind of failure without it.
     try {
         std::rethrow_exception(failure);
+    } catch (const RetryRefusedError &error) {
+        throw RetryRefusedError(masked(error.message(), apiKey), error.kind());
     } catch (const KordalError &error) {
         throw KordalError(masked(error.message(), apiKey), error.kind());
     } catch (...) {
@@ -218,13 +284,28 @@ ArbEntries TranslationModelClient::readAnswer(const QByteArray &body, const ArbE
     const ArbDocument translated = parseContent(content->get_ref<const std::string &>(), secret);
 
     ArbEntries result;
-    result.reserve(std::max(translated.size(), items.size()));
+    result.reserve(items.size());
+    qsizetype outsideBatch = 0;
     for (const auto &[key, value] : translated) {
-        // No batch holds an "@" key; such a member could only overwrite a file's metadata.
-        if (key.startsWith(u'@') || !value.is_string())
+        // Only the batch's keys: another would overwrite a translation nobody asked for (or, with "@",
+        // a file's metadata).
+        if (!items.contains(key)) {
+            ++outsideBatch;
             continue;
-        result.set(key, toQString(value));
+        }
+        if (!value.is_string())
+            continue;
+        QString text = toQString(value);
+        // A text repeating the key would carry the secret into the translation files.
+        if (!secret.isEmpty() && text.contains(secret)) {
+            console(clientWriter + u"Dropped the translation of "_s + key + u": it holds the API key"_s);
+            continue;
+        }
+        result.set(key, std::move(text));
     }
+    if (outsideBatch > 0)
+        console(clientWriter + u"Ignored "_s + QString::number(outsideBatch) +
+                u" answer members whose keys were not in the batch"_s);
 
     if (targetLanguage == u"Arabic"_s) {
         int shown = 0;

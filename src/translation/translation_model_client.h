@@ -19,8 +19,11 @@ public:
     const QUrl &chatCompletionsUrl() const { return _chatCompletionsUrl; }
     const QString &model() const { return _model; }
 
-    // One request with the given key. Every failure is written as "Error calling AI API: " before it is
-    // passed on.
+    // One request with the given key, within the environment's model limit over every exchange and
+    // wait: an answer of 408, 429 or 5xx whose "Retry-After" fits in the time left is asked again after
+    // that wait (at most three requests); one whose wait does not fit fails with RetryRefusedError,
+    // which no retry repeats. The answer is read on the translation-file store's thread. Every failure
+    // is written as "Error calling AI API: " before it is passed on.
     QCoro::Task<ArbEntries> translate(QString apiKey, ArbEntries items, QString targetLanguage) const;
 
     // The user message of a request; every line ends with a line feed.
@@ -30,8 +33,9 @@ public:
     static QByteArray requestBody(const QString &model, const QString &prompt);
     // The translations in an answer body of status 200, with its console lines; batch keys the answer
     // left out are filled with their Hebrew text when it holds fewer entries than the batch. Members
-    // whose key begins with "@" are ignored. Throws for an answer without usable content. The secret,
-    // when not empty, is masked in every line and error text.
+    // whose key is not the batch's are ignored, and a text that holds the secret (when not empty) is
+    // dropped. Throws for an answer without usable content. The secret is masked in every line and
+    // error text.
     static ArbEntries readAnswer(const QByteArray &body, const ArbEntries &items,
                                  const QString &targetLanguage, const QString &secret = {});
 

@@ -11,8 +11,16 @@
 #include <type_traits>
 #include <utility>
 
+// A failure after which trying again would go against the peer's wish (it asked for a longer wait than
+// the operation has left): retryWithBackoff passes it on at once.
+class RetryRefusedError : public KordalError {
+public:
+    using KordalError::KordalError;
+};
+
 // Runs operation() up to attempts times and gives the first result. After failed attempt n, when another
-// follows, writes "<writer>: Retry attempt n/attempts after 2n seconds" and awaits pause(2 × n seconds).
+// follows, writes "<writer>: Retry attempt n/attempts after 2n seconds" and awaits pause(2 × n seconds);
+// a RetryRefusedError ends the attempts.
 // The last attempt's failure is passed on; with no attempt at all the routine fails with "Operation
 // failed after <attempts> attempts".
 template<typename Operation, typename Pause,
@@ -22,6 +30,8 @@ QCoro::Task<Result> retryWithBackoff(Operation operation, int attempts, QString 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         try {
             co_return co_await operation();
+        } catch (const RetryRefusedError &) {
+            throw;
         } catch (const std::exception &) {
             failure = std::current_exception();
         } catch (...) {

@@ -28,12 +28,12 @@ QByteArray request() {
     return "GET /api/public/orders-status/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
-// A subscriber that reads nothing, with a receive buffer of a few kilobytes from the start, so that the
-// system takes little of the stream for it.
-std::unique_ptr<QTcpSocket> stalledSubscriber(quint16 port) {
+// A subscriber that reads nothing. With a receive buffer of a few kilobytes from the start the system
+// takes little of the stream for it; without one (0) it takes the whole of a short stream.
+std::unique_ptr<QTcpSocket> stalledSubscriber(quint16 port, int receiveBufferBytes) {
     const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int bufferBytes = 4096;
-    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof(bufferBytes));
+    if (receiveBufferBytes > 0)
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof(receiveBufferBytes));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -284,29 +284,41 @@ void TestPublicOrderStatusBroadcaster::dropsSubscriberThatStopsReading() {
     QCOMPARE(_broadcaster->clientCount(), 1);
 }
 
-// Each row can drop the stalled subscriber one way only: the events of the time-limit row add up to
+// Each row can drop the stalled subscriber one way only: the events of the time-limit rows add up to
 // less than the bound, and the bound row's time limit lies beyond the test.
 void TestPublicOrderStatusBroadcaster::dropsSubscriberThatLeavesItsStreamUnread_data() {
     QTest::addColumn<qsizetype>("padding");
     QTest::addColumn<int>("maxEvents");
+    QTest::addColumn<int>("receiveBufferBytes"); // 0: the system's
     QTest::addColumn<int>("readTimeoutMs");
+    QTest::addColumn<int>("heartbeatMs");
 
-    QTest::newRow("more unread than the bound") << qsizetype(64 * 1024) << 40 << 3600 * 1000;
-    QTest::newRow("nothing read for the read timeout") << qsizetype(1024) << 100 << 300;
+    QTest::newRow("more unread than the bound") << qsizetype(64 * 1024) << 40 << 4096 << 3600 * 1000 << 25000;
+    // Long enough that the reading subscriber, served by the same event loop, is never that late.
+    QTest::newRow("nothing read for the read timeout") << qsizetype(1024) << 100 << 4096 << 2000 << 25000;
+    // Its system acknowledges every byte, so only the peer's shrinking window tells; the heartbeats go on
+    // looking after the events.
+    QTest::newRow("nothing read, all of it taken by the peer's system")
+        << qsizetype(1024) << 40 << 0 << 2000 << 200;
 }
 
 void TestPublicOrderStatusBroadcaster::dropsSubscriberThatLeavesItsStreamUnread() {
     QFETCH(qsizetype, padding);
     QFETCH(int, maxEvents);
+    QFETCH(int, receiveBufferBytes);
     QFETCH(int, readTimeoutMs);
+    QFETCH(int, heartbeatMs);
     const std::chrono::milliseconds readTimeout(readTimeoutMs);
     QVERIFY(padding * maxEvents < PublicOrderStatusBroadcaster::maxUnreadBytes || readTimeout > 1min);
 
     _padding = padding;
-    start({.debounce = 10ms, .maximumWait = 10ms, .heartbeat = 25s, .readTimeout = readTimeout});
+    start({.debounce = 10ms,
+           .maximumWait = 10ms,
+           .heartbeat = std::chrono::milliseconds(heartbeatMs),
+           .readTimeout = readTimeout});
     const auto reading = subscribe();
     QVERIFY(reading->waitForBodyText(snapshotEvent));
-    const auto stalled = stalledSubscriber(_server->port());
+    const auto stalled = stalledSubscriber(_server->port(), receiveBufferBytes);
     QTRY_COMPARE_WITH_TIMEOUT(_broadcaster->clientCount(), 2, 5000);
 
     for (int sent = 0; sent < maxEvents && _ended == 0; ++sent) {
@@ -314,7 +326,7 @@ void TestPublicOrderStatusBroadcaster::dropsSubscriberThatLeavesItsStreamUnread(
         _broadcaster->notifyChanged();
         QTRY_VERIFY_WITH_TIMEOUT(events(*reading) > before, 5000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(_ended, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(_ended, 1, readTimeoutMs + 5000);
     QCOMPARE(_broadcaster->clientCount(), 1);
     // The subscriber that reads stays and gets the next snapshot.
     const qsizetype before = events(*reading);

@@ -49,6 +49,7 @@ private slots:
 
     void translatesOnlyMissingHebrewKeys();
     void cutsBatchesOfHundredAndSkipsFailedOnes();
+    void storesOnlyTheBatchsKeys();
     void rewritesBothFilesWhenNothingIsMissing();
     void refusesEmptyKeyBeforeReading();
 
@@ -231,6 +232,38 @@ void TestAiTranslationFiles::cutsBatchesOfHundredAndSkipsFailedOnes() {
     QCOMPARE(result->ar.size(), 250);
     QVERIFY(_console->lines().contains(u"AiTranslationService: Error translating English batch 2: "
                                        "Exception: Translation API error: 500 - overloaded"_s));
+    verifyKeyStaysInItsHeader();
+}
+
+// An answer reaches no key beyond its batch, and no text that repeats the key reaches a file.
+void TestAiTranslationFiles::storesOnlyTheBatchsKeys() {
+    _folder->writeFile(hebrewFile, R"({"@@locale": "he", "item6": "שש"})");
+    _folder->writeFile(englishFile, R"({"@@locale": "en", "item99": "Ninety-nine"})");
+    _model->setResponder([](const FakeSmsRequest &request) -> std::optional<Answer> {
+        Json translations = Json::object();
+        if (FakeLanguageModel::promptedBatch(request.body)->language == u"Arabic"_s) {
+            translations["item6"] = "ستة " + filesSecret.toStdString();
+            return FakeLanguageModel::completion(translations);
+        }
+        translations["item6"] = "Six";
+        translations["item99"] = "Overwritten";
+        for (int i = 0; i < 10000; ++i)
+            translations["extra" + std::to_string(i)] = "x";
+        return FakeLanguageModel::completion(translations);
+    });
+    const std::optional<TranslatedArbEntries> result =
+        awaitOrFail(service()->translateExistingHebrewArbKeys(filesSecret, {}), 30s);
+    QVERIFY(result);
+    QCOMPARE(_model->requests().size(), 2);
+    QCOMPARE(
+        _folder->readFile(englishFile),
+        QByteArray("{\n  \"@@locale\": \"en\",\n  \"item99\": \"Ninety-nine\",\n  \"item6\": \"Six\"\n}"));
+    // The Arabic text was dropped, so the batch key keeps its Hebrew text.
+    QCOMPARE(pairsOf(result->ar), (QStringList{u"item6=שש"_s}));
+    QVERIFY(_console->lines().contains(
+        u"AiTranslationService: Dropped the translation of item6: it holds the API key"_s));
+    QVERIFY(_console->lines().contains(
+        u"AiTranslationService: Ignored 10001 answer members whose keys were not in the batch"_s));
     verifyKeyStaysInItsHeader();
 }
 

@@ -1,5 +1,6 @@
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/event_loop_checker.h"
 #include "support/fake_language_model.h"
 #include "support/scoped_translation_environment.h"
 #include "support/test_certificates.h"
@@ -9,6 +10,7 @@
 #include "utils/retry_with_backoff.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -17,6 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 using Answer = FakeSmsGateway::Answer;
+using Script = QList<FakeSmsGateway::Answer>;
 
 namespace {
 
@@ -52,6 +55,8 @@ private slots:
     void retriesTooManyRequests();
     void failsAfterThreeServerErrors();
     void timesOutOnDrippingAnswer();
+    void endsExchange_data();
+    void endsExchange();
     void refusesWhatIsNotVerifiedHttps_data();
     void refusesWhatIsNotVerifiedHttps();
     void doesNotFollowRedirects();
@@ -155,7 +160,7 @@ void TestAiTranslationService::readsAnswers_data() {
     QTest::addColumn<QStringList>("result");
     QTest::addColumn<QString>("failure");
 
-    const auto completion = [](const char *content) { return FakeLanguageModel::envelope(content); };
+    const auto completion = [](const QByteArray &content) { return FakeLanguageModel::envelope(content); };
     QTest::newRow("every key") << sampleAnswer
                                << QStringList{u"item1=Hamburger"_s, u"comment_x=No \"onion\"\nthanks"_s}
                                << QString();
@@ -165,9 +170,14 @@ void TestAiTranslationService::readsAnswers_data() {
     QTest::newRow("number and object values ignored")
         << completion(R"({"item1":5,"comment_x":{"a":"b"}})")
         << QStringList{u"item1=המבורגר"_s, u"comment_x=בלי \"בצל\"\nתודה"_s} << QString();
-    QTest::newRow("extra key kept, answer order")
-        << completion(R"({"comment_x":"c","extra":"e","item1":"i"})")
-        << QStringList{u"comment_x=c"_s, u"extra=e"_s, u"item1=i"_s} << QString();
+    // An answer cannot reach beyond its batch: another key would overwrite an existing translation.
+    QTest::newRow("keys outside the batch ignored, answer order")
+        << completion(R"({"comment_x":"c","item99":"e","item1":"i"})")
+        << QStringList{u"comment_x=c"_s, u"item1=i"_s} << QString();
+    QTest::newRow("a text holding the key dropped")
+        << completion(
+               QByteArray(R"({"item1":"Hamburger )" + serviceSecret.toUtf8() + R"(","comment_x":"c"})"))
+        << QStringList{u"comment_x=c"_s, u"item1=המבורגר"_s} << QString();
     QTest::newRow("metadata member ignored") << completion(R"({"@@locale":"xx","item1":"i","comment_x":"c"})")
                                              << QStringList{u"item1=i"_s, u"comment_x=c"_s} << QString();
     QTest::newRow("unpaired surrogate replaced")
@@ -199,7 +209,8 @@ void TestAiTranslationService::readsAnswers() {
     QFETCH(QStringList, result);
     QFETCH(QString, failure);
     try {
-        const ArbEntries read = AiTranslationService::_readTranslationAnswer(body, sampleBatch, u"English"_s);
+        const ArbEntries read =
+            AiTranslationService::_readTranslationAnswer(body, sampleBatch, u"English"_s, serviceSecret);
         QVERIFY2(failure.isEmpty(), "the answer was accepted");
         QCOMPARE(pairsOf(read), result);
     } catch (const std::exception &error) {
@@ -213,6 +224,8 @@ void TestAiTranslationService::writesTheAnswerLines() {
     for (int i = 1; i <= 12; ++i)
         batch.set(u"item"_s + QString::number(i), u"שם"_s);
     batch.set(u"SubItem_1"_s, u"תוספת"_s);
+    batch.set(u"ingredient_2"_s, u"מלח"_s);
+    batch.set(u"question_1"_s, u"שאלה"_s);
     const QByteArray body = FakeLanguageModel::envelope(
         R"({"SubItem_1":"إضافة","item1":"Burger","ingredient_2":"ملح","question_1":"سؤال"})");
     const ArbEntries read = AiTranslationService::_readTranslationAnswer(body, batch, u"Arabic"_s);
@@ -376,6 +389,94 @@ void TestAiTranslationService::timesOutOnDrippingAnswer() {
     verifyKeyStaysInItsHeader(failure);
 }
 
+// One batch as the auto-translation queue asks it (two attempts, 2 s apart) against a peer that
+// misbehaves: what the peer received, the pauses taken and how the batch ended.
+void TestAiTranslationService::endsExchange_data() {
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("outcome"); // a pattern for the failure's text; empty: translated
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QList<qint64>>("waits");
+
+    // Long enough for a TLS handshake under the sanitizers on a busy machine, short enough for a stall.
+    const int shortLimit = 1500;
+    const QString timedOut = u"^TimeoutException: No answer from the translation API within 1500 ms$"_s;
+    const QList<qint64> retried{2000};
+    const Answer ok = Answer::respond(200, sampleAnswer);
+    const auto busy = [](int status, const char *seconds) {
+        return Answer::respond(status, "slow down", {{"Retry-After", seconds}});
+    };
+    QTest::newRow("read, then silent")
+        << Script{Answer::stall(), Answer::stall()} << shortLimit << timedOut << 2 << retried;
+    // Qt cannot send the request again by itself: each attempt reaches the model once.
+    QTest::newRow("closed without an answer")
+        << Script{Answer::drop(), Answer::drop()} << shortLimit
+        << u"^Exception: Connection closed without an answer$"_s << 2 << retried;
+    QTest::newRow("garbage") << Script{Answer::garbage("SMTP ready\r\n\r\n"), ok} << shortLimit << QString()
+                             << 2 << retried;
+    QTest::newRow("200 that is not UTF-8")
+        << Script{Answer::respond(200, "{\"choices\":\"\xff\"}"), Answer::respond(200, "\xfe")} << shortLimit
+        << u"^FormatException: Invalid UTF-8 text"_s << 2 << retried;
+    QTest::newRow("2 GiB announced") << Script{Answer::stream(qint64(2) << 30), ok} << shortLimit << QString()
+                                     << 2 << retried;
+    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline.
+    QTest::newRow("endless chunked")
+        << Script{Answer::stream(std::nullopt), Answer::stream(std::nullopt)} << shortLimit
+        << u"^(Exception: The answer is larger than 16777216 bytes|TimeoutException: .*)$"_s << 2 << retried;
+    // Each byte comes long before the limit, and the limit still ends the exchange.
+    QTest::newRow("a byte every 100 ms")
+        << Script{Answer::drip(200, sampleAnswer, 100ms), Answer::drip(200, sampleAnswer, 100ms)}
+        << shortLimit << timedOut << 2 << retried;
+    Json large = Json::object();
+    large["item1"] = std::string(8 << 20, 'x');
+    large["comment_x"] = "c";
+    QTest::newRow("8 MiB answer is read")
+        << Script{FakeLanguageModel::completion(large)} << 30000 << QString() << 1 << QList<qint64>();
+    QTest::newRow("Retry-After within the deadline is waited")
+        << Script{busy(429, "5"), ok} << 300000 << QString() << 2 << QList<qint64>{5000};
+    QTest::newRow("Retry-After beyond the deadline gives up")
+        << Script{busy(429, "30"), ok} << 10000 << u"^Exception: Translation API error: 429 - slow down$"_s
+        << 1 << QList<qint64>();
+    QTest::newRow("Retry-After asked a third time gives up")
+        << Script{busy(503, "1"), busy(503, "1"), busy(503, "1"), ok} << 300000
+        << u"^Exception: Translation API error: 503 - slow down$"_s << 3 << QList<qint64>{1000, 1000};
+}
+
+void TestAiTranslationService::endsExchange() {
+    QFETCH(Script, script);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, outcome);
+    QFETCH(int, requests);
+    QFETCH(QList<qint64>, waits);
+    _model->setScript(script);
+    _environment->environment().modelTimeout = std::chrono::milliseconds(timeoutMs);
+    const auto translator = service();
+
+    const EventLoopChecker loop(1, 1ms);
+    QString failure;
+    qsizetype translated = 0;
+    const auto translate = [&]() -> QCoro::Task<> {
+        try {
+            const ArbEntries entries =
+                co_await translator->translateBatch(serviceSecret, sampleBatch, u"English"_s);
+            translated = entries.size();
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+        }
+    };
+    QVERIFY(awaitOrFail(translate(), 30s));
+    QVERIFY(bool(loop));
+    if (outcome.isEmpty()) {
+        QCOMPARE(failure, QString());
+        QCOMPARE(translated, sampleBatch.size());
+    } else {
+        QVERIFY2(QRegularExpression(outcome).match(failure).hasMatch(), qPrintable(failure));
+    }
+    QCOMPARE(_model->requests().size(), requests);
+    QCOMPARE(_environment->waitsInMs(), waits);
+    verifyKeyStaysInItsHeader(failure);
+}
+
 void TestAiTranslationService::refusesWhatIsNotVerifiedHttps_data() {
     QTest::addColumn<bool>("plainHttp");
     QTest::newRow("untrusted certificate") << false;
@@ -394,7 +495,8 @@ void TestAiTranslationService::refusesWhatIsNotVerifiedHttps() {
         awaitOrFail(
             failureOf(translator->_translateHebrewToLanguage(serviceSecret, sampleBatch, u"English"_s)), 10s)
             .value_or(QString());
-    QVERIFY2(failure.startsWith(u"Exception: "_s), qPrintable(failure));
+    const QString kind = plainHttp ? u"Exception: "_s : u"HandshakeException: "_s;
+    QVERIFY2(failure.startsWith(kind), qPrintable(failure));
     if (plainHttp)
         QVERIFY2(failure.contains(u"not https"_s), qPrintable(failure));
     QCOMPARE(_model->requests().size(), 0);

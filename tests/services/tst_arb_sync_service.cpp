@@ -1,5 +1,6 @@
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/event_loop_checker.h"
 #include "support/fake_sms_gateway.h"
 #include "support/scoped_translation_environment.h"
 #include "support/temporary_working_directory.h"
@@ -8,6 +9,7 @@
 #include "translation/arb_sync_service.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -16,6 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 using Answer = FakeSmsGateway::Answer;
+using Script = QList<FakeSmsGateway::Answer>;
 
 namespace {
 
@@ -61,6 +64,8 @@ private slots:
 
     void replacesUsableCopies_data();
     void replacesUsableCopies();
+    void endsDownload_data();
+    void endsDownload();
     void writesTheFilteredCopyCompact();
     void createsOnlyTheRootFolder();
     void repairsTheArabicFile_data();
@@ -151,6 +156,71 @@ void TestArbSyncService::replacesUsableCopies() {
             QCOMPARE(bytes, local);
         ++index;
     }
+}
+
+// The Hebrew copy's peer misbehaves (the other two are missing): what it received, the status the
+// sync gives and the local file afterwards.
+void TestArbSyncService::endsDownload_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("status"); // a pattern
+    QTest::addColumn<bool>("stored");
+    // Qt may itself ask again for a GET whose connection closed before any answer.
+    QTest::addColumn<bool>("resent");
+
+    const QString timedOut = u"^שגיאה: TimeoutException: Timeout downloading app_he.arb$"_s;
+    QTest::newRow("read, then silent") << Answer::stall() << timedOut << false << false;
+    QTest::newRow("closed without an answer") << Answer::drop() << u"^שגיאה: Exception: "_s << false << true;
+    QTest::newRow("garbage") << Answer::garbage("SMTP ready\r\n\r\n") << u"^שגיאה: Exception: "_s << false
+                             << true;
+    QTest::newRow("200 that is not UTF-8") << Answer::respond(200, "{\"item1\": \"\xff padding\"}")
+                                           << u"^קובץ ריק או פגום ב-S3, לא עודכן$"_s << false << false;
+    QTest::newRow("2 GiB announced") << Answer::stream(qint64(2) << 30)
+                                     << u"^שגיאה: Exception: The answer is larger than 16777216 bytes$"_s
+                                     << false << false;
+    // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline.
+    QTest::newRow("endless chunked")
+        << Answer::stream(std::nullopt)
+        << u"^שגיאה: (Exception: The answer is larger than 16777216 bytes|TimeoutException: .*)$"_s << false
+        << false;
+    // Each byte comes long before the limit, and the limit still ends the exchange.
+    QTest::newRow("a byte every 100 ms")
+        << Answer::drip(200, R"({"@@locale":"he","item1":"אחת"})", 100ms) << timedOut << false << false;
+    QByteArray large = R"({"@@locale":"he","item1":")" + QByteArray(12 << 20, 'x') + R"("})";
+    QTest::newRow("12 MiB copy is stored") << Answer::respond(200, large) << success << true << false;
+}
+
+void TestArbSyncService::endsDownload() {
+    QFETCH(Answer, answer);
+    QFETCH(QString, status);
+    QFETCH(bool, stored);
+    QFETCH(bool, resent);
+    // Long enough for a TLS handshake under the sanitizers on a busy machine, short enough for a stall.
+    _environment->environment().downloadTimeout = 1500ms;
+    _folder->writeFile(u"lib/l10n/app_he.arb"_s, local);
+    // Every request for the Hebrew copy meets the fault, also one Qt sends again by itself.
+    _reference->setResponder([answer](const FakeSmsRequest &request) {
+        return request.path == u"/ARB/app_he.arb"_s ? answer : Answer::respond(404, "no");
+    });
+
+    const EventLoopChecker loop(1, 1ms);
+    const std::optional<OrderedMap<QString>> result =
+        awaitOrFail(ArbSyncService::syncArbFilesFromCloud(), 30s);
+    QVERIFY(result);
+    QVERIFY(bool(loop));
+    const QString &he = *result->find(u"app_he.arb"_s);
+    QVERIFY2(QRegularExpression(status).match(he).hasMatch(), qPrintable(he));
+    qsizetype heRequests = 0;
+    for (const FakeSmsRequest &request : _reference->requests())
+        heRequests += request.path == u"/ARB/app_he.arb"_s ? 1 : 0;
+    if (resent)
+        QVERIFY2(heRequests >= 1, qPrintable(QString::number(heRequests)));
+    else
+        QCOMPARE(heRequests, 1);
+    const QByteArray bytes = _folder->readFile(u"lib/l10n/app_he.arb"_s);
+    if (stored)
+        QCOMPARE(bytes.size(), answer.body.size());
+    else
+        QCOMPARE(bytes, local);
 }
 
 void TestArbSyncService::writesTheFilteredCopyCompact() {

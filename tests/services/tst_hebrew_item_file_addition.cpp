@@ -44,6 +44,7 @@ private slots:
     void startsMissingFileFromItsLocale();
     void addsToFilteredFile();
     void leavesUnreadableFileAloneWithoutReplacement();
+    void replacesUnreadableFileAfterBackingItUp_data();
     void replacesUnreadableFileAfterBackingItUp();
     void keepsLenientlyDecodedBytesAside();
     void failedWriteLeavesFileAsItWas();
@@ -208,15 +209,30 @@ void TestHebrewItemFileAddition::leavesUnreadableFileAloneWithoutReplacement() {
     QVERIFY(corruptCopies(*_folder).isEmpty());
 }
 
+void TestHebrewItemFileAddition::replacesUnreadableFileAfterBackingItUp_data() {
+    QTest::addColumn<QStringList>("replacementKeys");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("text added to the replacement")
+        << QStringList{u"item 9"_s} << Outcome::Added
+        << QByteArray("{\n  \"@@locale\": \"he\",\n  \"item_9\": \"טקסט\",\n  \"item7\": \"פלאפל\"\n}");
+    // Nothing to add, and still the damaged file must go.
+    QTest::newRow("replacement holds the text already")
+        << QStringList{u"item7"_s} << Outcome::Skipped
+        << QByteArray("{\n  \"@@locale\": \"he\",\n  \"item7\": \"טקסט\"\n}");
+}
+
 void TestHebrewItemFileAddition::replacesUnreadableFileAfterBackingItUp() {
+    QFETCH(QStringList, replacementKeys);
+    QFETCH(Outcome, outcome);
+    QFETCH(QByteArray, written);
     const QByteArray corrupt = R"(["not", "an", "object"])";
     _folder->writeFile(hebrewFile, corrupt);
     const MissingHebrewText text{.type = u"item"_s, .cleanId = u"7"_s, .itemId = u"7"_s, .text = u"פלאפל"_s};
-    const auto result = awaitOrFail(HebrewItemFileAddition::addItem(text, documentWithKeys({u"item 9"_s})));
+    const auto result = awaitOrFail(HebrewItemFileAddition::addItem(text, documentWithKeys(replacementKeys)));
     QVERIFY(result);
-    QCOMPARE(result->outcome, Outcome::Added);
-    QCOMPARE(_folder->readFile(hebrewFile), QByteArray("{\n  \"@@locale\": \"he\",\n  \"item_9\": \"טקסט\",\n"
-                                                       "  \"item7\": \"פלאפל\"\n}"));
+    QCOMPARE(result->outcome, outcome);
+    QCOMPARE(_folder->readFile(hebrewFile), written);
     const QStringList copies = corruptCopies(*_folder);
     QCOMPARE(copies.size(), 1);
     QCOMPARE(_folder->readFile(u"lib/l10n/items/"_s + copies[0]), corrupt);

@@ -74,6 +74,7 @@ private slots:
     void textWrittenUnderNormalisedKeyIsNotAddedAgain();
 
     void corruptFileIsRepairedFromTheReferenceCopy();
+    void repairThatAddsNothingIsWritten();
     void corruptFileMetTwiceDownloadsOnce_data();
     void corruptFileMetTwiceDownloadsOnce();
     void fileMendedDuringTheDownloadIsKept();
@@ -336,6 +337,28 @@ void TestMissingTextHarvesting::corruptFileIsRepairedFromTheReferenceCopy() {
     const QStringList copies = corruptCopies(*_folder);
     QCOMPARE(copies.size(), 1);
     QCOMPARE(_folder->readFile(u"lib/l10n/items/"_s + copies[0]), corruptFile);
+}
+
+// The reference copy holds the missed text already: the repaired file is still written (after its
+// backup), so later misses find a sound file and download nothing.
+void TestMissingTextHarvesting::repairThatAddsNothingIsWritten() {
+    const QByteArray reference = R"({"@@locale":"he","item7":"פלאפל"})";
+    useReference();
+    _reference->setDefaultAnswer(Answer::respond(200, reference));
+    _folder->writeFile(hebrewFile, "{oops");
+    _service.getItemTranslation(u"7"_s, u"פלאפל"_s, u"en"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(_console->contains(u"ItemTranslationService: Wrote the repaired Hebrew ARB"_s),
+                             5000);
+    QCOMPARE(pairsOf(hebrewEntries(*_folder)), QStringList{u"item7=פלאפל"_s});
+    const QStringList copies = corruptCopies(*_folder);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(_folder->readFile(u"lib/l10n/items/"_s + copies[0]), QByteArray("{oops"));
+
+    advanceClock(std::chrono::seconds(60));
+    _service.getItemTranslation(u"8"_s, u"חומוס"_s, u"en"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(state().pendingTranslations.size(), 1, 5000);
+    QCOMPARE(_reference->requests().size(), 3);
+    QCOMPARE(pairsOf(hebrewEntries(*_folder)), (QStringList{u"item7=פלאפל"_s, u"item8=חומוס"_s}));
 }
 
 void TestMissingTextHarvesting::corruptFileMetTwiceDownloadsOnce_data() {

@@ -83,6 +83,8 @@ void FakeWebServer::accept() {
         _exchanges.append(exchange);
         connect(socket, &QTcpSocket::readyRead, this, [this, exchange] { readRequest(*exchange); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, exchange] { sendMore(*exchange); });
+        if (auto *tls = qobject_cast<QSslSocket *>(socket))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, [this, exchange] { sendMore(*exchange); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         readRequest(*exchange);
     }
@@ -119,18 +121,21 @@ void FakeWebServer::answer(Exchange &exchange, const FakeWebAnswer &answer) {
         sendMore(exchange);
 }
 
-// Keeps about one piece in the socket's buffer until the whole body has gone.
+// Keeps about one piece in the socket's buffer until the whole body has gone. A TLS socket encrypts what
+// it is given at once, so its queue is the encrypted one.
 void FakeWebServer::sendMore(Exchange &exchange) {
-    if (!exchange.socket || !exchange.answered || exchange.dripping ||
-        exchange.socket->bytesToWrite() > pieceSize)
+    if (!exchange.socket || !exchange.answered || exchange.dripping)
+        return;
+    const auto *tls = qobject_cast<const QSslSocket *>(exchange.socket.data());
+    const qint64 queued = exchange.socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    if (queued > pieceSize)
         return;
     if (exchange.sent < exchange.body.size()) {
         const QByteArrayView rest = QByteArrayView(exchange.body).sliced(exchange.sent);
         const QByteArrayView piece = rest.first(std::min(pieceSize, rest.size()));
         exchange.socket->write(piece.data(), piece.size());
         exchange.sent += piece.size();
-    } else if (exchange.socket->bytesToWrite() == 0 &&
-               exchange.socket->state() == QAbstractSocket::ConnectedState) {
+    } else if (queued == 0 && exchange.socket->state() == QAbstractSocket::ConnectedState) {
         exchange.socket->disconnectFromHost();
     }
 }
