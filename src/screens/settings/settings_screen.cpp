@@ -1,6 +1,7 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
+#include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -43,16 +43,6 @@ QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QSt
     button->setAutoRaise(true);
     button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
     return button;
-}
-
-QIcon glyphIcon(const IconGlyph &glyph, const QColor &color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(Icons::font(22));
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
-    return QIcon(pixmap);
 }
 
 // A bar that runs while something loads, named for the accessibility tree.
@@ -142,7 +132,7 @@ QWidget *SettingsScreen::_buildBody() {
     for (const QString &title :
          {u"הגדרות"_s, u"תנאי שימוש"_s, u"לוגים"_s, u"היסטוריית הזמנות"_s, u"שפות וסינונים"_s})
         _tabs->addTab(title);
-    const int gear = _tabs->addTab(glyphIcon(Icons::settings, palette().color(QPalette::WindowText)), {});
+    const int gear = _tabs->addTab(Icons::icon(Icons::settings, palette().color(QPalette::WindowText)), {});
     _tabs->setTabToolTip(gear, u"הגדרות טכנאי"_s);
     _tabs->setAccessibleTabName(gear, u"הגדרות טכנאי"_s);
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -177,7 +167,8 @@ QWidget *SettingsScreen::_buildBody() {
     _tabBodies->addWidget(_buildPlaceholder(u"settings_logs_tab"_s, u"לוגים"_s));
     _tabBodies->addWidget(_historyTab);
     _tabBodies->addWidget(_buildPlaceholder(u"settings_filters_tab"_s, u"שפות וסינונים"_s));
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_technician_tab"_s, u"הגדרות טכנאי"_s));
+    _technicianTab = _buildTechnicianTab();
+    _tabBodies->addWidget(_technicianTab);
 
     _body->setObjectName(u"settings_body"_s);
     _body->addWidget(progressPage);
@@ -226,6 +217,7 @@ void SettingsScreen::requestBack() {
 void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
+    _technicianTab->apply({_technicianLock, _held.copies, _fields, _updateSectionView()});
     _refreshActions();
 }
 

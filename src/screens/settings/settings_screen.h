@@ -2,6 +2,8 @@
 
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
+#include "screens/settings/models/technician_lock.h"
+#include "screens/settings/models/update_section_model.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
 
@@ -25,7 +27,10 @@ class QTabBar;
 class QToolButton;
 class ScreenSettingsService;
 class SettingsTab;
+class TechnicianTab;
 class UpdateService;
+struct IntegrationsSwitch;
+struct IntegrationsTextField;
 
 // The settings page, opened by the main screen as a full page: an app bar (back, the title, the tab's
 // save or delete-logs action), six tabs switched by the tab bar or a fling on the body, and a progress
@@ -72,6 +77,8 @@ public:
     const std::optional<QString> &publicAddress() const { return _publicAddress; }
     const QString &currentVersion() const { return _currentVersion; }
     int currentTab() const;
+    const TechnicianLock &technicianLock() const { return _technicianLock; }
+    const UpdateSectionState &updateState() const { return _updates; }
 
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
@@ -109,6 +116,21 @@ private:
     void _pickTheme(AppThemeKey key);
     void _copyToClipboard(const QString &text, const QString &message);
 
+    // The technician tab: its lock, its handlers and the update section's actions
+    // (settings_screen_technician.cpp).
+    TechnicianTab *_buildTechnicianTab();
+    QWidget *_buildMaintenanceSubTab();
+    void _unlockTechnicianSettings();
+    void _lockTechnicianSettings();
+    void _toggleTechnicianSwitch(const IntegrationsSwitch &control, bool on);
+    void _chooseStatusMode(const QString &mode);
+    void _typeTechnicianText(const IntegrationsTextField &control, const QString &text);
+    QCoro::Task<> _applyFullscreenBorderless(bool on);
+    void _changeUpdateServerUrl(const QString &text);
+    QCoro::Task<> _checkForUpdates();
+    QCoro::Task<> _installUpdate();
+    UpdateSectionView _updateSectionView() const;
+
     // Loading and saving (settings_screen_storage.cpp).
     QCoro::Task<> _initializeServices();
     QCoro::Task<> _loadSettings();
@@ -132,6 +154,8 @@ private:
     std::optional<QString> _localAddress;
     std::optional<QString> _publicAddress;
     QString _currentVersion = QStringLiteral("1.0.0");
+    TechnicianLock _technicianLock;
+    UpdateSectionState _updates;
     std::optional<QPoint> _flingStart;
 
     QWidget *const _appBar;
@@ -145,4 +169,5 @@ private:
     QStackedWidget *const _tabBodies;
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
+    TechnicianTab *_technicianTab = nullptr;
 };

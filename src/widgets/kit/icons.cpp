@@ -2,6 +2,9 @@
 
 #include "widgets/pixel_size.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 using namespace Qt::Literals::StringLiterals;
 
 // Code points from the font package's table (scss/_variables.scss of fonts-material-design-icons-iconfont).
@@ -46,6 +49,10 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
+const IconGlyph Icons::lock{u"lock"_s, 0xe897};
+const IconGlyph Icons::lockOpen{u"lock_open"_s, 0xe898};
+const IconGlyph Icons::update{u"update"_s, 0xe923};
+const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -88,7 +95,11 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash};
+                                         trash,
+                                         lock,
+                                         lockOpen,
+                                         update,
+                                         fileDownload};
     return glyphs;
 }
 
@@ -101,4 +112,14 @@ QFont Icons::font(double pixelSize) {
     font.setPixelSize(toPixelSize(pixelSize));
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QIcon Icons::icon(const IconGlyph &glyph, const QColor &color, int pixels) {
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font(pixels - 2));
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
+    return QIcon(pixmap);
 }

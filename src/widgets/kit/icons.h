@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -23,6 +25,7 @@ public:
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
     static const IconGlyph screenShare, save, contentCopy, dns;
+    static const IconGlyph lock, lockOpen, update, fileDownload;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
 
@@ -30,4 +33,6 @@ public:
     // The icon font at a pixel size (rounded, at least 1).
     static QFont font(double pixelSize);
     static QString family();
+    // The glyph drawn in the colour as an icon of that many pixels.
+    static QIcon icon(const IconGlyph &glyph, const QColor &color, int pixels = 24);
 };

@@ -1,0 +1,162 @@
+#include "technician_tab.h"
+
+#include "screens/settings/models/integrations_model.h"
+#include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/settings_style.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/motion.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int cardWidth = 420;
+constexpr int lockIconPixels = 64;
+constexpr int titlePixels = 22;
+constexpr int fieldPixels = 18;
+constexpr int errorPixels = 13;
+constexpr int tabPixels = 16;
+constexpr int iconPixels = 22;
+
+} // namespace
+
+TechnicianTab::TechnicianTab(QWidget *maintenance, QWidget *parent)
+    : QStackedWidget(parent)
+    , _code(new QLineEdit(this))
+    , _error(settingsLabel({}, errorPixels, this))
+    , _subTabs(new QTabBar(this))
+    , _subTabBodies(new QStackedWidget(this))
+    , _integrations(new IntegrationsSubTab(_subTabBodies)) {
+    setObjectName(u"settings_technician_tab"_s);
+    addWidget(_buildLockCard());
+    addWidget(_buildSubTabs(maintenance));
+}
+
+QWidget *TechnicianTab::_buildLockCard() {
+    auto *page = new QWidget(this);
+    page->setObjectName(u"technician_lock_page"_s);
+    auto *card = new QWidget(page);
+    card->setObjectName(u"technician_lock_card"_s);
+    card->setProperty("kordalRole", u"card"_s);
+    card->setAttribute(Qt::WA_StyledBackground);
+    // The settings page is never narrower than the card on the kitchen's screen.
+    card->setFixedWidth(cardWidth);
+
+    auto *icon = new QLabel(Icons::lock.text(), card);
+    icon->setFont(Icons::font(lockIconPixels));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setAccessibleName(u"Locked"_s);
+    QLabel *title = settingsLabel(u"Technician Settings"_s, titlePixels, card, true);
+    title->setAlignment(Qt::AlignCenter);
+    QLabel *label = settingsLabel(u"Password"_s, errorPixels + 1, card);
+    label->setBuddy(_code);
+
+    _code->setParent(card);
+    _code->setObjectName(u"technician_code"_s);
+    _code->setEchoMode(QLineEdit::Password);
+    _code->setInputMethodHints(inputHintsOf(TextFieldKind::digits) | inputHintsOf(TextFieldKind::secret));
+    _code->setAccessibleName(u"Password"_s);
+    _code->setMinimumHeight(settingsTouchTarget);
+    setSettingsFont(_code, fieldPixels);
+    connect(_code, &QLineEdit::textEdited, this, &TechnicianTab::accessCodeTyped);
+    connect(_code, &QLineEdit::returnPressed, this, &TechnicianTab::unlockRequested);
+    _error->setParent(card);
+    _error->setObjectName(u"technician_code_error"_s);
+    QPalette red = _error->palette();
+    red.setColor(QPalette::WindowText, QColor(0xD32F2F));
+    _error->setPalette(red);
+
+    auto *unlock = new QPushButton(
+        Icons::icon(Icons::lockOpen, palette().color(QPalette::ButtonText), iconPixels), u"Unlock"_s, card);
+    unlock->setObjectName(u"technician_unlock"_s);
+    unlock->setMinimumHeight(settingsTouchTarget);
+    unlock->setIconSize({iconPixels, iconPixels});
+    setSettingsFont(unlock, tabPixels, true);
+    connect(unlock, &QPushButton::clicked, this, &TechnicianTab::unlockRequested);
+
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(icon);
+    layout->addWidget(title);
+    layout->addWidget(label);
+    layout->addWidget(_code);
+    layout->addWidget(_error);
+    layout->addWidget(unlock);
+    auto *centred = new QVBoxLayout(page);
+    centred->addStretch(1);
+    centred->addWidget(card, 0, Qt::AlignHCenter);
+    centred->addStretch(1);
+    return page;
+}
+
+QWidget *TechnicianTab::_buildSubTabs(QWidget *maintenance) {
+    auto *page = new QWidget(this);
+    page->setObjectName(u"technician_sub_tabs_page"_s);
+    _subTabs->setParent(page);
+    _subTabs->setObjectName(u"technician_sub_tabs"_s);
+    _subTabs->setUsesScrollButtons(true);
+    _subTabs->setExpanding(false);
+    _subTabs->setDrawBase(false);
+    _subTabs->setMinimumHeight(settingsTouchTarget);
+    setSettingsFont(_subTabs, tabPixels);
+    for (const QString &title : {u"Maintenance"_s, u"Integrations"_s, u"SMS"_s, u"Languages & Data"_s})
+        _subTabs->addTab(title);
+    _subTabBodies->setParent(page);
+    _subTabBodies->setObjectName(u"technician_sub_tab_bodies"_s);
+    _subTabBodies->addWidget(_scrolling(maintenance, u"technician_maintenance_sub_tab"_s));
+    _subTabBodies->addWidget(_integrations);
+    _subTabBodies->addWidget(_placeholder(u"technician_sms_sub_tab"_s, u"SMS"_s));
+    _subTabBodies->addWidget(_placeholder(u"technician_languages_data_sub_tab"_s, u"Languages & Data"_s));
+    connect(_subTabs, &QTabBar::currentChanged, _subTabBodies, &QStackedWidget::setCurrentIndex);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_subTabs);
+    layout->addWidget(_subTabBodies, 1);
+    return page;
+}
+
+QWidget *TechnicianTab::_scrolling(QWidget *view, const QString &name) {
+    auto *area = new QScrollArea(_subTabBodies);
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    area->setWidget(view);
+    return area;
+}
+
+// A sub-tab whose view comes later: its name, centred.
+QWidget *TechnicianTab::_placeholder(const QString &name, const QString &text) {
+    QLabel *label = settingsLabel(text, tabPixels, _subTabBodies);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void TechnicianTab::apply(const TechnicianTabView &view) {
+    if (_code->text() != view.fields.accessCode) {
+        const QSignalBlocker blocker(_code);
+        _code->setText(view.fields.accessCode);
+    }
+    _error->setText(view.lock.error.value_or(QString()));
+    _error->setVisible(view.lock.error.has_value());
+    if (view.lock.unlocked && !_unlockedShown)
+        _subTabs->setCurrentIndex(maintenanceSubTab);
+    _unlockedShown = view.lock.unlocked;
+    setCurrentIndex(view.lock.unlocked ? 1 : 0);
+    _integrations->apply(view.copies, view.fields, view.update);
+}
+
+int TechnicianTab::currentSubTab() const {
+    return _subTabs->currentIndex();
+}
