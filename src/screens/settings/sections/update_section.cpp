@@ -90,6 +90,7 @@ UpdateSection::UpdateSection(QWidget *parent)
     , _installing(progressWithNote(u"settings_update_installing"_s, this))
     , _installingNote(_installing->findChild<QLabel *>()) {
     setObjectName(u"settings_update_section"_s);
+    _found->setObjectName(u"settings_update_found"_s);
     _title->setObjectName(u"settings_update_title"_s);
     connect(_address, &TextFieldRow::textTyped, this, &UpdateSection::addressTyped);
     connect(_check, &QPushButton::clicked, this, &UpdateSection::checkRequested);
