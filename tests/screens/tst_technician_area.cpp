@@ -17,11 +17,11 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -120,14 +120,14 @@ private slots:
                                                    Qt::ImhNoPredictiveText));
         QVERIFY(child<QLabel>(page, u"technician_code_error"_s)->isHidden());
         QCOMPARE(child<QWidget>(page, u"technician_lock_card"_s)->width(), 420);
-        auto *unlockButton = child<QPushButton>(page, u"technician_unlock"_s);
+        auto *unlockButton = child<QToolButton>(page, u"technician_unlock"_s);
         QCOMPARE(unlockButton->text(), u"Unlock"_s);
         QVERIFY(unlockButton->minimumHeight() >= 48);
         auto *subTabs = child<QTabBar>(page, u"technician_sub_tabs"_s);
         QCOMPARE(subTabs->count(), 4);
-        QCOMPARE(
-            (QStringList{subTabs->tabText(0), subTabs->tabText(1), subTabs->tabText(2), subTabs->tabText(3)}),
-            (QStringList{u"Maintenance"_s, u"Integrations"_s, u"SMS"_s, u"Languages & Data"_s}));
+        QCOMPARE((QStringList{subTabs->accessibleTabName(0), subTabs->accessibleTabName(1),
+                              subTabs->accessibleTabName(2), subTabs->accessibleTabName(3)}),
+                 (QStringList{u"Maintenance"_s, u"Integrations"_s, u"SMS"_s, u"Languages & Data"_s}));
         QVERIFY(subTabs->usesScrollButtons());
         for (const QString &secret : {u"external_api_key"_s, u"api_server_auth_secret"_s}) {
             auto *field = child<QLineEdit>(page, u"settings_field_"_s + secret);
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(error->isHidden());
 
         child<QTabBar>(page, u"technician_sub_tabs"_s)->setCurrentIndex(TechnicianTab::integrationsSubTab);
-        child<QPushButton>(page, u"technician_lock"_s)->click();
+        child<QAbstractButton>(page, u"technician_lock"_s)->click();
         QCOMPARE(technicianTabOf(page)->currentIndex(), 0);
         QCOMPARE(code->text(), QString());
         QVERIFY(error->isHidden());
@@ -413,7 +413,7 @@ private slots:
         SettingsScreen &page = *opened.page;
         unlock(page);
         QSignalSpy messages(&page, &SettingsScreen::transientMessageRequested);
-        auto *check = child<QPushButton>(page, u"settings_update_check"_s);
+        auto *check = child<QToolButton>(page, u"settings_update_check"_s);
         QCOMPARE(child<QLabel>(page, u"settings_update_current_version"_s)->text(), u"1.2.0+3"_s);
         check->click();
         QVERIFY(page.updateState().checking);
@@ -452,7 +452,7 @@ private slots:
         SettingsScreen &page = *opened.page;
         unlock(page);
         QSignalSpy messages(&page, &SettingsScreen::transientMessageRequested);
-        child<QPushButton>(page, u"settings_update_check"_s)->click();
+        child<QAbstractButton>(page, u"settings_update_check"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
         QVERIFY(page.updateState().found);
 
@@ -464,7 +464,7 @@ private slots:
                      std::optional<QString>(peer.server->url(u"/b.json"_s)));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(*opened.settingsChanged, 0);
-        child<QPushButton>(page, u"settings_update_check"_s)->click();
+        child<QAbstractButton>(page, u"settings_update_check"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
         QCOMPARE(messagesOf(messages).at(1), u"No update available"_s);
         QCOMPARE(peer.server->requestedTargets(), (QStringList{u"/a.json"_s, u"/b.json"_s}));
@@ -501,9 +501,9 @@ private slots:
         SettingsScreen &page = *opened.page;
         unlock(page);
         QSignalSpy messages(&page, &SettingsScreen::transientMessageRequested);
-        child<QPushButton>(page, u"settings_update_check"_s)->click();
+        child<QAbstractButton>(page, u"settings_update_check"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
-        child<QPushButton>(page, u"settings_update_install"_s)->click();
+        child<QAbstractButton>(page, u"settings_update_install"_s)->click();
         // A manifest without a checksum is refused before anything is fetched.
         if (withChecksum) {
             QVERIFY(page.updateState().downloading);
@@ -527,8 +527,8 @@ private slots:
         SettingsScreen &page = *opened.page;
         unlock(page);
         QSignalSpy messages(&page, &SettingsScreen::transientMessageRequested);
-        child<QPushButton>(page, u"settings_update_check"_s)->click();
-        child<QPushButton>(page, u"settings_update_install"_s)->click();
+        child<QAbstractButton>(page, u"settings_update_check"_s)->click();
+        child<QAbstractButton>(page, u"settings_update_install"_s)->click();
         QCOMPARE(messagesOf(messages),
                  (QStringList{u"Update service is not available"_s, u"No update is ready to install"_s}));
         QVERIFY(QFile::remove(folder));
@@ -540,7 +540,7 @@ private slots:
         SettingsScreen &page = *opened.page;
         QCOMPARE(child<QLabel>(page, u"settings_update_title"_s)->text(), u"Update server URL"_s);
         QCOMPARE(child<QLabel>(page, u"settings_update_current_label"_s)->text(), u"Current version"_s);
-        QCOMPARE(child<QPushButton>(page, u"settings_update_check"_s)->text(), u"Check for updates"_s);
+        QCOMPARE(child<QAbstractButton>(page, u"settings_update_check"_s)->text(), u"Check for updates"_s);
     }
 
 private:

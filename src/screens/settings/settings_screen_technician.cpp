@@ -20,7 +20,7 @@
 #include "widgets/window_control.h"
 
 #include <QPointer>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,14 +54,16 @@ TechnicianTab *SettingsScreen::_buildTechnicianTab() {
 //   connect(section, &MaintenanceSection::lockRequested, this, &SettingsScreen::_lockTechnicianSettings);
 QWidget *SettingsScreen::_buildMaintenanceSubTab() {
     auto *page = new QWidget;
-    auto *lock =
-        new QPushButton(Icons::icon(Icons::lock, palette().color(QPalette::ButtonText)), u"Lock"_s, page);
+    auto *lock = new QToolButton(page);
+    lock->setIcon(Icons::icon(Icons::lock, palette().color(QPalette::ButtonText)));
+    lock->setText(u"Lock"_s);
+    lock->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     lock->setObjectName(u"technician_lock"_s);
     lock->setMinimumHeight(settingsTouchTarget);
-    lock->setStyleSheet(u"QPushButton { background: transparent; border: 1px solid palette(mid); "
+    lock->setStyleSheet(u"QToolButton { background: transparent; border: 1px solid palette(mid); "
                         "border-radius: 8px; padding: 8px 20px; }"_s);
     setSettingsFont(lock, 16);
-    connect(lock, &QPushButton::clicked, this, &SettingsScreen::_lockTechnicianSettings);
+    connect(lock, &QToolButton::clicked, this, &SettingsScreen::_lockTechnicianSettings);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(lock, 0, Qt::AlignAbsolute | Qt::AlignLeft);

@@ -24,3 +24,9 @@ inline QLabel *settingsLabel(const QString &text, int pixels, QWidget *parent, b
     setSettingsFont(label, pixels, bold);
     return label;
 }
+
+// A label aligns by its own text's direction, so a Latin text or an address would sit at the far side
+// of the page, which reads right to left; this puts it at the page's start.
+inline void alignAtPageStart(QLabel *label) {
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+}

@@ -74,7 +74,9 @@ IntegrationsSubTab::IntegrationsSubTab(QWidget *parent)
 }
 
 void IntegrationsSubTab::_addSection(const QString &title) {
-    _content->layout()->addWidget(SettingsHelpers::buildSectionTitle(title, _content));
+    QLabel *label = SettingsHelpers::buildSectionTitle(title, _content);
+    alignAtPageStart(label);
+    _content->layout()->addWidget(label);
 }
 
 void IntegrationsSubTab::_addStatusModes() {

@@ -25,7 +25,9 @@ SwitchedFieldsSection::SwitchedFieldsSection(const Parts &parts, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(SettingsHelpers::buildSectionTitle(parts.title, this));
+    QLabel *title = SettingsHelpers::buildSectionTitle(parts.title, this);
+    alignAtPageStart(title);
+    layout->addWidget(title);
     _switch->setObjectName(u"settings_switch_"_s + _toggle.key);
     connect(_switch, &SettingsSwitchTile::clicked, this,
             [this](bool on) { emit switchToggled(_toggle, on); });
@@ -41,6 +43,7 @@ SwitchedFieldsSection::SwitchedFieldsSection(const Parts &parts, QWidget *parent
         QLabel *note = settingsLabel(parts.note, notePixels, this);
         note->setObjectName(parts.name + u"_note"_s);
         note->setForegroundRole(QPalette::PlaceholderText);
+        alignAtPageStart(note);
         layout->addWidget(note);
     }
 }

@@ -8,10 +8,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,6 +58,7 @@ QWidget *TechnicianTab::_buildLockCard() {
     title->setAlignment(Qt::AlignCenter);
     QLabel *label = settingsLabel(u"Password"_s, errorPixels + 1, card);
     label->setBuddy(_code);
+    alignAtPageStart(label);
 
     _code->setParent(card);
     _code->setObjectName(u"technician_code"_s);
@@ -74,13 +75,16 @@ QWidget *TechnicianTab::_buildLockCard() {
     red.setColor(QPalette::WindowText, QColor(0xD32F2F));
     _error->setPalette(red);
 
-    auto *unlock = new QPushButton(
-        Icons::icon(Icons::lockOpen, palette().color(QPalette::ButtonText), iconPixels), u"Unlock"_s, card);
+    auto *unlock = new QToolButton(card);
+    unlock->setIcon(Icons::icon(Icons::lockOpen, palette().color(QPalette::ButtonText), iconPixels));
+    unlock->setText(u"Unlock"_s);
+    unlock->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    unlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     unlock->setObjectName(u"technician_unlock"_s);
     unlock->setMinimumHeight(settingsTouchTarget);
     unlock->setIconSize({iconPixels, iconPixels});
     setSettingsFont(unlock, tabPixels, true);
-    connect(unlock, &QPushButton::clicked, this, &TechnicianTab::unlockRequested);
+    connect(unlock, &QToolButton::clicked, this, &TechnicianTab::unlockRequested);
 
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -108,8 +112,11 @@ QWidget *TechnicianTab::_buildSubTabs(QWidget *maintenance) {
     _subTabs->setDrawBase(false);
     _subTabs->setMinimumHeight(settingsTouchTarget);
     setSettingsFont(_subTabs, tabPixels);
-    for (const QString &title : {u"Maintenance"_s, u"Integrations"_s, u"SMS"_s, u"Languages & Data"_s})
-        _subTabs->addTab(title);
+    for (const QString &title : {u"Maintenance"_s, u"Integrations"_s, u"SMS"_s, u"Languages & Data"_s}) {
+        // A tab's text marks its shortcut with "&", so the one in the name is doubled.
+        const int index = _subTabs->addTab(QString(title).replace(u'&', u"&&"_s));
+        _subTabs->setAccessibleTabName(index, title);
+    }
     _subTabBodies->setParent(page);
     _subTabBodies->setObjectName(u"technician_sub_tab_bodies"_s);
     _subTabBodies->addWidget(_scrolling(maintenance, u"technician_maintenance_sub_tab"_s));

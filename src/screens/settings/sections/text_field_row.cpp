@@ -33,6 +33,7 @@ TextFieldRow::TextFieldRow(const IntegrationsTextField &control, QWidget *parent
         _edit->setEchoMode(QLineEdit::Password);
     _edit->setAccessibleName(control.label.isEmpty() ? control.hint : control.label);
     _label->setBuddy(_edit);
+    alignAtPageStart(_label);
     connect(_edit, &QLineEdit::textEdited, this, &TextFieldRow::textTyped);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
@@ -43,6 +44,7 @@ TextFieldRow::TextFieldRow(const IntegrationsTextField &control, QWidget *parent
         QLabel *noteLabel = settingsLabel(note, notePixels, this);
         noteLabel->setObjectName(u"settings_note_"_s + control.key);
         noteLabel->setForegroundRole(QPalette::PlaceholderText);
+        alignAtPageStart(noteLabel);
         layout->addWidget(noteLabel);
     }
 }

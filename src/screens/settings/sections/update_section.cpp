@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,9 +31,12 @@ QLabel *plainLabel(const QString &name, int pixels, QWidget *parent, bool bold =
     return label;
 }
 
-QPushButton *wideButton(const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(parent);
+// Icon and text side by side, centred, across the card's width.
+QToolButton *wideButton(const QString &name, QWidget *parent) {
+    auto *button = new QToolButton(parent);
     button->setObjectName(name);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(settingsTouchTarget);
     button->setIconSize({iconPixels, iconPixels});
     setSettingsFont(button, buttonPixels, true);
@@ -92,12 +95,14 @@ UpdateSection::UpdateSection(QWidget *parent)
     setObjectName(u"settings_update_section"_s);
     _found->setObjectName(u"settings_update_found"_s);
     _title->setObjectName(u"settings_update_title"_s);
+    for (QLabel *label : {_title, _currentLabel, _foundLabel, _changesTitle, _changelog})
+        alignAtPageStart(label);
     connect(_address, &TextFieldRow::textTyped, this, &UpdateSection::addressTyped);
-    connect(_check, &QPushButton::clicked, this, &UpdateSection::checkRequested);
-    connect(_install, &QPushButton::clicked, this, &UpdateSection::installRequested);
+    connect(_check, &QToolButton::clicked, this, &UpdateSection::checkRequested);
+    connect(_install, &QToolButton::clicked, this, &UpdateSection::installRequested);
     _install->setIcon(Icons::icon(Icons::fileDownload, Qt::white, iconPixels));
     _install->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"_s.arg(
+        u"QToolButton { background: %1; color: white; border: none; border-radius: 8px; }"_s.arg(
             MaterialColors::green.name()));
     _spinner.setInterval(80ms);
     connect(&_spinner, &QTimer::timeout, this, &UpdateSection::_turnSpinner);

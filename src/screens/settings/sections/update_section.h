@@ -8,7 +8,7 @@
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class QToolButton;
 class TextFieldRow;
 
 // The update part of the Integrations sub-tab: the manifest address, the running and the found
@@ -41,8 +41,8 @@ private:
     QLabel *const _foundVersion;
     QLabel *const _changesTitle;
     QLabel *const _changelog;
-    QPushButton *const _check;
-    QPushButton *const _install;
+    QToolButton *const _check;
+    QToolButton *const _install;
     QWidget *const _downloading;
     QLabel *const _downloadingNote;
     QWidget *const _installing;
