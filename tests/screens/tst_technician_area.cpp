@@ -15,13 +15,13 @@
 #include "support/test_tls.h"
 #include "widgets/window_control.h"
 
+#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -120,9 +120,11 @@ private slots:
                                                    Qt::ImhNoPredictiveText));
         QVERIFY(child<QLabel>(page, u"technician_code_error"_s)->isHidden());
         QCOMPARE(child<QWidget>(page, u"technician_lock_card"_s)->width(), 420);
-        auto *unlockButton = child<QToolButton>(page, u"technician_unlock"_s);
+        auto *unlockButton = child<QAbstractButton>(page, u"technician_unlock"_s);
         QCOMPARE(unlockButton->text(), u"Unlock"_s);
         QVERIFY(unlockButton->minimumHeight() >= 48);
+        QVERIFY(!page.findChild<QTabBar *>(u"technician_sub_tabs"_s));
+        unlock(page);
         auto *subTabs = child<QTabBar>(page, u"technician_sub_tabs"_s);
         QCOMPARE(subTabs->count(), 4);
         QCOMPARE((QStringList{subTabs->accessibleTabName(0), subTabs->accessibleTabName(1),
@@ -413,7 +415,7 @@ private slots:
         SettingsScreen &page = *opened.page;
         unlock(page);
         QSignalSpy messages(&page, &SettingsScreen::transientMessageRequested);
-        auto *check = child<QToolButton>(page, u"settings_update_check"_s);
+        auto *check = child<QAbstractButton>(page, u"settings_update_check"_s);
         QCOMPARE(child<QLabel>(page, u"settings_update_current_version"_s)->text(), u"1.2.0+3"_s);
         check->click();
         QVERIFY(page.updateState().checking);
@@ -538,6 +540,7 @@ private slots:
         AppLocalizations::install(QLocale(u"en_US"_s));
         const Opened opened = openLoaded();
         SettingsScreen &page = *opened.page;
+        unlock(page);
         QCOMPARE(child<QLabel>(page, u"settings_update_title"_s)->text(), u"Update server URL"_s);
         QCOMPARE(child<QLabel>(page, u"settings_update_current_label"_s)->text(), u"Current version"_s);
         QCOMPARE(child<QAbstractButton>(page, u"settings_update_check"_s)->text(), u"Check for updates"_s);

@@ -4,6 +4,7 @@
 // languages, during a check and during a download. Manifests come from a server here on the loopback.
 
 #include "main_window_setup.h"
+#include "preferences/preference_store.h"
 #include "screens/settings/sections/integrations_sub_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
@@ -68,13 +69,14 @@ struct TechnicianShot {
     bool stallManifest = false;
 };
 
-// The shell with the settings page on its technician tab, locked; the page's manifest address points
-// at the release server.
+// The shell with the settings page on its technician tab, locked; the manifest address it starts with
+// points at the release server.
 QCoro::Task<std::unique_ptr<KordalMainApp>> technicianPage(TechnicianShot shot) {
     co_await MainWindowSetup::resetWorld(shot.settings);
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     shell->resize(shotSize);
-    FakeWebServer *server = releaseServer(shell.get(), shot.stallManifest);
+    const FakeWebServer *server = releaseServer(shell.get(), shot.stallManifest);
+    co_await PreferenceStore::instance().setString(u"update_server_url"_s, server->url(u"/manifest.json"_s));
     const ScopedSettingsPageEnvironment scoped;
     SettingsPageEnvironment &environment = scoped.environment();
     environment.updateOptions.productVersion = [] { return u"1.4.2+12"_s; };
@@ -85,9 +87,6 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> technicianPage(TechnicianShot shot) 
     waitUntil([page] { return page->isLoaded() && page->currentVersion() != u"1.0.0"_s; },
               u"the page never loaded"_s);
     part<QTabBar>(*shell, u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
-    auto *address = part<QLineEdit>(*shell, u"settings_field_update_server_url"_s);
-    address->setText(server->url(u"/manifest.json"_s));
-    emit address->textEdited(address->text());
     co_return std::move(shell);
 }
 

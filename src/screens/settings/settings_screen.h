@@ -27,6 +27,7 @@ class QTabBar;
 class QToolButton;
 class ScreenSettingsService;
 class SettingsTab;
+class IntegrationsSubTab;
 class TechnicianTab;
 class UpdateService;
 struct IntegrationsSwitch;
@@ -120,6 +121,7 @@ private:
     // (settings_screen_technician.cpp).
     TechnicianTab *_buildTechnicianTab();
     QWidget *_buildMaintenanceSubTab();
+    void _connectIntegrations(IntegrationsSubTab *integrations);
     void _unlockTechnicianSettings();
     void _lockTechnicianSettings();
     void _toggleTechnicianSwitch(const IntegrationsSwitch &control, bool on);

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "preferences/preference_store.h"
 #include "screens/settings/models/integrations_model.h"
+#include "screens/settings/sections/icon_text_button.h"
 #include "screens/settings/sections/integrations_sub_tab.h"
 #include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/sections/update_section.h"
@@ -20,17 +21,20 @@
 #include "widgets/window_control.h"
 
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 TechnicianTab *SettingsScreen::_buildTechnicianTab() {
-    auto *tab = new TechnicianTab(_buildMaintenanceSubTab(), _tabBodies);
+    auto *tab = new TechnicianTab([this] { return _buildMaintenanceSubTab(); }, _tabBodies);
     connect(tab, &TechnicianTab::accessCodeTyped, this,
             [this](const QString &text) { _fields.accessCode = text; });
     connect(tab, &TechnicianTab::unlockRequested, this, &SettingsScreen::_unlockTechnicianSettings);
-    IntegrationsSubTab *integrations = tab->integrations();
+    connect(tab, &TechnicianTab::integrationsBuilt, this, &SettingsScreen::_connectIntegrations);
+    return tab;
+}
+
+void SettingsScreen::_connectIntegrations(IntegrationsSubTab *integrations) {
     connect(integrations, &IntegrationsSubTab::switchToggled, this, &SettingsScreen::_toggleTechnicianSwitch);
     connect(integrations, &IntegrationsSubTab::statusModeChosen, this, &SettingsScreen::_chooseStatusMode);
     connect(integrations, &IntegrationsSubTab::textTyped, this, &SettingsScreen::_typeTechnicianText);
@@ -46,7 +50,6 @@ TechnicianTab *SettingsScreen::_buildTechnicianTab() {
             [this] { detach(_checkForUpdates(), u"SettingsScreen: Error checking for updates: "_s); });
     connect(update, &UpdateSection::installRequested, this,
             [this] { detach(_installUpdate(), u"SettingsScreen: Error installing the update: "_s); });
-    return tab;
 }
 
 // The Lock button alone. The maintenance tools take this place:
@@ -54,16 +57,12 @@ TechnicianTab *SettingsScreen::_buildTechnicianTab() {
 //   connect(section, &MaintenanceSection::lockRequested, this, &SettingsScreen::_lockTechnicianSettings);
 QWidget *SettingsScreen::_buildMaintenanceSubTab() {
     auto *page = new QWidget;
-    auto *lock = new QToolButton(page);
+    auto *lock = new IconTextButton(u"Lock"_s, IconTextButton::Look::outlined, page);
     lock->setIcon(Icons::icon(Icons::lock, palette().color(QPalette::ButtonText)));
-    lock->setText(u"Lock"_s);
-    lock->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     lock->setObjectName(u"technician_lock"_s);
-    lock->setMinimumHeight(settingsTouchTarget);
-    lock->setStyleSheet(u"QToolButton { background: transparent; border: 1px solid palette(mid); "
-                        "border-radius: 8px; padding: 8px 20px; }"_s);
+    lock->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setSettingsFont(lock, 16);
-    connect(lock, &QToolButton::clicked, this, &SettingsScreen::_lockTechnicianSettings);
+    connect(lock, &IconTextButton::clicked, this, &SettingsScreen::_lockTechnicianSettings);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(lock, 0, Qt::AlignAbsolute | Qt::AlignLeft);

@@ -18,8 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int radioPixels = 16;
-constexpr int placeholderPixels = 15;
+constexpr int statusRadioPixels = 16;
+constexpr int printerPlaceholderPixels = 15;
 
 } // namespace
 
@@ -64,7 +64,7 @@ IntegrationsSubTab::IntegrationsSubTab(QWidget *parent)
         layout->addWidget(section);
     }
     // The label printer's section stands last.
-    QLabel *printer = settingsLabel(u"מדפסת קוזים"_s, placeholderPixels, _content);
+    QLabel *printer = settingsLabel(u"מדפסת קוזים"_s, printerPlaceholderPixels, _content);
     printer->setObjectName(u"settings_printer_section"_s);
     printer->setAlignment(Qt::AlignCenter);
     printer->setMinimumHeight(settingsTouchTarget * 2);
@@ -84,7 +84,7 @@ void IntegrationsSubTab::_addStatusModes() {
         auto *radio = new QRadioButton(option.label, _content);
         radio->setObjectName(u"settings_status_mode_"_s + option.value);
         radio->setMinimumHeight(settingsTouchTarget);
-        setSettingsFont(radio, radioPixels);
+        setSettingsFont(radio, statusRadioPixels);
         _statusModes->addButton(radio);
         connect(radio, &QRadioButton::clicked, this,
                 [this, value = option.value] { emit statusModeChosen(value); });

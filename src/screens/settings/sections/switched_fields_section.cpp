@@ -13,7 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int notePixels = 12;
+constexpr int sectionNotePixels = 12;
 
 } // namespace
 
@@ -40,7 +40,7 @@ SwitchedFieldsSection::SwitchedFieldsSection(const Parts &parts, QWidget *parent
         _rows.append(row);
     }
     if (!parts.note.isEmpty()) {
-        QLabel *note = settingsLabel(parts.note, notePixels, this);
+        QLabel *note = settingsLabel(parts.note, sectionNotePixels, this);
         note->setObjectName(parts.name + u"_note"_s);
         note->setForegroundRole(QPalette::PlaceholderText);
         alignAtPageStart(note);

@@ -12,23 +12,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int labelPixels = 14;
-constexpr int editPixels = 16;
-constexpr int notePixels = 12;
+constexpr int fieldLabelPixels = 14;
+constexpr int fieldEditPixels = 16;
+constexpr int fieldNotePixels = 12;
 
 } // namespace
 
 TextFieldRow::TextFieldRow(const IntegrationsTextField &control, QWidget *parent, const QString &note)
     : QWidget(parent)
     , _control(control)
-    , _label(settingsLabel(control.label, labelPixels, this))
+    , _label(settingsLabel(control.label, fieldLabelPixels, this))
     , _edit(new QLineEdit(this)) {
     setObjectName(u"settings_row_"_s + control.key);
     _edit->setObjectName(u"settings_field_"_s + control.key);
     _edit->setPlaceholderText(control.hint);
     _edit->setInputMethodHints(inputHintsOf(control.kind));
     _edit->setMinimumHeight(settingsTouchTarget);
-    setSettingsFont(_edit, editPixels);
+    setSettingsFont(_edit, fieldEditPixels);
     if (control.kind == TextFieldKind::secret)
         _edit->setEchoMode(QLineEdit::Password);
     _edit->setAccessibleName(control.label.isEmpty() ? control.hint : control.label);
@@ -41,7 +41,7 @@ TextFieldRow::TextFieldRow(const IntegrationsTextField &control, QWidget *parent
     layout->addWidget(_label);
     layout->addWidget(_edit);
     if (!note.isEmpty()) {
-        QLabel *noteLabel = settingsLabel(note, notePixels, this);
+        QLabel *noteLabel = settingsLabel(note, fieldNotePixels, this);
         noteLabel->setObjectName(u"settings_note_"_s + control.key);
         noteLabel->setForegroundRole(QPalette::PlaceholderText);
         alignAtPageStart(noteLabel);

@@ -1,6 +1,7 @@
 #include "update_section.h"
 
 #include "screens/settings/models/integrations_model.h"
+#include "screens/settings/sections/icon_text_button.h"
 #include "screens/settings/sections/text_field_row.h"
 #include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,10 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int textPixels = 15;
-constexpr int buttonPixels = 16;
-constexpr int iconPixels = 22;
-constexpr int spinnerStep = 30;
+constexpr int updateTextPixels = 15;
+constexpr int updateButtonPixels = 16;
+constexpr int updateIconPixels = 22;
+constexpr int spinnerDegrees = 30;
 
 QLabel *plainLabel(const QString &name, int pixels, QWidget *parent, bool bold = false) {
     QLabel *label = settingsLabel({}, pixels, parent, bold);
@@ -31,15 +31,10 @@ QLabel *plainLabel(const QString &name, int pixels, QWidget *parent, bool bold =
     return label;
 }
 
-// Icon and text side by side, centred, across the card's width.
-QToolButton *wideButton(const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
+IconTextButton *wideButton(const QString &name, IconTextButton::Look look, QWidget *parent) {
+    auto *button = new IconTextButton({}, look, parent);
     button->setObjectName(name);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setMinimumHeight(settingsTouchTarget);
-    button->setIconSize({iconPixels, iconPixels});
-    setSettingsFont(button, buttonPixels, true);
+    setSettingsFont(button, updateButtonPixels, true);
     return button;
 }
 
@@ -54,7 +49,7 @@ QWidget *progressWithNote(const QString &name, QWidget *parent) {
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setMaximumHeight(6);
-    QLabel *note = plainLabel(name + u"_note"_s, textPixels, box);
+    QLabel *note = plainLabel(name + u"_note"_s, updateTextPixels, box);
     note->setAlignment(Qt::AlignCenter);
     layout->addWidget(bar);
     layout->addWidget(note);
@@ -63,12 +58,12 @@ QWidget *progressWithNote(const QString &name, QWidget *parent) {
 
 // A quarter of a ring, turned by the angle: the check button's icon while a check runs.
 QIcon spinnerIcon(int angle, const QColor &color) {
-    QPixmap pixmap(iconPixels, iconPixels);
+    QPixmap pixmap(updateIconPixels, updateIconPixels);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(3, 3, iconPixels - 6, iconPixels - 6), -angle * 16, 270 * 16);
+    painter.drawArc(QRectF(3, 3, updateIconPixels - 6, updateIconPixels - 6), -angle * 16, 270 * 16);
     return QIcon(pixmap);
 }
 
@@ -79,15 +74,15 @@ UpdateSection::UpdateSection(QWidget *parent)
     , _title(SettingsHelpers::buildSectionTitle({}, this))
     , _address(
           new TextFieldRow(IntegrationsControls::updateServerUrl(), this, u"כתובת שרת העדכונים (JSON)"_s))
-    , _currentLabel(plainLabel(u"settings_update_current_label"_s, textPixels, this))
-    , _currentVersion(plainLabel(u"settings_update_current_version"_s, textPixels, this, true))
+    , _currentLabel(plainLabel(u"settings_update_current_label"_s, updateTextPixels, this))
+    , _currentVersion(plainLabel(u"settings_update_current_version"_s, updateTextPixels, this, true))
     , _found(new QWidget(this))
-    , _foundLabel(plainLabel(u"settings_update_found_label"_s, textPixels, _found))
-    , _foundVersion(plainLabel(u"settings_update_found_version"_s, textPixels, _found, true))
-    , _changesTitle(plainLabel(u"settings_update_changes_title"_s, textPixels, _found, true))
-    , _changelog(plainLabel(u"settings_update_changelog"_s, textPixels, _found))
-    , _check(wideButton(u"settings_update_check"_s, this))
-    , _install(wideButton(u"settings_update_install"_s, this))
+    , _foundLabel(plainLabel(u"settings_update_found_label"_s, updateTextPixels, _found))
+    , _foundVersion(plainLabel(u"settings_update_found_version"_s, updateTextPixels, _found, true))
+    , _changesTitle(plainLabel(u"settings_update_changes_title"_s, updateTextPixels, _found, true))
+    , _changelog(plainLabel(u"settings_update_changelog"_s, updateTextPixels, _found))
+    , _check(wideButton(u"settings_update_check"_s, IconTextButton::Look::outlined, this))
+    , _install(wideButton(u"settings_update_install"_s, IconTextButton::Look::filled, this))
     , _downloading(progressWithNote(u"settings_update_downloading"_s, this))
     , _downloadingNote(_downloading->findChild<QLabel *>())
     , _installing(progressWithNote(u"settings_update_installing"_s, this))
@@ -98,12 +93,10 @@ UpdateSection::UpdateSection(QWidget *parent)
     for (QLabel *label : {_title, _currentLabel, _foundLabel, _changesTitle, _changelog})
         alignAtPageStart(label);
     connect(_address, &TextFieldRow::textTyped, this, &UpdateSection::addressTyped);
-    connect(_check, &QToolButton::clicked, this, &UpdateSection::checkRequested);
-    connect(_install, &QToolButton::clicked, this, &UpdateSection::installRequested);
-    _install->setIcon(Icons::icon(Icons::fileDownload, Qt::white, iconPixels));
-    _install->setStyleSheet(
-        u"QToolButton { background: %1; color: white; border: none; border-radius: 8px; }"_s.arg(
-            MaterialColors::green.name()));
+    connect(_check, &IconTextButton::clicked, this, &UpdateSection::checkRequested);
+    connect(_install, &IconTextButton::clicked, this, &UpdateSection::installRequested);
+    _install->setIcon(Icons::icon(Icons::fileDownload, Qt::white, updateIconPixels));
+    _install->setFill(MaterialColors::green);
     _spinner.setInterval(80ms);
     connect(&_spinner, &QTimer::timeout, this, &UpdateSection::_turnSpinner);
     auto *layout = new QVBoxLayout(this);
@@ -175,7 +168,7 @@ void UpdateSection::apply(const UpdateSectionView &view, const QString &address)
         _turnSpinner();
     } else if (!view.checkSpins) {
         _spinner.stop();
-        _check->setIcon(Icons::icon(Icons::update, palette().color(QPalette::ButtonText), iconPixels));
+        _check->setIcon(Icons::icon(Icons::update, palette().color(QPalette::ButtonText), updateIconPixels));
     }
     _install->setText(texts.install);
     _install->setAccessibleName(texts.install);
@@ -187,6 +180,6 @@ void UpdateSection::apply(const UpdateSectionView &view, const QString &address)
 }
 
 void UpdateSection::_turnSpinner() {
-    _spinnerAngle = (_spinnerAngle + spinnerStep) % 360;
+    _spinnerAngle = (_spinnerAngle + spinnerDegrees) % 360;
     _check->setIcon(spinnerIcon(_spinnerAngle, palette().color(QPalette::ButtonText)));
 }

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
+class IconTextButton;
 class QLabel;
 class QProgressBar;
-class QToolButton;
 class TextFieldRow;
 
 // The update part of the Integrations sub-tab: the manifest address, the running and the found
@@ -41,8 +41,8 @@ private:
     QLabel *const _foundVersion;
     QLabel *const _changesTitle;
     QLabel *const _changelog;
-    QToolButton *const _check;
-    QToolButton *const _install;
+    IconTextButton *const _check;
+    IconTextButton *const _install;
     QWidget *const _downloading;
     QLabel *const _downloadingNote;
     QWidget *const _installing;
