@@ -174,8 +174,10 @@ void UpdateSection::apply(const UpdateSectionView &view, const QString &address)
     _install->setAccessibleName(texts.install);
     _install->setVisible(view.installShown);
     _downloadingNote->setText(texts.downloading);
+    _downloading->findChild<QProgressBar *>()->setAccessibleName(texts.downloading);
     _downloading->setVisible(view.downloadingShown);
     _installingNote->setText(texts.installing);
+    _installing->findChild<QProgressBar *>()->setAccessibleName(texts.installing);
     _installing->setVisible(view.installingShown);
 }
 
