@@ -69,14 +69,12 @@ struct TechnicianShot {
     bool stallManifest = false;
 };
 
-// The shell with the settings page on its technician tab, locked; the manifest address it starts with
-// points at the release server.
+// The shell with the settings page on its technician tab, locked, and a release server beside it.
 QCoro::Task<std::unique_ptr<KordalMainApp>> technicianPage(TechnicianShot shot) {
     co_await MainWindowSetup::resetWorld(shot.settings);
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     shell->resize(shotSize);
-    const FakeWebServer *server = releaseServer(shell.get(), shot.stallManifest);
-    co_await PreferenceStore::instance().setString(u"update_server_url"_s, server->url(u"/manifest.json"_s));
+    releaseServer(shell.get(), shot.stallManifest);
     const ScopedSettingsPageEnvironment scoped;
     SettingsPageEnvironment &environment = scoped.environment();
     environment.updateOptions.productVersion = [] { return u"1.4.2+12"_s; };
@@ -106,6 +104,17 @@ void showIntegrationsAt(const KordalMainApp &shell, const QString &name) {
     QWidget *target = part<QWidget>(shell, name);
     waitUntil([tab] { return tab->verticalScrollBar()->maximum() > 0; }, u"the sub-tab never scrolled"_s);
     tab->verticalScrollBar()->setValue(target->mapTo(tab->widget(), QPoint(0, 0)).y() - 8);
+}
+
+// The manifest address typed into the update section, as a technician would.
+void pointAtReleaseServer(const KordalMainApp &shell) {
+    const QString address = part<FakeWebServer>(shell, {})->url(u"/manifest.json"_s);
+    auto *field = part<QLineEdit>(shell, u"settings_field_update_server_url"_s);
+    field->selectAll();
+    QTest::keyClicks(field, address);
+    // Each keystroke stored it; the picture waits for the last.
+    waitUntil([&address] { return PreferenceStore::instance().getString(u"update_server_url"_s) == address; },
+              u"the address was never stored"_s);
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> lockEmpty() {
@@ -142,6 +151,7 @@ QCoro::Task<std::unique_ptr<QWidget>> foundRelease(QString locale) {
     const TechnicianShot shot{.settings = {{u"app_locale"_s, locale}}};
     std::unique_ptr<KordalMainApp> shell = co_await technicianPage(shot);
     showIntegrationsAt(*shell, u"settings_update_section"_s);
+    pointAtReleaseServer(*shell);
     auto *page = part<SettingsScreen>(*shell, u"settings_screen"_s);
     part<QAbstractButton>(*shell, u"settings_update_check"_s)->click();
     waitUntil([page] { return page->updateState().found && !page->updateState().checking; },
@@ -153,6 +163,7 @@ QCoro::Task<std::unique_ptr<QWidget>> checking() {
     const TechnicianShot shot{.stallManifest = true};
     std::unique_ptr<KordalMainApp> shell = co_await technicianPage(shot);
     showIntegrationsAt(*shell, u"settings_update_section"_s);
+    pointAtReleaseServer(*shell);
     part<QAbstractButton>(*shell, u"settings_update_check"_s)->click();
     co_return std::move(shell);
 }
