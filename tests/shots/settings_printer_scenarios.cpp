@@ -4,12 +4,15 @@
 
 #include "main_window_setup.h"
 #include "screens/settings/sections/printer_section.h"
+#include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
+#include "settings/technician_access_code.h"
 #include "shot_scenario.h"
 #include "support/scoped_settings_page_environment.h"
 #include "utils/kordal_error.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoroTimer>
 #include <QLabel>
@@ -75,6 +78,20 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> printerPage(bool enabled, NetworkSca
         throw KordalError(u"the settings page did not open"_s);
     waitUntil([page] { return page->isLoaded(); }, u"the settings page never loaded"_s);
     page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+    QTest::keyClicks(page->findChild<QLineEdit *>(u"technician_code"_s),
+                     TechnicianAccessCode::defaultCode.toString());
+    page->findChild<QAbstractButton *>(u"technician_unlock"_s)->click();
+    auto *subTabs = page->findChild<QTabBar *>(u"technician_sub_tabs"_s);
+    if (!subTabs)
+        throw KordalError(u"the technician area did not unlock"_s);
+    subTabs->setCurrentIndex(TechnicianTab::integrationsSubTab);
+    // The section stands last in its sub-tab, scrolled to.
+    auto *section = page->findChild<PrinterSection *>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *integrations = page->findChild<QScrollArea *>(u"settings_integrations_sub_tab"_s);
+    if (!integrations)
+        throw KordalError(u"the Integrations sub-tab has no name"_s);
+    integrations->verticalScrollBar()->setValue(section->mapTo(integrations->widget(), QPoint()).y());
     co_return std::move(shell);
 }
 
@@ -89,7 +106,7 @@ QCoro::Task<std::unique_ptr<QWidget>> found() {
     waitUntil([status] { return !status->text().isEmpty(); }, u"the print never ended"_s);
     shell->findChild<QPushButton *>(u"printer_scan"_s)->click();
     waitUntil([section] { return !section->isScanning(); }, u"the scan never ended"_s);
-    auto *area = shell->findChild<QScrollArea *>(u"settings_technician_tab"_s);
+    auto *area = shell->findChild<QScrollArea *>(u"settings_integrations_sub_tab"_s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     co_return std::move(shell);

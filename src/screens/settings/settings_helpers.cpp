@@ -43,6 +43,8 @@ QSize SettingsSwitchTile::sizeHint() const {
 // The title at the start, the switch at the end, both mirrored with the layout direction.
 void SettingsSwitchTile::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    // The painter starts in the application's direction; the title reads in the page's.
+    painter.setLayoutDirection(layoutDirection());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect().adjusted(16, 0, -16, 0);
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -1,11 +1,13 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
+#include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/sections/printer_section.h"
+#include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
 #include "widgets/kit/icons.h"
-#include "widgets/kit/motion.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -15,10 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -45,16 +45,6 @@ QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QSt
     button->setAutoRaise(true);
     button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
     return button;
-}
-
-QIcon glyphIcon(const IconGlyph &glyph, const QColor &color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(Icons::font(22));
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
-    return QIcon(pixmap);
 }
 
 // A bar that runs while something loads, named for the accessibility tree.
@@ -91,8 +81,7 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _progress(busyIndicator(u"settings_progress"_s, _body))
     , _tabBodies(new QStackedWidget(_body))
     , _generalTab(new SettingsTab(_tabBodies))
-    , _historyTab(new QStackedWidget(_tabBodies))
-    , _printerSection(new PrinterSection) {
+    , _historyTab(new QStackedWidget(_tabBodies)) {
     setObjectName(u"settings_screen"_s);
     // The page reads right to left whatever the UI language.
     setLayoutDirection(Qt::RightToLeft);
@@ -145,7 +134,7 @@ QWidget *SettingsScreen::_buildBody() {
     for (const QString &title :
          {u"הגדרות"_s, u"תנאי שימוש"_s, u"לוגים"_s, u"היסטוריית הזמנות"_s, u"שפות וסינונים"_s})
         _tabs->addTab(title);
-    const int gear = _tabs->addTab(glyphIcon(Icons::settings, palette().color(QPalette::WindowText)), {});
+    const int gear = _tabs->addTab(Icons::icon(Icons::settings, palette().color(QPalette::WindowText)), {});
     _tabs->setTabToolTip(gear, u"הגדרות טכנאי"_s);
     _tabs->setAccessibleTabName(gear, u"הגדרות טכנאי"_s);
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -180,7 +169,8 @@ QWidget *SettingsScreen::_buildBody() {
     _tabBodies->addWidget(_buildPlaceholder(u"settings_logs_tab"_s, u"לוגים"_s));
     _tabBodies->addWidget(_historyTab);
     _tabBodies->addWidget(_buildPlaceholder(u"settings_filters_tab"_s, u"שפות וסינונים"_s));
-    _tabBodies->addWidget(_buildTechnicianPlaceholder());
+    _technicianTab = _buildTechnicianTab();
+    _tabBodies->addWidget(_technicianTab);
 
     _body->setObjectName(u"settings_body"_s);
     _body->addWidget(progressPage);
@@ -193,23 +183,6 @@ QWidget *SettingsScreen::_buildBody() {
     layout->addWidget(_tabs);
     layout->addWidget(_body, 1);
     return holder;
-}
-
-// Until the technician area comes, its tab holds the printer section alone, in a scrolling list.
-QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
-    auto *area = new QScrollArea(_tabBodies);
-    area->setObjectName(u"settings_technician_tab"_s);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(area);
-    auto *content = new QWidget(area);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->addWidget(_printerSection);
-    layout->addStretch(1);
-    area->setWidget(content);
-    _connectPrinterSection(_printerSection);
-    return area;
 }
 
 // A tab whose body comes later: its name, centred.
@@ -246,7 +219,9 @@ void SettingsScreen::requestBack() {
 void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
-    _printerSection->apply(_printerSectionView());
+    _technicianTab->apply({_technicianLock, _held.copies, _fields, _updateSectionView()});
+    if (IntegrationsSubTab *integrations = _technicianTab->integrations())
+        integrations->printerSection()->apply(_printerSectionView());
     _refreshActions();
 }
 

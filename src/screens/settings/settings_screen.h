@@ -3,6 +3,8 @@
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
+#include "screens/settings/models/technician_lock.h"
+#include "screens/settings/models/update_section_model.h"
 #include "screens/settings/sections/printer_section.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
@@ -27,7 +29,11 @@ class QTabBar;
 class QToolButton;
 class ScreenSettingsService;
 class SettingsTab;
+class IntegrationsSubTab;
+class TechnicianTab;
 class UpdateService;
+struct IntegrationsSwitch;
+struct IntegrationsTextField;
 
 // The settings page, opened by the main screen as a full page: an app bar (back, the title, the tab's
 // save or delete-logs action), six tabs switched by the tab bar or a fling on the body, and a progress
@@ -74,6 +80,8 @@ public:
     const std::optional<QString> &publicAddress() const { return _publicAddress; }
     const QString &currentVersion() const { return _currentVersion; }
     int currentTab() const;
+    const TechnicianLock &technicianLock() const { return _technicianLock; }
+    const UpdateSectionState &updateState() const { return _updates; }
 
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
@@ -100,7 +108,6 @@ private:
     QWidget *_buildAppBar();
     QWidget *_buildBody();
     QWidget *_buildPlaceholder(const QString &name, const QString &text);
-    QWidget *_buildTechnicianPlaceholder();
     void _pointBackArrow();
     void _refresh();
     void _refreshActions();
@@ -113,6 +120,22 @@ private:
     void _keepAndSave(const SettingsCopies &copies);
     void _pickTheme(AppThemeKey key);
     void _copyToClipboard(const QString &text, const QString &message);
+
+    // The technician tab: its lock, its handlers and the update section's actions
+    // (settings_screen_technician.cpp).
+    TechnicianTab *_buildTechnicianTab();
+    QWidget *_buildMaintenanceSubTab();
+    void _connectIntegrations(IntegrationsSubTab *integrations);
+    void _unlockTechnicianSettings();
+    void _lockTechnicianSettings();
+    void _toggleTechnicianSwitch(const IntegrationsSwitch &control, bool on);
+    void _chooseStatusMode(const QString &mode);
+    void _typeTechnicianText(const IntegrationsTextField &control, const QString &text);
+    QCoro::Task<> _applyFullscreenBorderless(bool on);
+    void _changeUpdateServerUrl(const QString &text);
+    QCoro::Task<> _checkForUpdates();
+    QCoro::Task<> _installUpdate();
+    UpdateSectionView _updateSectionView() const;
 
     // Loading and saving (settings_screen_storage.cpp).
     QCoro::Task<> _initializeServices();
@@ -145,6 +168,8 @@ private:
     std::optional<QString> _localAddress;
     std::optional<QString> _publicAddress;
     QString _currentVersion = QStringLiteral("1.0.0");
+    TechnicianLock _technicianLock;
+    UpdateSectionState _updates;
     std::optional<QPoint> _flingStart;
     bool _isTestPrinting = false;
     bool _isDiagnosisPrinting = false;
@@ -161,5 +186,5 @@ private:
     QStackedWidget *const _tabBodies;
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
-    PrinterSection *const _printerSection;
+    TechnicianTab *_technicianTab = nullptr;
 };

@@ -120,7 +120,7 @@ QCoro::Task<> SettingsScreen::_initializeServices() {
             services->database, std::make_shared<DatabaseQueue>(), std::make_shared<ItemRoutingService>());
         const std::optional<QString> configured = co_await services->screen->getUpdateServerUrl();
         const QString manifestUrl = configured.value_or(UpdateService::placeholderManifestUrl());
-        services->updates = std::make_shared<UpdateService>(manifestUrl, 86400s, environment.updateOptions);
+        services->updates = Services::updateServiceFor(manifestUrl, environment.updateOptions);
         if (self) {
             _held.updateServerUrl = manifestUrl;
             _fields.updateServerUrl = manifestUrl;

@@ -40,3 +40,9 @@ inline QWidget *settingsCard(const QString &name, QWidget *parent) {
     layout->setSpacing(4);
     return box;
 }
+
+// A label aligns by its own text's direction, so a Latin text or an address would sit at the far side
+// of the page, which reads right to left; this puts it at the page's start.
+inline void alignAtPageStart(QLabel *label) {
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+}

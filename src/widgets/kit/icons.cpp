@@ -55,6 +55,9 @@ const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb};
 const IconGlyph Icons::lock{u"lock"_s, 0xe897};
 const IconGlyph Icons::doneAll{u"done_all"_s, 0xe877};
 const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
+const IconGlyph Icons::lockOpen{u"lock_open"_s, 0xe898};
+const IconGlyph Icons::update{u"update"_s, 0xe923};
+const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -103,7 +106,10 @@ const QList<IconGlyph> &Icons::all() {
                                          chevronLeft,
                                          lock,
                                          doneAll,
-                                         cleaningServices};
+                                         cleaningServices,
+                                         lockOpen,
+                                         update,
+                                         fileDownload};
     return glyphs;
 }
 

@@ -27,6 +27,7 @@ public:
     static const IconGlyph screenShare, save, contentCopy, dns;
     // The printer section's: network search, lab flask, the row arrow.
     static const IconGlyph wifiFind, science, chevronLeft;
+    static const IconGlyph lockOpen, update, fileDownload;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
     static const IconGlyph lock, doneAll, cleaningServices;

@@ -32,12 +32,6 @@ QToolButton *copyButton(const QString &tooltip, const QString &name, QWidget *pa
     return button;
 }
 
-// A label aligns by its own text's direction, so an address would sit at the far side of the page, which
-// reads right to left.
-void alignAtPageStart(QLabel *label) {
-    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-}
-
 } // namespace
 
 SettingsTab::SettingsTab(QWidget *parent)
