@@ -2,10 +2,14 @@
 
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_style.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/motion.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -133,4 +137,35 @@ QLabel *SettingsHelpers::buildSectionTitle(const QString &text, QWidget *parent)
 SettingsSliderTile *SettingsHelpers::buildSliderTile(const QString &label, double minimum, double maximum,
                                                      QWidget *parent) {
     return new SettingsSliderTile(label, minimum, maximum, parent);
+}
+
+QVBoxLayout *SettingsHelpers::buildScrollingColumn(QScrollArea *area, QWidget *content) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(12);
+    area->setWidget(content);
+    return layout;
+}
+
+QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *parent) {
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(QStringLiteral("טוען"));
+    bar->setFixedWidth(240);
+    return bar;
+}
+
+QIcon SettingsHelpers::glyphIcon(const IconGlyph &glyph, const QColor &colour) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(Icons::font(22));
+    painter.setPen(colour);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
+    return QIcon(pixmap);
 }

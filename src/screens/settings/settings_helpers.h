@@ -4,8 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+class QColor;
+class QIcon;
 class QLabel;
+class QProgressBar;
+class QScrollArea;
 class QSlider;
+class QVBoxLayout;
+struct IconGlyph;
 
 // A list row of the settings tabs: its title at the start and a painted switch at the end. The whole
 // row is the control (a checkable button named by its title), at least 56 px high.
@@ -58,4 +64,10 @@ public:
     static QLabel *buildSectionTitle(const QString &text, QWidget *parent);
     static SettingsSliderTile *buildSliderTile(const QString &label, double minimum, double maximum,
                                                QWidget *parent);
+    // Makes the content the area's column, scrolled by finger, and gives the column's layout.
+    static QVBoxLayout *buildScrollingColumn(QScrollArea *area, QWidget *content);
+    // A bar that runs while something loads, named for the accessibility tree.
+    static QProgressBar *buildBusyIndicator(const QString &name, QWidget *parent);
+    // An icon of the glyph in the colour, as a tab shows it.
+    static QIcon glyphIcon(const IconGlyph &glyph, const QColor &colour);
 };

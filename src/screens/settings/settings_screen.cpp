@@ -1,6 +1,10 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
+#include "screens/settings/sections/language_filters_tab.h"
+#include "screens/settings/sections/legal_section.h"
+#include "screens/settings/sections/logs_tab.h"
+#include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
@@ -14,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -45,27 +48,6 @@ QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QSt
     return button;
 }
 
-QIcon glyphIcon(const IconGlyph &glyph, const QColor &color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(Icons::font(22));
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
-    return QIcon(pixmap);
-}
-
-// A bar that runs while something loads, named for the accessibility tree.
-QProgressBar *busyIndicator(const QString &name, QWidget *parent) {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(u"טוען"_s);
-    bar->setFixedWidth(240);
-    return bar;
-}
-
 bool isInside(const QObject *object, const QWidget *ancestor) {
     const auto *widget = qobject_cast<const QWidget *>(object);
     return widget && (widget == ancestor || ancestor->isAncestorOf(widget));
@@ -86,10 +68,13 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _deleteLogsButton(iconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
     , _tabs(new QTabBar(this))
     , _body(new QStackedWidget(this))
-    , _progress(busyIndicator(u"settings_progress"_s, _body))
+    , _progress(SettingsHelpers::buildBusyIndicator(u"settings_progress"_s, _body))
     , _tabBodies(new QStackedWidget(_body))
     , _generalTab(new SettingsTab(_tabBodies))
-    , _historyTab(new QStackedWidget(_tabBodies)) {
+    , _historyTab(new QStackedWidget(_tabBodies))
+    , _legalTab(new LegalSection(_tabBodies))
+    , _logsTab(new LogsTab(_services->logs, _tabBodies))
+    , _filtersTab(new LanguageFiltersTab(_tabBodies)) {
     setObjectName(u"settings_screen"_s);
     // The page reads right to left whatever the UI language.
     setLayoutDirection(Qt::RightToLeft);
@@ -142,7 +127,8 @@ QWidget *SettingsScreen::_buildBody() {
     for (const QString &title :
          {u"הגדרות"_s, u"תנאי שימוש"_s, u"לוגים"_s, u"היסטוריית הזמנות"_s, u"שפות וסינונים"_s})
         _tabs->addTab(title);
-    const int gear = _tabs->addTab(glyphIcon(Icons::settings, palette().color(QPalette::WindowText)), {});
+    const int gear =
+        _tabs->addTab(SettingsHelpers::glyphIcon(Icons::settings, palette().color(QPalette::WindowText)), {});
     _tabs->setTabToolTip(gear, u"הגדרות טכנאי"_s);
     _tabs->setAccessibleTabName(gear, u"הגדרות טכנאי"_s);
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -155,28 +141,27 @@ QWidget *SettingsScreen::_buildBody() {
     progressLayout->addWidget(_progress, 0, Qt::AlignCenter);
 
     _generalTab->setObjectName(u"settings_general_tab"_s);
-    connect(_generalTab, &SettingsTab::copiesEdited, this,
-            [this](const SettingsCopies &copies, SettingsWrite write) {
-                if (write == SettingsWrite::atOnce)
-                    _keepAndSave(copies);
-                else
-                    _keepForNextSave(copies);
-            });
+    connect(_generalTab, &SettingsTab::copiesEdited, this, &SettingsScreen::_storeEdit);
     connect(_generalTab, &SettingsTab::themePicked, this, &SettingsScreen::_pickTheme);
     connect(_generalTab, &SettingsTab::copyRequested, this, &SettingsScreen::_copyToClipboard);
+    connect(
+        _logsTab, &LogsTab::messageRequested, this,
+        [this](const QString &text, std::chrono::milliseconds duration) { _showMessage(text, duration); });
+    connect(_filtersTab, &LanguageFiltersTab::copiesEdited, this, &SettingsScreen::_storeEdit);
     _historyTab->setObjectName(u"settings_history_tab"_s);
     auto *historyHolder = new QWidget(_historyTab);
     auto *historyLayout = new QVBoxLayout(historyHolder);
-    historyLayout->addWidget(busyIndicator(u"settings_history_progress"_s, historyHolder), 0,
-                             Qt::AlignCenter);
+    historyLayout->addWidget(
+        SettingsHelpers::buildBusyIndicator(u"settings_history_progress"_s, historyHolder), 0,
+        Qt::AlignCenter);
     _historyTab->addWidget(historyHolder);
 
     _tabBodies->setObjectName(u"settings_tab_bodies"_s);
     _tabBodies->addWidget(_generalTab);
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_legal_tab"_s, u"תנאי שימוש"_s));
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_logs_tab"_s, u"לוגים"_s));
+    _tabBodies->addWidget(_legalTab);
+    _tabBodies->addWidget(_logsTab);
     _tabBodies->addWidget(_historyTab);
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_filters_tab"_s, u"שפות וסינונים"_s));
+    _tabBodies->addWidget(_filtersTab);
     _tabBodies->addWidget(_buildPlaceholder(u"settings_technician_tab"_s, u"הגדרות טכנאי"_s));
 
     _body->setObjectName(u"settings_body"_s);
@@ -226,6 +211,7 @@ void SettingsScreen::requestBack() {
 void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
+    _filtersTab->apply(_held.copies);
     _refreshActions();
 }
 
@@ -251,6 +237,13 @@ void SettingsScreen::_keepForNextSave(const SettingsCopies &copies) {
 void SettingsScreen::_keepAndSave(const SettingsCopies &copies) {
     _keepForNextSave(copies);
     detach(_saveSettings(), u"SettingsScreen: Error saving settings: "_s);
+}
+
+void SettingsScreen::_storeEdit(const SettingsCopies &copies, SettingsWrite write) {
+    if (write == SettingsWrite::atOnce)
+        _keepAndSave(copies);
+    else
+        _keepForNextSave(copies);
 }
 
 // Applied at once; stored by the next save.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
 #include "theme/app_theme.h"
@@ -16,7 +17,10 @@
 
 class DatabaseService;
 class DisplaySettingsService;
+class LanguageFiltersTab;
+class LegalSection;
 class LogService;
+class LogsTab;
 class OrderRepository;
 class QLabel;
 class QProgressBar;
@@ -106,6 +110,7 @@ private:
     // The handlers of the tabs: keep the new copies for the next save, or keep them and save at once.
     void _keepForNextSave(const SettingsCopies &copies);
     void _keepAndSave(const SettingsCopies &copies);
+    void _storeEdit(const SettingsCopies &copies, SettingsWrite write);
     void _pickTheme(AppThemeKey key);
     void _copyToClipboard(const QString &text, const QString &message);
 
@@ -145,4 +150,7 @@ private:
     QStackedWidget *const _tabBodies;
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
+    LegalSection *const _legalTab;
+    LogsTab *const _logsTab;
+    LanguageFiltersTab *const _filtersTab;
 };

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // What every piece of the settings page shares: the least height of a tap target, and fonts and
@@ -23,4 +24,16 @@ inline QLabel *settingsLabel(const QString &text, int pixels, QWidget *parent, b
     label->setWordWrap(true);
     setSettingsFont(label, pixels, bold);
     return label;
+}
+
+// A card of a settings tab: a styled box with a column inside.
+inline QWidget *settingsCard(const QString &name, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    box->setProperty("kordalRole", QStringLiteral("card"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(4);
+    return box;
 }

@@ -46,6 +46,8 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
+const IconGlyph Icons::gavel{u"gavel"_s, 0xe90e};
+const IconGlyph Icons::add{u"add"_s, 0xe145};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -88,7 +90,9 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash};
+                                         trash,
+                                         gavel,
+                                         add};
     return glyphs;
 }
 

@@ -25,6 +25,7 @@ public:
     static const IconGlyph screenShare, save, contentCopy, dns;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
+    static const IconGlyph gavel, add;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

@@ -4,7 +4,6 @@
 #include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
 #include "widgets/kit/icons.h"
-#include "widgets/kit/motion.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -19,17 +18,6 @@ namespace {
 
 constexpr int smallPixels = 13;
 constexpr int textPixels = 15;
-
-QWidget *card(const QString &name, QWidget *parent) {
-    auto *box = new QWidget(parent);
-    box->setObjectName(name);
-    box->setProperty("kordalRole", u"card"_s);
-    box->setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(4);
-    return box;
-}
 
 QToolButton *copyButton(const QString &tooltip, const QString &name, QWidget *parent) {
     auto *button = new QToolButton(parent);
@@ -54,12 +42,7 @@ void alignAtPageStart(QLabel *label) {
 SettingsTab::SettingsTab(QWidget *parent)
     : QScrollArea(parent)
     , _content(new QWidget(this)) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(this);
-    auto *layout = new QVBoxLayout(_content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = SettingsHelpers::buildScrollingColumn(this, _content);
     layout->addWidget(_buildIpCard());
     layout->addWidget(_buildThemeCard());
     layout->addWidget(_addSwitch(GeneralTabControls::allowClose(), _content));
@@ -82,13 +65,12 @@ SettingsTab::SettingsTab(QWidget *parent)
         {&GeneralTabControls::itemTapPrint()}));
     layout->addWidget(_buildPublicStatusCard());
     layout->addStretch(1);
-    setWidget(_content);
 }
 
 SettingsTab::~SettingsTab() = default;
 
 QWidget *SettingsTab::_buildIpCard() {
-    QWidget *box = card(u"settings_ip_card"_s, _content);
+    QWidget *box = settingsCard(u"settings_ip_card"_s, _content);
     auto *heading = new QHBoxLayout;
     auto *icon = new QLabel(Icons::dns.text(), box);
     icon->setFont(Icons::font(24));
@@ -123,7 +105,7 @@ QWidget *SettingsTab::_buildIpCard() {
 }
 
 QWidget *SettingsTab::_buildThemeCard() {
-    QWidget *box = card(u"settings_theme_card"_s, _content);
+    QWidget *box = settingsCard(u"settings_theme_card"_s, _content);
     box->layout()->addWidget(settingsLabel(u"Theme Style"_s, 18, box, true));
     box->layout()->addWidget(settingsLabel(
         u"Choose the visual direction for the system. We can refine each one in the next step."_s, textPixels,
@@ -140,7 +122,7 @@ QWidget *SettingsTab::_buildThemeCard() {
 
 QWidget *SettingsTab::_buildCard(const QString &name, const QString &title, const QString &text,
                                  const QList<const GeneralTabSwitch *> &switches) {
-    QWidget *box = card(name, _content);
+    QWidget *box = settingsCard(name, _content);
     box->layout()->addWidget(SettingsHelpers::buildSectionTitle(title, box));
     if (!text.isEmpty())
         box->layout()->addWidget(settingsLabel(text, textPixels, box));

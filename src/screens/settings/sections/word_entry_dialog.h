@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+// A dialog of the language filters tab: a title, one text field (focused as it opens) and "ביטול" and
+// "הוסף". "הוסף" hands the field's text to `entered`, which says whether the dialog closes. Opened
+// with open(); it deletes itself once closed.
+class WordEntryDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    WordEntryDialog(const QString &title, const QString &fieldLabel,
+                    std::function<bool(const QString &)> entered, QWidget *parent);
+
+    QLineEdit *field() const { return _field; }
+    QPushButton *addButton() const { return _add; }
+    QPushButton *cancelButton() const { return _cancel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    const std::function<bool(const QString &)> _entered;
+    QLineEdit *const _field;
+    QPushButton *const _cancel;
+    QPushButton *const _add;
+};
