@@ -128,9 +128,8 @@ void LanguageFiltersTab::_showRows(ListCard &card, const QStringList &list) {
     if (list.isEmpty()) {
         QLabel *empty = settingsLabel(card.control->emptyText, wordPixels, box);
         empty->setObjectName(u"filters_"_s + card.control->key + u"_empty"_s);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::WindowText, MaterialColors::grey);
-        empty->setPalette(palette);
+        // The theme's style sheet colours labels, so this one takes its grey by a sheet too.
+        empty->setStyleSheet(u"color: %1;"_s.arg(MaterialColors::grey.name()));
         card.rows->addWidget(empty);
         return;
     }
@@ -141,9 +140,7 @@ void LanguageFiltersTab::_showRows(ListCard &card, const QStringList &list) {
         line->setContentsMargins(4, 0, 0, 0);
         line->addWidget(settingsLabel(word, wordPixels, row), 1);
         QToolButton *remove = filterButton(Icons::trash, u"מחק"_s, u"filters_remove"_s, row);
-        QPalette palette = remove->palette();
-        palette.setColor(QPalette::ButtonText, MaterialColors::red);
-        remove->setPalette(palette);
+        remove->setStyleSheet(u"color: %1;"_s.arg(MaterialColors::red.name()));
         connect(remove, &QToolButton::clicked, this,
                 [this, control = card.control, word] { _remove(*control, word); });
         line->addWidget(remove);

@@ -21,10 +21,10 @@ const QColor darkRed{0xB71C1C};
 const QColor lightRed{0xFFEBEE};
 const QColor boxGrey{0xEEEEEE};
 
-void tintText(QWidget *widget, const QColor &colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+// The theme's style sheet sets the text colour of labels, so a label takes its own colour by a sheet;
+// the painted title by its palette.
+void tintText(QLabel *label, const QColor &colour) {
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
 }
 
 QColor badgeColour(StatusGrade grade) {
@@ -109,7 +109,9 @@ LogEntryCard::LogEntryCard(QWidget *parent)
     tintText(_icon, MaterialColors::red);
     _title->setObjectName(u"log_entry_title"_s);
     setSettingsFont(_title, 16, true);
-    tintText(_title, MaterialColors::red);
+    QPalette titlePalette = _title->palette();
+    titlePalette.setColor(QPalette::WindowText, MaterialColors::red);
+    _title->setPalette(titlePalette);
     _subtitle->setObjectName(u"log_entry_subtitle"_s);
     setSettingsFont(_subtitle, 13);
     _copy->setObjectName(u"log_entry_copy"_s);
@@ -135,6 +137,8 @@ LogEntryCard::LogEntryCard(QWidget *parent)
     header->addWidget(_copy);
 
     _details->setObjectName(u"log_entry_details"_s);
+    // The details are English labels over technical values (addresses, JSON): they read left to right.
+    _details->setLayoutDirection(Qt::LeftToRight);
     auto *details = new QVBoxLayout(_details);
     details->setContentsMargins(16, 0, 16, 12);
     details->setSpacing(4);
@@ -172,8 +176,12 @@ void LogEntryCard::_showRows() {
     _details->setVisible(_opened);
     if (!_opened)
         return;
-    for (const LogCardRow &row : std::as_const(_view.rows))
-        layout->addWidget(logRowWidget(row, _details));
+    // Shown at once, so the card's height counts them before the next turn of the event loop.
+    for (const LogCardRow &row : std::as_const(_view.rows)) {
+        QWidget *const shown = logRowWidget(row, _details);
+        layout->addWidget(shown);
+        shown->show();
+    }
 }
 
 int LogEntryCard::heightForWidth(int width) const {

@@ -11,9 +11,9 @@
 
 namespace {
 
-// How far past the top the list moves (the scroller resists, so the finger travels some four times as
-// far) before a pull asks for a new read.
-constexpr double pullDistance = 24;
+// How far past the top the list moves under a finger (the scroller resists, so the finger travels
+// some three times as far) before a pull asks for a new read.
+constexpr double pullDistance = 20;
 
 } // namespace
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/awaitable_dialog.h"
+
 #include <QString>
 
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
 
 // A dialog of the language filters tab: a title, one text field (focused as it opens) and "ביטול" and
 // "הוסף". "הוסף" hands the field's text to `entered`, which says whether the dialog closes. Opened
 // with open(); it deletes itself once closed.
-class WordEntryDialog : public QDialog {
+class WordEntryDialog : public AwaitableDialog {
     Q_OBJECT
 
 public:
@@ -19,8 +19,7 @@ public:
                     std::function<bool(const QString &)> entered, QWidget *parent);
 
     QLineEdit *field() const { return _field; }
-    QPushButton *addButton() const { return _add; }
-    QPushButton *cancelButton() const { return _cancel; }
+    QPushButton *addButton() const { return acceptButton(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -28,6 +27,4 @@ protected:
 private:
     const std::function<bool(const QString &)> _entered;
     QLineEdit *const _field;
-    QPushButton *const _cancel;
-    QPushButton *const _add;
 };
