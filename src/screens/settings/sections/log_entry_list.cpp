@@ -36,9 +36,10 @@ LogEntryList::LogEntryList(QWidget *parent)
     });
 }
 
-void LogEntryList::setViews(const QList<LogEntryCardView> &views) {
-    _views = views;
-    _opened.assign(size_t(views.size()), false);
+void LogEntryList::setEntries(const QList<LogEntry> &entries) {
+    _entries = entries;
+    _views.clear();
+    _opened.assign(size_t(entries.size()), false);
     _openedHeights.clear();
     for (LogEntryCard *card : std::as_const(_shown)) {
         card->hide();
@@ -87,10 +88,10 @@ int LogEntryList::_rowHeight(qsizetype row) const {
 }
 
 void LogEntryList::_measure() {
-    _tops.assign(size_t(_views.size()) + 1, margin);
-    for (qsizetype row = 0; row < _views.size(); ++row)
+    _tops.assign(size_t(_entries.size()) + 1, margin);
+    for (qsizetype row = 0; row < _entries.size(); ++row)
         _tops[size_t(row) + 1] = _tops[size_t(row)] + _rowHeight(row) + spacing;
-    const int total = _views.isEmpty() ? 0 : _tops.back() - spacing + margin;
+    const int total = _entries.isEmpty() ? 0 : _tops.back() - spacing + margin;
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
 }
@@ -104,7 +105,7 @@ void LogEntryList::_placeCards() {
     const auto after = std::upper_bound(_tops.begin(), _tops.end() - 1, offset);
     qsizetype row = std::max<qsizetype>(0, qsizetype(after - _tops.begin()) - 1);
     QList<qsizetype> inView;
-    for (; row < _views.size() && _tops[size_t(row)] < bottom; ++row)
+    for (; row < _entries.size() && _tops[size_t(row)] < bottom; ++row)
         inView.append(row);
     for (auto shown = _shown.begin(); shown != _shown.end();) {
         if (inView.contains(shown.key())) {
@@ -118,7 +119,7 @@ void LogEntryList::_placeCards() {
     bool remeasure = false;
     for (qsizetype shownRow : std::as_const(inView)) {
         LogEntryCard *const card = _cardFor(shownRow);
-        card->setView(_views.at(shownRow), _opened[size_t(shownRow)]);
+        card->setView(_viewOf(shownRow), _opened[size_t(shownRow)]);
         if (card->isOpened()) {
             const int height = card->heightForWidth(width);
             remeasure = remeasure || height != _openedHeights.value(shownRow);
@@ -131,6 +132,13 @@ void LogEntryList::_placeCards() {
         _measure();
         _placeCards();
     }
+}
+
+const LogEntryCardView &LogEntryList::_viewOf(qsizetype row) {
+    auto found = _views.find(row);
+    if (found == _views.end())
+        found = _views.insert(row, LogEntryCardModel::view(_entries.at(row)));
+    return *found;
 }
 
 LogEntryCard *LogEntryList::_cardFor(qsizetype row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/settings/models/log_entry_card_model.h"
+#include "services/logs/log_entry.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -10,9 +11,10 @@
 
 class LogEntryCard;
 
-// A scrolling column of log cards that makes card widgets for the rows in view only and reuses them as
-// the list scrolls, so a log of a thousand long entries costs a screenful of widgets. Fingers scroll
-// it; a drag past the top (a pull) asks for a new read.
+// A scrolling column of log cards that makes card widgets, and reads the entries' details, for the rows
+// in view only, reusing the widgets as the list scrolls: a log of a thousand long entries costs a
+// screenful of widgets and decoded details. Fingers scroll it; a drag past the top (a pull) asks for a
+// new read.
 class LogEntryList : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -22,9 +24,9 @@ public:
 
     explicit LogEntryList(QWidget *parent = nullptr);
 
-    // Shows these cards, all closed, from the top.
-    void setViews(const QList<LogEntryCardView> &views);
-    qsizetype count() const { return _views.size(); }
+    // Shows these entries' cards, all closed, from the top.
+    void setEntries(const QList<LogEntry> &entries);
+    qsizetype count() const { return _entries.size(); }
     // The cards in view, top to bottom.
     QList<LogEntryCard *> shownCards() const;
 
@@ -43,8 +45,11 @@ private:
     void _placeCards();
     LogEntryCard *_cardFor(qsizetype row);
     int _rowHeight(qsizetype row) const;
+    const LogEntryCardView &_viewOf(qsizetype row);
 
-    QList<LogEntryCardView> _views;
+    QList<LogEntry> _entries;
+    // The cards' views of the rows that have been in view.
+    QHash<qsizetype, LogEntryCardView> _views;
     std::vector<bool> _opened;
     // Heights of opened rows at the current width; a closed row is a card's closed height.
     QHash<qsizetype, int> _openedHeights;

@@ -1,6 +1,5 @@
 #include "logs_tab.h"
 
-#include "screens/settings/models/log_entry_card_model.h"
 #include "screens/settings/sections/log_entry_list.h"
 #include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
@@ -10,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoroTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -20,6 +20,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Entries chosen in one turn of the event loop, as many as the log decodes in one.
+constexpr qsizetype selectedPerTurn = 100;
 
 QWidget *centredPage(QWidget *content, QWidget *parent) {
     auto *page = new QWidget(parent);
@@ -65,24 +68,30 @@ QCoro::Task<> LogsSubTab::_read() {
     const std::shared_ptr<const LogService> logs = _logs;
     const quint64 number = ++_reads;
     setCurrentIndex(progressPage);
-    QList<LogEntryCardView> views;
+    QList<LogEntry> selected;
     std::optional<QString> failure;
     try {
         const QList<LogEntry> entries = co_await logs->readLogs();
-        for (const LogEntry &entry : _select(entries))
-            views.append(LogEntryCardModel::view(entry));
+        // The failed exchanges are chosen by their details, which take as long to read as the entries.
+        for (qsizetype from = 0; from < entries.size(); from += selectedPerTurn) {
+            if (from > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!self)
+                co_return;
+            selected += _select(entries.mid(from, selectedPerTurn));
+        }
     } catch (const std::exception &error) {
         failure = u"שגיאה בטעינת לוגים: "_s + errorText(error);
     }
     if (!self || number != _reads)
         co_return;
-    if (failure || views.isEmpty()) {
-        _list->setViews({});
+    if (failure || selected.isEmpty()) {
+        _list->setEntries({});
         _message->setText(failure.value_or(_emptyText));
         setCurrentIndex(messagePage);
         co_return;
     }
-    _list->setViews(views);
+    _list->setEntries(selected);
     setCurrentIndex(listPage);
 }
 
