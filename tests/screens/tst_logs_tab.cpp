@@ -257,8 +257,8 @@ refused "error" here
         QCOMPARE(messages.at(0).at(1).value<std::chrono::milliseconds>(), std::chrono::milliseconds(2000));
     }
 
-    // By finger: a drag scrolls and opens nothing; a pull past the top reads again.
-    void aDragScrollsAndAPullReadsAgain() {
+    // By finger: a tap opens a card, a drag scrolls and opens nothing, a pull past the top reads again.
+    void byFingerATapOpensADragScrollsAndAPullReadsAgain() {
         storeLogTexts(smsLogEntries(30));
         LogsTab tab(std::make_shared<LogService>());
         tab.resize(800, 600);
@@ -266,6 +266,13 @@ refused "error" here
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         LogEntryList *const list = tab.smsTab()->list();
         QTRY_COMPARE(list->count(), 30);
+        QTRY_VERIFY(list->shownCards().size() > 3);
+        LogEntryCard *const first = list->shownCards().at(0);
+        QWidget *const header = first->findChild<QWidget *>(u"log_entry_header"_s);
+        const QPoint onFirst = header->mapTo(list->viewport(), header->rect().center());
+        touchDragOn(list->viewport(), onFirst, QPoint(0, 0));
+        QTRY_VERIFY(first->isOpened());
+
         touchDragOn(list->viewport(), QPoint(400, 400), QPoint(0, -200));
         QTRY_VERIFY_WITH_TIMEOUT(list->verticalScrollBar()->value() > 50, 3000);
         for (LogEntryCard *card : list->findChildren<LogEntryCard *>())

@@ -4,6 +4,7 @@
 #include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
 #include "services/logs/log_service.h"
+#include "utils/detach.h"
 #include "utils/kordal_error.h"
 #include "widgets/kit/icons.h"
 
@@ -59,7 +60,7 @@ void LogsSubTab::showEvent(QShowEvent *event) {
 }
 
 void LogsSubTab::read() {
-    _read().then([] {}, [](const std::exception &) {});
+    detach(_read(), u"LogsTab: Error reading logs: "_s);
 }
 
 // Each read has its number; only the one started last shows what it found.
