@@ -77,7 +77,8 @@ QCoro::Task<> LogsSubTab::_read() {
         for (qsizetype from = 0; from < entries.size(); from += selectedPerTurn) {
             if (from > 0)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!self)
+            // A later read replaces this one: it stops choosing.
+            if (!self || number != _reads)
                 co_return;
             selected += _select(entries.mid(from, selectedPerTurn));
         }
