@@ -272,6 +272,16 @@ refused "error" here
         const QPoint onFirst = header->mapTo(list->viewport(), header->rect().center());
         touchDragOn(list->viewport(), onFirst, QPoint(0, 0));
         QTRY_VERIFY(first->isOpened());
+        LogEntryCard *const second = list->shownCards().at(1);
+        QWidget *const secondHeader = second->findChild<QWidget *>(u"log_entry_header"_s);
+        const QPoint onSecond = secondHeader->mapTo(list->viewport(), secondHeader->rect().center());
+        touchDragOn(list->viewport(), onSecond, QPoint(0, 0));
+        QTRY_VERIFY(second->isOpened());
+        // Taps elsewhere between, so that none of them is a double tap.
+        touchDragOn(list->viewport(), onFirst, QPoint(0, 0));
+        QTRY_VERIFY(!first->isOpened());
+        touchDragOn(list->viewport(), onSecond, QPoint(0, 0));
+        QTRY_VERIFY(!second->isOpened());
 
         touchDragOn(list->viewport(), QPoint(400, 400), QPoint(0, -200));
         QTRY_VERIFY_WITH_TIMEOUT(list->verticalScrollBar()->value() > 50, 3000);
