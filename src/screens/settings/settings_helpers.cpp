@@ -2,11 +2,14 @@
 
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_style.h"
+#include "widgets/kit/motion.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -166,4 +169,25 @@ QWidget *SettingsHelpers::buildLabelledField(const QString &label, QWidget *fiel
 void SettingsHelpers::showFieldText(QLineEdit *field, const QString &text) {
     if (field->text() != text)
         field->setText(text);
+}
+
+QVBoxLayout *SettingsHelpers::buildScrollingColumn(QScrollArea *area, QWidget *content) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(12);
+    area->setWidget(content);
+    return layout;
+}
+
+QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *parent) {
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(QStringLiteral("טוען"));
+    bar->setFixedWidth(240);
+    return bar;
 }

@@ -2,8 +2,12 @@
 
 #include "screens/settings/sections/general_tab.h"
 #include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/sections/language_filters_tab.h"
+#include "screens/settings/sections/legal_section.h"
+#include "screens/settings/sections/logs_tab.h"
 #include "screens/settings/sections/printer_section.h"
 #include "screens/settings/sections/technician_tab.h"
+#include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
@@ -47,17 +51,6 @@ QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QSt
     return button;
 }
 
-// A bar that runs while something loads, named for the accessibility tree.
-QProgressBar *busyIndicator(const QString &name, QWidget *parent) {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(u"טוען"_s);
-    bar->setFixedWidth(240);
-    return bar;
-}
-
 bool isInside(const QObject *object, const QWidget *ancestor) {
     const auto *widget = qobject_cast<const QWidget *>(object);
     return widget && (widget == ancestor || ancestor->isAncestorOf(widget));
@@ -78,10 +71,13 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _deleteLogsButton(iconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
     , _tabs(new QTabBar(this))
     , _body(new QStackedWidget(this))
-    , _progress(busyIndicator(u"settings_progress"_s, _body))
+    , _progress(SettingsHelpers::buildBusyIndicator(u"settings_progress"_s, _body))
     , _tabBodies(new QStackedWidget(_body))
     , _generalTab(new SettingsTab(_tabBodies))
-    , _historyTab(new QStackedWidget(_tabBodies)) {
+    , _historyTab(new QStackedWidget(_tabBodies))
+    , _legalTab(new LegalSection(_tabBodies))
+    , _logsTab(new LogsTab(_services->logs, _tabBodies))
+    , _filtersTab(new LanguageFiltersTab(_tabBodies)) {
     setObjectName(u"settings_screen"_s);
     // The page reads right to left whatever the UI language.
     setLayoutDirection(Qt::RightToLeft);
@@ -147,28 +143,27 @@ QWidget *SettingsScreen::_buildBody() {
     progressLayout->addWidget(_progress, 0, Qt::AlignCenter);
 
     _generalTab->setObjectName(u"settings_general_tab"_s);
-    connect(_generalTab, &SettingsTab::copiesEdited, this,
-            [this](const SettingsCopies &copies, SettingsWrite write) {
-                if (write == SettingsWrite::atOnce)
-                    _keepAndSave(copies);
-                else
-                    _keepForNextSave(copies);
-            });
+    connect(_generalTab, &SettingsTab::copiesEdited, this, &SettingsScreen::_storeEdit);
     connect(_generalTab, &SettingsTab::themePicked, this, &SettingsScreen::_pickTheme);
     connect(_generalTab, &SettingsTab::copyRequested, this, &SettingsScreen::_copyToClipboard);
+    connect(
+        _logsTab, &LogsTab::messageRequested, this,
+        [this](const QString &text, std::chrono::milliseconds duration) { _showMessage(text, duration); });
+    connect(_filtersTab, &LanguageFiltersTab::copiesEdited, this, &SettingsScreen::_storeEdit);
     _historyTab->setObjectName(u"settings_history_tab"_s);
     auto *historyHolder = new QWidget(_historyTab);
     auto *historyLayout = new QVBoxLayout(historyHolder);
-    historyLayout->addWidget(busyIndicator(u"settings_history_progress"_s, historyHolder), 0,
-                             Qt::AlignCenter);
+    historyLayout->addWidget(
+        SettingsHelpers::buildBusyIndicator(u"settings_history_progress"_s, historyHolder), 0,
+        Qt::AlignCenter);
     _historyTab->addWidget(historyHolder);
 
     _tabBodies->setObjectName(u"settings_tab_bodies"_s);
     _tabBodies->addWidget(_generalTab);
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_legal_tab"_s, u"תנאי שימוש"_s));
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_logs_tab"_s, u"לוגים"_s));
+    _tabBodies->addWidget(_legalTab);
+    _tabBodies->addWidget(_logsTab);
     _tabBodies->addWidget(_historyTab);
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_filters_tab"_s, u"שפות וסינונים"_s));
+    _tabBodies->addWidget(_filtersTab);
     _technicianTab = _buildTechnicianTab();
     _tabBodies->addWidget(_technicianTab);
 
@@ -219,6 +214,7 @@ void SettingsScreen::requestBack() {
 void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
+    _filtersTab->apply(_held.copies);
     _technicianTab->apply({_technicianLock, _held.copies, _fields, _updateSectionView()});
     if (IntegrationsSubTab *integrations = _technicianTab->integrations())
         integrations->printerSection()->apply(_printerSectionView());
@@ -247,6 +243,13 @@ void SettingsScreen::_keepForNextSave(const SettingsCopies &copies) {
 void SettingsScreen::_keepAndSave(const SettingsCopies &copies) {
     _keepForNextSave(copies);
     detach(_saveSettings(), u"SettingsScreen: Error saving settings: "_s);
+}
+
+void SettingsScreen::_storeEdit(const SettingsCopies &copies, SettingsWrite write) {
+    if (write == SettingsWrite::atOnce)
+        _keepAndSave(copies);
+    else
+        _keepForNextSave(copies);
 }
 
 // Applied at once; stored by the next save.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
@@ -20,7 +21,10 @@
 
 class DatabaseService;
 class DisplaySettingsService;
+class LanguageFiltersTab;
+class LegalSection;
 class LogService;
+class LogsTab;
 class OrderRepository;
 class QLabel;
 class QProgressBar;
@@ -118,6 +122,7 @@ private:
     // The handlers of the tabs: keep the new copies for the next save, or keep them and save at once.
     void _keepForNextSave(const SettingsCopies &copies);
     void _keepAndSave(const SettingsCopies &copies);
+    void _storeEdit(const SettingsCopies &copies, SettingsWrite write);
     void _pickTheme(AppThemeKey key);
     void _copyToClipboard(const QString &text, const QString &message);
 
@@ -187,4 +192,7 @@ private:
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
     TechnicianTab *_technicianTab = nullptr;
+    LegalSection *const _legalTab;
+    LogsTab *const _logsTab;
+    LanguageFiltersTab *const _filtersTab;
 };

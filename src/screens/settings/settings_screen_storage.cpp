@@ -6,6 +6,7 @@
 #include "database/database_queue.h"
 #include "screens/settings/models/settings_rows.h"
 #include "screens/settings/models/settings_save_plan.h"
+#include "screens/settings/sections/logs_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen_services.h"
 #include "services/routing/item_routing_service.h"
@@ -283,5 +284,6 @@ QCoro::Task<> SettingsScreen::_deleteLogs() {
         co_return;
     _services->logs->clearLogs();
     _refresh();
+    _logsTab->reload();
     _showMessage(u"הלוגים נמחקו"_s);
 }

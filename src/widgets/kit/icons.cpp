@@ -58,6 +58,8 @@ const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
 const IconGlyph Icons::lockOpen{u"lock_open"_s, 0xe898};
 const IconGlyph Icons::update{u"update"_s, 0xe923};
 const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
+const IconGlyph Icons::gavel{u"gavel"_s, 0xe90e};
+const IconGlyph Icons::add{u"add"_s, 0xe145};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -109,7 +111,9 @@ const QList<IconGlyph> &Icons::all() {
                                          cleaningServices,
                                          lockOpen,
                                          update,
-                                         fileDownload};
+                                         fileDownload,
+                                         gavel,
+                                         add};
     return glyphs;
 }
 

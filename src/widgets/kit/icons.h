@@ -31,6 +31,7 @@ public:
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
     static const IconGlyph lock, doneAll, cleaningServices;
+    static const IconGlyph gavel, add;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).
