@@ -65,6 +65,10 @@ ItemHeader::ItemHeader(QWidget *parent)
     _printed->setObjectName(u"card_item_printed"_s);
     _price->setObjectName(u"card_item_price"_s);
     _price->setWordWrap(false);
+    // A name keeps the direction of its own language, with the number and quantity in its order
+    // ("7. Falafel plate x1" in a Hebrew card); a price keeps its sign and shekel sign where written.
+    _name->setIsolation({BidiIsolate::Direction::fromContent});
+    _price->setIsolation({BidiIsolate::Direction::leftToRight});
     _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
     _name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(this);
@@ -101,6 +105,7 @@ AnswerLine::AnswerLine(const AnswerLineModel &model, QWidget *parent)
     if (!model.price.isEmpty()) {
         auto *price = new CardLabel(this);
         price->setWordWrap(false);
+        price->setIsolation({BidiIsolate::Direction::leftToRight});
         price->apply({model.price, model.color, model.pixelSize});
         row->addWidget(price, 0, Qt::AlignTop);
     }

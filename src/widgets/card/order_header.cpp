@@ -67,9 +67,9 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     _number->setObjectName(u"card_invoice_id"_s);
     _sourceMark->setObjectName(u"card_source_mark"_s);
     _activeTime->setObjectName(u"card_active_time"_s);
-    // The active time is Hebrew in every UI language: laid out right to left, so "14דק 56שנ" keeps
+    // The active time is Hebrew in every UI language: its own right-to-left isolate keeps "14דק 56שנ"
     // each number beside its unit in a left-to-right row too.
-    _activeTime->setLayoutDirection(Qt::RightToLeft);
+    _activeTime->setIsolation({BidiIsolate::Direction::rightToLeft});
     _enlarge->setGlyph(Icons::zoomIn);
     _enlarge->setIconSize(28);
     _print->setGlyph(Icons::print);
@@ -120,6 +120,8 @@ PhoneNumberRow::PhoneNumberRow(QWidget *parent)
     _edit->setGlyph(Icons::addCircleOutline);
     _edit->setIconSize(20);
     _label->setWordWrap(false);
+    // A leading "+" or a dash stays with the digits in a right-to-left row.
+    _number->setIsolation({BidiIsolate::Direction::leftToRight});
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

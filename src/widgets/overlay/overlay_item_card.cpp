@@ -62,6 +62,8 @@ OverlayItemCard::OverlayItemCard(OverlayItemCardInputs inputs, QWidget *parent)
     _printerChips->setObjectName(u"overlay_item_printers"_s);
     _readyBadge->setObjectName(u"overlay_item_ready"_s);
     _price->setObjectName(u"overlay_item_price"_s);
+    // "מחיר: " and its amount are Hebrew in every UI language, the amount read as written.
+    _price->setIsolation({BidiIsolate::Direction::rightToLeft, true});
 
     _readyBadge->row()->setContentsMargins(12, 4, 12, 4);
     _readyBadge->row()->addWidget(_readyText);
