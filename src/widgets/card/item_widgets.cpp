@@ -17,6 +17,11 @@ const QColor printedGreen(0x4CAF50);
 const QColor readyBorder(0x4CAF50);
 const QColor readyFill(0xE8F5E9);
 const QColor openBorder(0x9E9E9E);
+// Inside the box, around its lines.
+constexpr int boxPaddingX = 8;
+constexpr int boxPaddingY = 6;
+// Between two boxes; each row takes half of it.
+constexpr int blockGap = 6;
 
 QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
     auto *column = new QVBoxLayout(owner);
@@ -176,7 +181,7 @@ ItemWidget::ItemWidget(QWidget *parent)
     : QWidget(parent)
     , _header(new ItemHeader(this))
     , _column(new QVBoxLayout(this)) {
-    _column->setContentsMargins(8, 6, 8, 6);
+    _column->setContentsMargins(boxPaddingX, boxPaddingY, boxPaddingX, boxPaddingY);
     _column->setSpacing(0);
     _column->addWidget(_header);
     setCursor(Qt::PointingHandCursor);
@@ -221,11 +226,24 @@ void ItemWidget::_rebuildBody(const ItemBodyModel &body) {
     _column->addWidget(_body);
 }
 
+void ItemWidget::setRowShares(int above, int below) {
+    if (above == _shareAbove && below == _shareBelow)
+        return;
+    _shareAbove = above;
+    _shareBelow = below;
+    _column->setContentsMargins(boxPaddingX, boxPaddingY + above, boxPaddingX, boxPaddingY + below);
+    update();
+}
+
+QRect ItemWidget::boxRect() const {
+    return rect().adjusted(0, _shareAbove, 0, -_shareBelow);
+}
+
 void ItemWidget::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double width = _model.ready ? 2 : 1;
-    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const QRectF box = QRectF(boxRect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setPen(QPen(_model.ready ? readyBorder : openBorder, width));
     painter.setBrush(_model.ready ? QBrush(readyFill) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(box, 4, 4);
@@ -235,7 +253,6 @@ ItemsList::ItemsList(QWidget *parent)
     : QWidget(parent)
     , _column(tightColumn(this)) {
     setObjectName(u"card_items"_s);
-    _column->setSpacing(6);
 }
 
 void ItemsList::apply(const QList<ItemLineModel> &items) {
@@ -249,8 +266,12 @@ void ItemsList::apply(const QList<ItemLineModel> &items) {
         _column->addWidget(item);
         _items.append(item);
     }
-    for (qsizetype i = 0; i < items.size(); ++i)
+    // The gap between two boxes belongs half to each row: a tap there lands on the nearer item.
+    const qsizetype last = items.size() - 1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        _items[i]->setRowShares(i > 0 ? blockGap / 2 : 0, i < last ? blockGap - blockGap / 2 : 0);
         _items[i]->apply(items[i]);
+    }
 }
 
 void ItemsList::setBlinkSource(std::function<double()> blink) {
