@@ -78,7 +78,16 @@ RukOrder directionOrder() {
         .addedAt = *DateTime::fromParts(QDate(2026, 3, 5), (12 * 3600 + 12 * 60 + 57) * 1'000'000LL, false)};
 }
 
-enum class Shown { age, answerPrice, numberedName, overlayPriceLine, settingsLoadFailure, phoneSaveFailure };
+enum class Shown {
+    age,
+    answerPrice,
+    numberedName,
+    overlayPriceLine,
+    overlayCommentHeading,
+    overlayQuestionTitle,
+    settingsLoadFailure,
+    phoneSaveFailure
+};
 
 } // namespace
 
@@ -122,6 +131,8 @@ void TestTextDirection::readsInItsOwnOrder_data() {
         {"an answer's price", Shown::answerPrice, u"+6.00 ₪"_s},
         {"a Latin name with its number", Shown::numberedName, u"7. Falafel plate x1"_s},
         {"the enlarged ticket's price line", Shown::overlayPriceLine, u"60.00 ₪ :ריחמ"_s},
+        {"the enlarged ticket's comment heading", Shown::overlayCommentHeading, u":תורעה"_s},
+        {"the enlarged ticket's question title", Shown::overlayQuestionTitle, u":ףסונ בטור"_s},
         {"the settings page's load failure", Shown::settingsLoadFailure,
          u"Exception: Loading settings timed out after 1 seconds :תורדגהה תניעטב האיגש"_s},
         {"the phone dialog's failed save", Shown::phoneSaveFailure, u"Exception: disk full :הרימשב האיגש"_s},
@@ -154,11 +165,20 @@ QString TestTextDirection::drawnText(Shown shown, QWidget *window) {
             ToastHost::Variant::failure);
         return drawnOrder(toast->text(), toast);
     }
-    if (shown == Shown::overlayPriceLine) {
-        auto *card =
-            new OverlayItemCard({cardItem(u"item_60"_s, u"חומוס"_s, 60, 1), 0, false, u"ord-60"_s}, window);
-        auto *price = card->findChild<CardLabel *>(u"overlay_item_price"_s);
-        return drawnOrder(price->text(), price);
+    if (shown == Shown::overlayPriceLine || shown == Shown::overlayCommentHeading ||
+        shown == Shown::overlayQuestionTitle) {
+        RukItem item = cardItem(u"item_60"_s, u"חומוס"_s, 60, 1);
+        if (shown == Shown::overlayCommentHeading)
+            item.comment = u"בלי בצל"_s;
+        item.optional = {
+            Question{.name = u"רוטב נוסף"_s,
+                     .alignedItems = {SubItem{.id = u"s2"_s, .name = u"טחינה"_s, .included = true}}}};
+        auto *card = new OverlayItemCard({item, 0, false, u"ord-60"_s}, window);
+        const QString name = shown == Shown::overlayPriceLine        ? u"overlay_item_price"_s
+                             : shown == Shown::overlayCommentHeading ? u"overlay_comment_heading"_s
+                                                                     : u"card_question_title"_s;
+        auto *label = card->findChild<CardLabel *>(name);
+        return drawnOrder(label->text(), label);
     }
     const RukOrder order = directionOrder();
     RukCardSettings settings;

@@ -122,6 +122,9 @@ QuestionWidget::QuestionWidget(const QuestionBlockModel &model, QWidget *parent)
     QVBoxLayout *column = tightColumn(this, 2);
     auto *title = new CardLabel(this);
     title->setObjectName(u"card_question_title"_s);
+    // The question's name gives the line its direction: a Hebrew title keeps its colon at its end in the
+    // English UI too.
+    title->setIsolation({BidiIsolate::Direction::fromContent});
     title->apply({model.title, model.color, model.titlePixelSize, 600});
     column->addWidget(title);
     for (const AnswerLineModel &answer : model.answers)

@@ -38,7 +38,9 @@ OverlayChipRow *printerChips(QWidget *parent) {
                                   .label = u"מדפסות: "_s,
                                   .labelPixelSize = 13,
                                   .labelWeight = 600,
-                                  .color = MaterialColors::orange};
+                                  .color = MaterialColors::orange,
+                                  // Hebrew in every UI language.
+                                  .labelIsolation = {BidiIsolate::Direction::rightToLeft}};
     const OverlayChipLook look{
         .color = MaterialColors::orange, .fill = lightOrange, .radius = 10, .pixelSize = 12};
     return new OverlayChipRow(look, lead, 4, parent);
