@@ -119,10 +119,13 @@ QWidget *MainScreen::_buildAppBar() {
     _languageButton->setMinimumSize(TapArea::minimumSide, TapArea::minimumSide);
     _languageMenu->setObjectName(u"language_menu"_s);
     // Entries a finger can hit; the theme's menu look stays. A height alone is not honoured for an entry
-    // without a padding of its own.
-    _languageMenu->setStyleSheet(u"QMenu::item { min-height: %1px; padding: %2px 24px; }"_s
-                                     .arg(TapArea::minimumSide - 2 * menuEntryPadding)
-                                     .arg(menuEntryPadding));
+    // without a padding of its own, and an entry styled so shows the entry under the pointer only by a
+    // rule of its own.
+    _languageMenu->setStyleSheet(
+        u"QMenu::item { min-height: %1px; padding: %2px 24px; }\n"
+        "QMenu::item:selected { background: palette(highlight); "
+        "color: palette(highlighted-text); }"_s.arg(TapArea::minimumSide - 2 * menuEntryPadding)
+            .arg(menuEntryPadding));
     // Exclusive, so choosing the current language again keeps its check.
     auto *entries = new QActionGroup(_languageMenu);
     for (const QLocale &locale : menuLocales()) {
