@@ -35,13 +35,21 @@ void CardLabel::apply(const CardTextLine &line) {
     }
 }
 
+void CardLabel::setIsolation(const BidiIsolate &isolation) {
+    if (isolation == _isolation)
+        return;
+    _isolation = isolation;
+    _showText();
+}
+
 QString directionMarked(const QString &text, Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
 }
 
 // A Hebrew line in an English card (or a Latin one in a Hebrew card) reads in the card's direction.
 void CardLabel::_showText() {
-    setText(_plainText.isEmpty() ? QString() : directionMarked(_plainText, layoutDirection()));
+    setText(_plainText.isEmpty() ? QString()
+                                 : directionMarked(_isolation.apply(_plainText), layoutDirection()));
 }
 
 // Absolute, so a line of Latin digits in a right-to-left card still stands at the start side, as the

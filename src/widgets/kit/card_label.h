@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kit/bidi_isolate.h"
+
 #include <QLabel>
 
 struct CardTextLine;
@@ -17,6 +19,8 @@ public:
     explicit CardLabel(QWidget *parent = nullptr);
 
     void apply(const CardTextLine &line);
+    // The line's own direction inside the card's (the shown text only; plainText() stays as given).
+    void setIsolation(const BidiIsolate &isolation);
     // The line's text as given, without the direction mark that leads the shown text.
     const QString &plainText() const { return _plainText; }
 
@@ -29,4 +33,5 @@ private:
 
     QColor _color;
     QString _plainText;
+    BidiIsolate _isolation;
 };

@@ -27,6 +27,20 @@ void RichRunText::setRuns(const QList<TextRun> &runs) {
     setAccessibleName(plainText());
 }
 
+void RichRunText::setIsolation(const BidiIsolate &isolation) {
+    if (isolation == _isolation)
+        return;
+    _isolation = isolation;
+    _rebuild();
+}
+
+QString RichRunText::plainText() const {
+    QString text;
+    for (const TextRun &run : _runs)
+        text += run.text;
+    return text;
+}
+
 void RichRunText::setPixelSize(double pixelSize) {
     QFont sized = font();
     sized.setPixelSize(toPixelSize(pixelSize));
@@ -78,6 +92,7 @@ void RichRunText::_rebuild() {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _document.setDefaultTextOption(option);
     QTextCursor cursor(&_document);
+    cursor.insertText(_isolation.opening());
     for (const TextRun &run : _runs) {
         QTextCharFormat format;
         format.setFontWeight(run.weight);
@@ -86,6 +101,7 @@ void RichRunText::_rebuild() {
         format.setForeground(run.color.isValid() ? run.color : palette().color(QPalette::WindowText));
         cursor.insertText(run.text, format);
     }
+    cursor.insertText(_isolation.closing());
     _document.setTextWidth(width());
     updateGeometry();
     update();

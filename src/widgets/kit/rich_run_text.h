@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kit/bidi_isolate.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -29,8 +31,13 @@ public:
 
     void setRuns(const QList<TextRun> &runs);
     void setPixelSize(double pixelSize);
+    // The runs' own direction inside the widget's.
+    void setIsolation(const BidiIsolate &isolation);
     const QList<TextRun> &runs() const { return _runs; }
-    QString plainText() const { return _document.toPlainText(); }
+    // The runs' text as given.
+    QString plainText() const;
+    // The text as laid out, with the isolate around it.
+    QString shownText() const { return _document.toPlainText(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -46,5 +53,6 @@ private:
     void _rebuild();
 
     QList<TextRun> _runs;
+    BidiIsolate _isolation;
     mutable QTextDocument _document;
 };
