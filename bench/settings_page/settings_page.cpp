@@ -7,27 +7,22 @@
 //   b. From the save button until the page's message (30 runs).
 //   c. 20 steps of the delivery-wait slider back to back, each stored at once: until the 20th message.
 // (b) and (c) also give the event loop's longest stall meanwhile.
-#include "app/kordal_main_app.h"
-#include "app/running_system.h"
 #include "bench_http.h"
 #include "controllers/main_controller.h"
 #include "database/database_service.h"
-#include "database/sqlite_setup.h"
 #include "event_loop_timing.h"
 #include "preferences/preference_store.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
-#include "support/temporary_home.h"
 #include "utils/date_time.h"
 #include "widgets/kit/motion.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCoroTimer>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSlider>
 
@@ -180,24 +175,15 @@ void leavePage(SettingsScreen *page) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
 
     QCoro::waitFor(PreferenceStore::instance().setString(u"last_update_check"_s,
                                                          DateTime::currentLocal().toIsoString()));
     const qsizetype changedKeys = QCoro::waitFor(storeSettings());
-    RunningSystem system(ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0});
-    KordalMainApp shell(system);
-    shell.resize(1280, 800);
-    shell.show();
-    QEventLoop started;
-    QObject::connect(&system, &RunningSystem::servicesInitialized, &started, &QEventLoop::quit);
-    started.exec();
+    RunningShell running;
+    RunningSystem &system = running.system;
+    KordalMainApp &shell = running.shell;
     postActiveOrders(system.apiServer()->listeningPort(), system.mainController());
 
     std::vector<double> openingMs;

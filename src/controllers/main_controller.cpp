@@ -4,10 +4,15 @@
 #include "database/order_repository.h"
 #include "models/order_adapter.h"
 #include "services/order_notifications/order_notification_service.h"
+#include "utils/completion.h"
 #include "utils/console.h"
+#include "utils/detach.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
+
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +70,16 @@ Order mergedOrder(const Order &incoming, const Order &stored) {
 
 } // namespace
 
+// The callers of one folded reload, each told in the order it asked.
+struct MainController::ReloadWindow {
+    std::vector<std::shared_ptr<Completion<void>>> callers;
+
+    void finish() {
+        for (const std::shared_ptr<Completion<void>> &caller : std::exchange(callers, {}))
+            caller->resolve();
+    }
+};
+
 MainController::MainController(std::shared_ptr<DatabaseService> dbService,
                                std::shared_ptr<OrderRepository> orderRepository,
                                std::shared_ptr<OrderNotificationService> notificationService, QObject *parent)
@@ -75,7 +90,11 @@ MainController::MainController(std::shared_ptr<DatabaseService> dbService,
                                ? std::move(notificationService)
                                : std::make_shared<OrderNotificationService>(_orderRepository)) {}
 
-MainController::~MainController() = default;
+// Callers still waiting for a reload go on (and stop, their controller being gone).
+MainController::~MainController() {
+    if (_reloadWindow)
+        _reloadWindow->finish();
+}
 
 QCoro::Task<> MainController::init() {
     const QPointer<MainController> self(this);
@@ -90,23 +109,37 @@ QCoro::Task<> MainController::init() {
 }
 
 QCoro::Task<> MainController::loadOrders() {
+    const auto caller = std::make_shared<Completion<void>>();
+    if (_reloadWindow) {
+        _reloadWindow->callers.push_back(caller);
+    } else {
+        _reloadWindow = std::make_shared<ReloadWindow>();
+        _reloadWindow->callers.push_back(caller);
+        QTimer::singleShot(_reloadFold, this,
+                           [this] { detach(_reloadNow(), u"MainController: Error loading orders: "_s); });
+        _isLoading = true;
+        _notifyListeners();
+    }
+    co_await *caller;
+}
+
+QCoro::Task<> MainController::_reloadNow() {
     const QPointer<MainController> self(this);
-    _isLoading = true;
-    _notifyListeners();
-    if (!self)
-        co_return;
+    const std::shared_ptr<ReloadWindow> window = std::exchange(_reloadWindow, {});
+    const std::shared_ptr<OrderRepository> repository = _orderRepository;
     std::optional<QList<Order>> loaded;
     try {
-        loaded = co_await _orderRepository->activeOrders(displayedOrders);
+        loaded = co_await repository->activeOrders(displayedOrders);
     } catch (const std::exception &error) {
         consoleFailure(writer, u"Error loading orders: "_s, error);
     }
-    if (!self)
-        co_return;
-    if (loaded)
-        _orders = std::move(*loaded);
-    _isLoading = false;
-    _notifyListeners();
+    if (self) {
+        if (loaded)
+            _orders = std::move(*loaded);
+        _isLoading = false;
+        _notifyListeners();
+    }
+    window->finish();
 }
 
 QCoro::Task<> MainController::saveRukOrderAndHandleReadyNotification(RukOrder rukOrder,

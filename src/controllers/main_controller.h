@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class DatabaseService;
@@ -25,6 +26,12 @@ class OrderRepository;
 // recorded after the display took its copy is never lost by a save. The printed mark of an item
 // ("rukPrinted") is kept when either side has it, so a label printed on the display is not printed
 // again after a restart.
+//
+// Reloads fold: the first reload asked for opens a window of one frame (`frameFold`), and every reload
+// asked for within it is the same reload, which reads the orders once the window has passed. So a burst
+// of changes (an order post and item updates from the point of sale, several taps) costs one read and
+// one change notification, and the read comes after every change of the window in the queue, so it
+// shows them all. Each caller still waits for a reload that started after its own call.
 //
 // An operation whose controller is destroyed while it waits stops at its next step: database work
 // already handed over completes, nothing after it runs.
@@ -43,8 +50,15 @@ public:
     // reaches the caller.
     QCoro::Task<> init();
 
-    // Reloads the active orders; never fails. On a failed read the previous list stays, with two
-    // console lines.
+    // How long a reload waits for further reloads to fold into it: one frame.
+    static constexpr std::chrono::milliseconds frameFold{16};
+    // Tests widen the window, so that changes they make one after another fold whatever the machine's
+    // speed.
+    void setReloadFold(std::chrono::milliseconds fold) { _reloadFold = fold; }
+
+    // Reloads the active orders, folded with the other reloads asked for within one frame; never
+    // fails. The listeners hear at once that a reload is coming (isLoading) and again when it has
+    // read. On a failed read the previous list stays, with two console lines.
     QCoro::Task<> loadOrders();
 
     // A copy of the held list; while a reload runs, the list before it.
@@ -88,6 +102,10 @@ signals:
     void ordersSaved();
 
 private:
+    struct ReloadWindow;
+
+    // The read of the window that has passed, then every caller of that window goes on.
+    QCoro::Task<> _reloadNow();
     // The order with the stored order's customer-message state; unchanged when none is stored.
     QCoro::Task<Order> _mergeNotificationState(Order order);
     QCoro::Task<> _reloadAndNotifyOrdersChanged();
@@ -99,6 +117,9 @@ private:
     // Shared with running sends, which may outlive the controller.
     const std::shared_ptr<OrderNotificationService> _notificationService;
     QList<Order> _orders;
+    // The reload still taking callers; none between windows.
+    std::shared_ptr<ReloadWindow> _reloadWindow;
+    std::chrono::milliseconds _reloadFold = frameFold;
     bool _isLoading = true;
     bool _disposed = false;
 };
