@@ -38,7 +38,10 @@ namespace {
 constexpr qsizetype heightsKept = 8;
 } // namespace
 
+// A width that holds the unwrapped text wraps nothing: its height is the unwrapped one, with no layout.
 int RichRunText::heightForWidth(int width) const {
+    if (const QSize natural = sizeHint(); width >= natural.width())
+        return natural.height();
     if (const auto known = _heights.constFind(width); known != _heights.cend())
         return *known;
     _layOutFor(width);
@@ -53,7 +56,8 @@ int RichRunText::heightForWidth(int width) const {
 QSize RichRunText::sizeHint() const {
     if (!_naturalSize) {
         _layOutFor(-1);
-        _naturalSize = _document.size().toSize();
+        const QSizeF natural = _document.size();
+        _naturalSize = QSize(qCeil(natural.width()), qCeil(natural.height()));
     }
     return *_naturalSize;
 }
