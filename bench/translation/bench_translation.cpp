@@ -1,4 +1,4 @@
-// The translation files and the display-time look-ups: ns per look-up of each kind with 2 000 keys per
+// The translation files and the display-time look-ups: ns per look-up of each kind with 20 000 keys per
 // language loaded (hits in English, misses in Hebrew); for a 10 000-key item file the read, the two
 // writers with their atomic replace (and the part of it that is the disk sync), the load of the three
 // files into the cache, the event loop's longest stall while they reload, and the caches' memory.
@@ -71,14 +71,21 @@ long residentKilobytes() {
     return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
 }
 
+// Keys of each kind per language: 20 000 keys in all.
+constexpr int keysPerKind = 5000;
+// Each Hebrew text missed is added to the Hebrew file once (a rewrite of the whole file on the store's
+// thread), so the misses go round a few texts of each kind.
+constexpr int missedPerKind = 50;
+
 void benchLookUps(ItemTranslationService &service) {
     const int calls = 200'000;
     const auto perCall = [&](const char *kind, const QString &language,
                              const std::function<void(int)> &lookUp) {
+        const int distinct = language == u"he"_s ? missedPerKind : keysPerKind;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < calls; ++i)
-            lookUp(i % 2000);
+            lookUp(i % distinct);
         std::printf("  %-10s %-5s %8.0f ns per call\n", kind, qPrintable(language),
                     double(timer.nsecsElapsed()) / calls);
     };
@@ -111,10 +118,18 @@ int main(int argc, char *argv[]) {
 
     for (const QString &code : TranslationPaths::languageCodes())
         writeFile(TranslationPaths::itemFile(code),
-                  ArbDocumentCodec::writeIndented(itemDocument(code, 500, code != u"he"_s)));
+                  ArbDocumentCodec::writeIndented(itemDocument(code, keysPerKind, code != u"he"_s)));
     finish(service.initialize());
-    std::printf("Look-ups, 2 000 keys per language (en: hits, he: misses):\n");
+    std::printf("Look-ups, 20 000 keys per language (en: hits, he: misses, each logged and added to the "
+                "Hebrew file):\n");
     benchLookUps(service);
+    // The misses' additions to the Hebrew file run on the file store's thread; the figures below are
+    // of the files alone, so they wait for the additions to end.
+    while (ItemTranslationService::runningAdditions() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // Nor are their translations run (their timers go with their owner).
+    ItemTranslationService::sharedState().pendingTranslations.clear();
+    ItemTranslationService::sharedState().queueTimers.reset();
 
     for (const QString &code : TranslationPaths::languageCodes())
         writeFile(TranslationPaths::itemFile(code),

@@ -1,6 +1,7 @@
 #include "item_translation_service.h"
 
 #include "services/logs/log_service.h"
+#include "translation/ai_translation_service.h"
 #include "translation/arb_key_validator.h"
 #include "translation/auto_translation_queue.h"
 #include "translation/hebrew_item_file_addition.h"
@@ -50,6 +51,39 @@ const QString *firstText(const ArbEntries &entries, std::initializer_list<QStrin
             return text;
     }
     return nullptr;
+}
+
+// The translation of a text under the keys harvesting and the new-text detection write it under, tried
+// after the look-ups' own keys: a kind ("ingredient") and a key part, as the key rules normalise them
+// (both writers do) and, for the kinds the detection writes as they stand, also unchanged. A normalised
+// key can stand for several texts (every Hebrew letter becomes "_"), so it counts only where the Hebrew
+// file holds this very text under it.
+std::optional<QString> writtenTranslation(std::initializer_list<QString> kinds, const QStringList &parts,
+                                          bool asTheyStandToo, const QString &hebrewText,
+                                          const QString &languageCode) {
+    const QHash<QString, ArbEntries> &cache = ItemTranslationService::sharedState().arbCache;
+    const auto language = cache.constFind(languageCode);
+    if (language == cache.cend())
+        return std::nullopt;
+    const auto hebrew = cache.constFind(u"he"_s);
+    const auto nonEmpty = [](const QString *text) { return text && !text->isEmpty(); };
+    for (const QString &kind : kinds) {
+        for (const QString &part : parts) {
+            if (part.isEmpty())
+                continue;
+            const QString plain = kind + part;
+            if (const QString *text = language->find(plain); asTheyStandToo && nonEmpty(text))
+                return *text;
+            const QString normalized = ArbKeyValidator::normalizedKeyQuietly(plain);
+            const QString *text = language->find(normalized);
+            if (!nonEmpty(text))
+                continue;
+            const QString *written = hebrew == cache.cend() ? nullptr : hebrew->find(normalized);
+            if (normalized == plain || (written && *written == hebrewText))
+                return *text;
+        }
+    }
+    return std::nullopt;
 }
 
 QString withoutPrefix(QString text, QStringView longer, QStringView shorter) {
@@ -322,6 +356,12 @@ QString ItemTranslationService::identifiedTranslation(const QString &type, const
     QString text = _getTranslation(key, name, languageCode);
     if (isTranslation(text, name))
         return text;
+    const QStringList written{key, HebrewItemFileAddition::normalizeIdToKey(key),
+                              AiTranslationService::_normalizeIdToKey(id.isEmpty() ? name : id)};
+    if (std::optional<QString> found =
+            writtenTranslation({type}, written, type == u"item"_s, name, languageCode);
+        found && isTranslation(*found, name))
+        return *found;
     _logMissingTranslation(type, key, id, name, languageCode);
     return name;
 }
@@ -350,6 +390,14 @@ QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, 
             isTranslation(byRawName, name))
             text = std::move(byRawName);
     }
+    if (!isTranslation(text, name)) {
+        const QString answerKey = AiTranslationService::_normalizeIdToKey(
+            subItemId.isEmpty() ? AiTranslationService::_stripHebrewPrefixes(name) : subItemId);
+        const QStringList written{k, HebrewItemFileAddition::normalizeIdToKey(k), answerKey};
+        if (std::optional<QString> found =
+                writtenTranslation({u"subitem"_s, u"modifier"_s}, written, true, name, languageCode))
+            text = std::move(*found);
+    }
     if (isTranslation(text, name))
         return text;
     _logMissingTranslation(u"subitem"_s, k, subItemId, name, languageCode, n);
@@ -362,6 +410,14 @@ QString ItemTranslationService::getQuestionTranslation(const QString &questionNa
     QString text = _getTranslation(q, questionName, languageCode);
     if (isTranslation(text, questionName))
         return text;
+    // Harvesting keys a question whose key part is its name as it stands by a hash of the name.
+    const bool unnamed = q.isEmpty() || q == questionName;
+    const QStringList written{q,
+                              unnamed ? HebrewItemFileAddition::createHashFromText(questionName) : QString()};
+    if (std::optional<QString> found =
+            writtenTranslation({u"question"_s}, written, false, questionName, languageCode);
+        found && isTranslation(*found, questionName))
+        return *found;
     _logMissingTranslation(u"question"_s, q, q, questionName, languageCode, q);
     return questionName;
 }
