@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,7 +116,10 @@ QCoro::Task<> MainController::loadOrders() {
     } else {
         _reloadWindow = std::make_shared<ReloadWindow>();
         _reloadWindow->callers.push_back(caller);
-        QTimer::singleShot(_reloadFold, this,
+        // Reads one frame apart at the most: at once after a quiet frame, else a frame after the last.
+        const std::chrono::milliseconds sinceLastRead(_lastRead.isValid() ? _lastRead.elapsed()
+                                                                          : _reloadFold.count());
+        QTimer::singleShot(std::max(std::chrono::milliseconds(0), _reloadFold - sinceLastRead), this,
                            [this] { detach(_reloadNow(), u"MainController: Error loading orders: "_s); });
         _isLoading = true;
         _notifyListeners();
@@ -126,6 +130,7 @@ QCoro::Task<> MainController::loadOrders() {
 QCoro::Task<> MainController::_reloadNow() {
     const QPointer<MainController> self(this);
     const std::shared_ptr<ReloadWindow> window = std::exchange(_reloadWindow, {});
+    _lastRead.start();
     const std::shared_ptr<OrderRepository> repository = _orderRepository;
     std::optional<QList<Order>> loaded;
     try {

@@ -5,6 +5,7 @@
 #include "models/ruk_order.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,11 +28,12 @@ class OrderRepository;
 // ("rukPrinted") is kept when either side has it, so a label printed on the display is not printed
 // again after a restart.
 //
-// Reloads fold: the first reload asked for opens a window of one frame (`frameFold`), and every reload
-// asked for within it is the same reload, which reads the orders once the window has passed. So a burst
-// of changes (an order post and item updates from the point of sale, several taps) costs one read and
-// one change notification, and the read comes after every change of the window in the queue, so it
-// shows them all. Each caller still waits for a reload that started after its own call.
+// Reloads fold: reads of the orders start one frame (`frameFold`) apart at the most. A reload asked
+// for after a quiet frame reads at the next turn; one asked within a frame of the last read waits until
+// that frame has passed, and every reload asked meanwhile is the same reload. So a burst of changes (an
+// order post and item updates from the point of sale, several taps) costs one read and one change
+// notification a frame, and the read comes after every change of its window in the queue, so it shows
+// them all. Each caller still waits for a reload that started after its own call.
 //
 // An operation whose controller is destroyed while it waits stops at its next step: database work
 // already handed over completes, nothing after it runs.
@@ -50,7 +52,7 @@ public:
     // reaches the caller.
     QCoro::Task<> init();
 
-    // How long a reload waits for further reloads to fold into it: one frame.
+    // The least time between two reads of the orders: one frame.
     static constexpr std::chrono::milliseconds frameFold{16};
     // Tests widen the window, so that changes they make one after another fold whatever the machine's
     // speed.
@@ -120,6 +122,7 @@ private:
     // The reload still taking callers; none between windows.
     std::shared_ptr<ReloadWindow> _reloadWindow;
     std::chrono::milliseconds _reloadFold = frameFold;
+    QElapsedTimer _lastRead;
     bool _isLoading = true;
     bool _disposed = false;
 };
