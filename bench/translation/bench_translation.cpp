@@ -89,20 +89,25 @@ void benchLookUps(ItemTranslationService &service) {
         std::printf("  %-10s %-5s %8.0f ns per call\n", kind, qPrintable(language),
                     double(timer.nsecsElapsed()) / calls);
     };
+    // The texts looked up, made beforehand so that the figures are of the look-ups alone.
+    const auto texts = [](const QString &pattern) {
+        QStringList made;
+        for (int i = 0; i < keysPerKind; ++i)
+            made << pattern.arg(i);
+        return made;
+    };
+    const QStringList itemIds = texts(u"item_%1_TA"_s), dishes = texts(u"שקשוקה ביתית %1"_s),
+                      subItemIds = texts(u"m%1"_s), extras = texts(u"+Extra %1"_s), numbers = texts(u"%1"_s),
+                      questions = texts(u"Size: %1"_s), comments = texts(commentText);
     for (const QString &language : {u"en"_s, u"he"_s}) {
-        perCall("item", language, [&](int i) {
-            service.getItemTranslation(u"item_%1_TA"_s.arg(i), u"שקשוקה ביתית %1"_s.arg(i), language);
-        });
-        perCall("subitem", language, [&](int i) {
-            service.getSubItemTranslation(u"m%1"_s.arg(i), u"+Extra %1"_s.arg(i), language);
-        });
-        perCall("ingredient", language, [&](int i) {
-            service.getIngredientTranslation(u"%1"_s.arg(i), u"שקשוקה ביתית %1"_s.arg(i), language);
-        });
-        perCall("question", language,
-                [&](int i) { service.getQuestionTranslation(u"Size: %1"_s.arg(i), language); });
-        perCall("comment", language,
-                [&](int i) { service.getCommentTranslation(commentText.arg(i), language); });
+        perCall("item", language,
+                [&](int i) { service.getItemTranslation(itemIds[i], dishes[i], language); });
+        perCall("subitem", language,
+                [&](int i) { service.getSubItemTranslation(subItemIds[i], extras[i], language); });
+        perCall("ingredient", language,
+                [&](int i) { service.getIngredientTranslation(numbers[i], dishes[i], language); });
+        perCall("question", language, [&](int i) { service.getQuestionTranslation(questions[i], language); });
+        perCall("comment", language, [&](int i) { service.getCommentTranslation(comments[i], language); });
     }
 }
 

@@ -44,9 +44,15 @@ bool isTranslation(const QString &found, const QString &lookedUp) {
     return !found.isEmpty() && found != lookedUp;
 }
 
-// The first non-empty text under one of the keys.
-const QString *firstText(const ArbEntries &entries, std::initializer_list<QString> keys) {
-    for (const QString &key : keys) {
+// The first non-empty text under one of the prefixes before the part. Every key is built in one buffer
+// that keeps its room, so a look-up allocates nothing (look-ups run on the main thread only).
+const QString *firstText(const ArbEntries &entries, std::initializer_list<QStringView> prefixes,
+                         const QString &part) {
+    static QString key;
+    for (const QStringView prefix : prefixes) {
+        key.resize(0);
+        key.append(prefix);
+        key.append(part);
         if (const QString *text = entries.find(key); text && !text->isEmpty())
             return text;
     }
@@ -208,6 +214,8 @@ void ItemTranslationService::clearCache() {
     ItemTranslationState &state = sharedState();
     state.arbCache.clear();
     state.normalizedKeyCache.clear();
+    state.normalizedNameCache.clear();
+    state.commentKeyCache.clear();
     state.loggedNormalizations.clear();
     state.pendingAdditions.clear();
 }
@@ -330,16 +338,12 @@ std::optional<QString> ItemTranslationService::_getTranslationFromArb(const QStr
     const ArbEntries &entries = *language;
     const QString *text = nullptr;
     if (!key.isEmpty())
-        text = firstText(entries, {u"item"_s + key, u"item_"_s + key, key});
+        text = firstText(entries, {u"item", u"item_", u""}, key);
     if (!text && !normalizedName.isEmpty()) {
-        const QString &n = normalizedName;
-        text = firstText(entries,
-                         {u"subitem"_s + n, u"subitem_"_s + n, u"modifier"_s + n, u"modifier_"_s + n, n});
+        text = firstText(entries, {u"subitem", u"subitem_", u"modifier", u"modifier_", u""}, normalizedName);
     }
     if (!text && !rawName.isEmpty()) {
-        const QString &raw = rawName;
-        text = firstText(entries, {raw, u"subitem"_s + raw, u"subitem_"_s + raw, u"modifier"_s + raw,
-                                   u"modifier_"_s + raw});
+        text = firstText(entries, {u"", u"subitem", u"subitem_", u"modifier", u"modifier_"}, rawName);
     }
     return text ? std::optional<QString>(*text) : std::nullopt;
 }
@@ -378,7 +382,11 @@ QString ItemTranslationService::getIngredientTranslation(const QString &ingredie
 
 QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, const QString &name,
                                                       const QString &languageCode) {
-    const QString n = _normalizeNameForKey(name);
+    QHash<QString, QString> &names = sharedState().normalizedNameCache;
+    auto cachedName = names.constFind(name);
+    if (cachedName == names.cend())
+        cachedName = names.insert(name, _normalizeNameForKey(name));
+    const QString n = *cachedName;
     const QString k = _normalizeKey(subItemId);
     QString text = _getTranslation(k, name, languageCode, n, name);
     if (!isTranslation(text, name) && !n.isEmpty() && n != k) {
@@ -423,12 +431,16 @@ QString ItemTranslationService::getQuestionTranslation(const QString &questionNa
 }
 
 QString ItemTranslationService::getCommentTranslation(const QString &comment, const QString &languageCode) {
-    const QString key = normalizeCommentKey(comment);
+    QHash<QString, QString> &keys = sharedState().commentKeyCache;
+    auto cachedKey = keys.constFind(comment);
+    if (cachedKey == keys.cend())
+        cachedKey = keys.insert(comment, normalizeCommentKey(comment));
+    const QString key = *cachedKey;
     if (key.isEmpty())
         return comment;
     const ItemTranslationState &state = sharedState();
     if (const auto language = state.arbCache.constFind(languageCode); language != state.arbCache.cend()) {
-        if (const QString *text = firstText(*language, {u"comment"_s + key, u"comment_"_s + key, key}))
+        if (const QString *text = firstText(*language, {u"comment", u"comment_", u""}, key))
             return *text;
     }
     if (ArbKeyValidator::holdsHebrew(comment))
