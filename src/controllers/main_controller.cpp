@@ -116,10 +116,11 @@ QCoro::Task<> MainController::loadOrders() {
     } else {
         _reloadWindow = std::make_shared<ReloadWindow>();
         _reloadWindow->callers.push_back(caller);
-        // Reads one frame apart at the most: at once after a quiet frame, else a frame after the last.
+        const std::chrono::milliseconds spacing =
+            _lastReadCallers > 1 ? burstSpacingFrames * _reloadFold : _reloadFold;
         const std::chrono::milliseconds sinceLastRead(_lastRead.isValid() ? _lastRead.elapsed()
-                                                                          : _reloadFold.count());
-        QTimer::singleShot(std::max(std::chrono::milliseconds(0), _reloadFold - sinceLastRead), this,
+                                                                          : spacing.count());
+        QTimer::singleShot(std::max(std::chrono::milliseconds(0), spacing - sinceLastRead), this,
                            [this] { detach(_reloadNow(), u"MainController: Error loading orders: "_s); });
         _isLoading = true;
         _notifyListeners();
@@ -131,6 +132,7 @@ QCoro::Task<> MainController::_reloadNow() {
     const QPointer<MainController> self(this);
     const std::shared_ptr<ReloadWindow> window = std::exchange(_reloadWindow, {});
     _lastRead.start();
+    _lastReadCallers = qsizetype(window->callers.size());
     const std::shared_ptr<OrderRepository> repository = _orderRepository;
     std::optional<QList<Order>> loaded;
     try {

@@ -28,14 +28,16 @@ class OrderRepository;
 // ("rukPrinted") is kept when either side has it, so a label printed on the display is not printed
 // again after a restart.
 //
-// Reloads fold: reads of the orders start `readSpacing` (three frames) apart at the most. A reload
-// asked for after a quiet spell reads at the next turn; one asked sooner after the last read waits until
-// the spacing has passed, and every reload asked meanwhile is the same reload. So a burst of changes (an
-// order post and item updates from the point of sale, several taps) costs one read and one change
-// notification, and the read comes after every change of its window in the queue, so it shows them
-// all. Each caller still waits for a reload that started after its own call. Three frames, not one:
-// every read takes the database worker's turn beside the saves the point of sale's answers wait for,
-// and at one read a frame the answers fell seconds behind under 70 changes a second.
+// Reloads fold: reads of the orders start a frame (`readSpacing`) apart at the most, three frames while
+// changes come in bursts (the last read folded several reloads). A reload asked for after a quiet spell
+// reads at the next turn; one asked sooner after the last read waits until the spacing has passed, and
+// every reload asked meanwhile is the same reload. So a burst of changes (an order post and item updates
+// from the point of sale, several taps) costs one read and one change notification, and the read comes
+// after every change of its window in the queue, so it shows them all. Each caller still waits for a
+// reload that started after its own call. Three frames in bursts: every read takes the database
+// worker's turn beside the saves the point of sale's answers wait for, and at one read a frame the
+// answers fell seconds behind under 70 changes a second; one frame otherwise, so a lone change shows at
+// once.
 //
 // An operation whose controller is destroyed while it waits stops at its next step: database work
 // already handed over completes, nothing after it runs.
@@ -55,7 +57,8 @@ public:
     QCoro::Task<> init();
 
     // The least time between two reads of the orders.
-    static constexpr std::chrono::milliseconds readSpacing{48};
+    static constexpr std::chrono::milliseconds readSpacing{16};
+    static constexpr int burstSpacingFrames = 3;
     // Tests widen the window, so that changes they make one after another fold whatever the machine's
     // speed.
     void setReloadFold(std::chrono::milliseconds fold) { _reloadFold = fold; }
@@ -125,6 +128,8 @@ private:
     std::shared_ptr<ReloadWindow> _reloadWindow;
     std::chrono::milliseconds _reloadFold = readSpacing;
     QElapsedTimer _lastRead;
+    // How many reloads the last read folded.
+    qsizetype _lastReadCallers = 0;
     bool _isLoading = true;
     bool _disposed = false;
 };
