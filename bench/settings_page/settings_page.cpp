@@ -14,10 +14,10 @@
 #include "bench_http.h"
 #include "controllers/main_controller.h"
 #include "database/database_service.h"
-#include "database/sqlite_setup.h"
 #include "event_loop_timing.h"
 #include "preferences/preference_store.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "settings/display_settings_service.h"
@@ -28,7 +28,6 @@
 #include "widgets/kit/motion.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCoroTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -207,24 +206,15 @@ QLineEdit *unlockedScreenTitle(SettingsScreen *page) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
 
     QCoro::waitFor(PreferenceStore::instance().setString(u"last_update_check"_s,
                                                          DateTime::currentLocal().toIsoString()));
     const qsizetype changedKeys = QCoro::waitFor(storeSettings());
-    RunningSystem system(ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0});
-    KordalMainApp shell(system);
-    shell.resize(1280, 800);
-    shell.show();
-    QEventLoop started;
-    QObject::connect(&system, &RunningSystem::servicesInitialized, &started, &QEventLoop::quit);
-    started.exec();
+    RunningShell running;
+    RunningSystem &system = running.system;
+    KordalMainApp &shell = running.shell;
     postActiveOrders(system.apiServer()->listeningPort(), system.mainController());
 
     std::vector<double> openingMs;

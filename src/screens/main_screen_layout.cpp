@@ -222,8 +222,20 @@ void MainScreen::_rebuild() {
     _refreshBody(shown);
 }
 
+// A reload that starts changes no ticket: the grid keeps its cards and only the loading bar shows. The
+// grid is refreshed once, when the reload has read.
 void MainScreen::_onControllerChanged() {
+    const MainController *const controller = _source.mainController();
+    if (controller && controller->isLoading() && _bodyState == MainScreenBody::State::grid) {
+        _gridLoadingBar->setVisible(true);
+        return;
+    }
     _refreshBody(_displayOrders());
+}
+
+// The body already shows the reload (its end refreshed it); the counters follow.
+void MainScreen::_onOrdersReloadedAfterItemUpdate() {
+    _refreshAppBar(_shownOrders);
 }
 
 void MainScreen::_refreshAppBar(const QList<RukOrder> &shown) {
@@ -245,6 +257,7 @@ void MainScreen::_refreshLanguageMenu() {
 }
 
 void MainScreen::_refreshBody(const QList<RukOrder> &shown) {
+    _shownOrders = shown;
     const MainController *const controller = _source.mainController();
     const bool loading = controller && controller->isLoading();
     const qsizetype held = controller ? controller->orders().size() : 0;

@@ -3,10 +3,13 @@
 #include "widgets/kit/bidi_isolate.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextDocument>
 #include <QWidget>
+
+#include <optional>
 
 // One styled run of a text. Unset colour means the widget's text colour.
 struct TextRun {
@@ -51,8 +54,13 @@ protected:
 
 private:
     void _rebuild();
+    // Lays the document out for that width unless it already is: every layout shapes the whole text.
+    void _layOutFor(int width) const;
 
     QList<TextRun> _runs;
     BidiIsolate _isolation;
     mutable QTextDocument _document;
+    // What layouts asked of the text since it last changed: its unwrapped size, heights by width.
+    mutable std::optional<QSize> _naturalSize;
+    mutable QHash<int, int> _heights;
 };
