@@ -62,27 +62,36 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     setMinimumWidth(360);
 }
 
-QCoro::Task<bool> AwaitableDialog::ask() {
+QCoro::Task<bool> openAndAwait(QDialog *dialog) {
     auto answer = std::make_shared<Completion<bool>>();
     auto settle = [answer, settled = std::make_shared<bool>(false)](bool accepted) {
         if (!std::exchange(*settled, true))
             answer->resolve(accepted);
     };
     QObject *const context = QCoreApplication::instance();
-    connect(this, &QDialog::finished, context, [settle](int result) { settle(result == QDialog::Accepted); });
-    connect(this, &QObject::destroyed, context, [settle] { settle(false); });
-    open();
+    QObject::connect(dialog, &QDialog::finished, context,
+                     [settle](int result) { settle(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QObject::destroyed, context, [settle] { settle(false); });
+    dialog->open();
     co_return co_await *answer;
+}
+
+QCoro::Task<bool> AwaitableDialog::ask() {
+    return openAndAwait(this);
+}
+
+void centreOverOwner(QDialog *dialog) {
+    if (QWidget *const owner = dialog->parentWidget()) {
+        dialog->setLayoutDirection(owner->layoutDirection());
+        dialog->adjustSize();
+        const QWidget *const window = owner->window();
+        const QPoint centre = window->mapToGlobal(window->rect().center());
+        dialog->move(centre - dialog->rect().center());
+    }
 }
 
 // Centred over its window, whose direction it takes.
 void AwaitableDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (QWidget *const owner = parentWidget()) {
-        setLayoutDirection(owner->layoutDirection());
-        adjustSize();
-        const QWidget *const window = owner->window();
-        const QPoint centre = window->mapToGlobal(window->rect().center());
-        move(centre - rect().center());
-    }
+    centreOverOwner(this);
 }

@@ -128,6 +128,8 @@ private slots:
     void deletesOrderWithItsItems();
     void searchesInConditionOrder_data();
     void searchesInConditionOrder();
+    void listsHistoryLinesAsSearchFinds_data();
+    void listsHistoryLinesAsSearchFinds();
     void deletesInvalidOrders();
     void readsRecentOrdersWithProgressLines();
     void recentOrdersTimeOutOnBusyWorker_data();
@@ -924,6 +926,50 @@ void TestOrderRepository::databaseFailuresReachCallersButRecentOrders() {
              QStringList({u"OrderRepository: getRecentOrders starting (limit: 50)"_s,
                           u"OrderRepository: getRecentOrders failed: Exception: no such table: orders"_s,
                           u"OrderRepository: Stack trace: (unavailable)"_s}));
+}
+
+void TestOrderRepository::listsHistoryLinesAsSearchFinds_data() {
+    searchesInConditionOrder_data();
+    QTest::newRow("Latin letters of the invoice number, as stored")
+        << OrderSearch{.invoiceId = u"inv-B"_s} << QStringList({u"B2"_s});
+}
+
+// The history's lines are the search's orders, line for line, read beside the SQLite worker: the worker
+// is held while they are read. A row whose raw JSON is no object is left out by both.
+void TestOrderRepository::listsHistoryLinesAsSearchFinds() {
+    QFETCH(OrderSearch, search);
+    QFETCH(QStringList, expected);
+
+    runCoroutine([&]() -> QCoro::Task<> {
+        Order first = sampleOrder(u"A1"_s, sampleTime(10));
+        first.customerName = u"דנה כהן"_s;
+        first.customerPhone = u"050-1234567"_s;
+        first.branchName = u"תל אביב"_s;
+        first.isCompleted = true;
+        first.amount = 12.5;
+        Order second = sampleOrder(u"B2"_s, sampleTime(20));
+        second.phoneIndexed = u"0529876543"_s;
+        second.currency = u"USD"_s;
+        Order third = sampleOrder(u"C3"_s, sampleTime(30));
+        third.customerName = u"דנה לוי"_s;
+        third.branchName = u"חיפה"_s;
+        const Order unreadable = sampleOrder(u"bad"_s, sampleTime(25));
+        const QList<Order> stored = {second, third, first, unreadable};
+        co_await saveAll(stored);
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'bad'"_s);
+        OrderRepository orders = repository();
+        const QList<Order> found = co_await orders.searchOrders(search);
+        QList<OrderHistoryRow> expectedLines;
+        for (const Order &order : found)
+            expectedLines.append(OrderHistoryRow::fromOrder(order));
+        const DatabaseConnection connection = co_await _db->database();
+        WorkerGate gate;
+        gate.shut(connection);
+        const QList<OrderHistoryRow> lines = co_await orders.searchOrderHistory(search);
+        gate.open();
+        CO_COMPARE(lines, expectedLines);
+        CO_COMPARE(idsOf(found), expected);
+    });
 }
 
 KORDAL_TEST_MAIN(TestOrderRepository)

@@ -1,6 +1,7 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
+#include "screens/settings/sections/orders_history_tab.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
@@ -148,6 +149,7 @@ QWidget *SettingsScreen::_buildBody() {
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
         _tabBodies->setCurrentIndex(index);
         _refreshActions();
+        _showHistory();
     });
 
     auto *progressPage = new QWidget(_body);
@@ -227,6 +229,25 @@ void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
     _refreshActions();
+    _showHistory();
+}
+
+// The history goes later, not at once: the tab may change inside an event delivered to one of its cards.
+void SettingsScreen::_showHistory() {
+    const bool shown = currentTab() == historyTab && _services->orders;
+    if (shown == (_history != nullptr))
+        return;
+    if (!shown) {
+        _history->retire();
+        std::exchange(_history, nullptr)->deleteLater();
+        return;
+    }
+    _history = new OrdersHistoryWidget(
+        _services->orders, [this] { finish(true); }, _historyTab);
+    connect(_history, &OrdersHistoryWidget::transientMessageRequested, this,
+            &SettingsScreen::transientMessageRequested);
+    _historyTab->addWidget(_history);
+    _historyTab->setCurrentWidget(_history);
 }
 
 // The save action on the general, filters and technician tabs, and only once a load has succeeded;

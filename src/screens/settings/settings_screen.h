@@ -18,6 +18,7 @@ class DatabaseService;
 class DisplaySettingsService;
 class LogService;
 class OrderRepository;
+class OrdersHistoryWidget;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -99,6 +100,7 @@ private:
     void _pointBackArrow();
     void _refresh();
     void _refreshActions();
+    void _showHistory();
     void _showMessage(const QString &text, std::chrono::milliseconds duration = ToastHost::defaultDuration,
                       ToastHost::Variant variant = ToastHost::Variant::plain);
     void _flingTo(int step);
@@ -145,4 +147,6 @@ private:
     QStackedWidget *const _tabBodies;
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
+    // Made each time the history tab is shown, once the repository stands; gone when another tab is.
+    OrdersHistoryWidget *_history = nullptr;
 };

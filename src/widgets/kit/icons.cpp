@@ -2,6 +2,9 @@
 
 #include "widgets/pixel_size.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 using namespace Qt::Literals::StringLiterals;
 
 // Code points from the font package's table (scss/_variables.scss of fonts-material-design-icons-iconfont).
@@ -46,6 +49,13 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
+const IconGlyph Icons::search{u"search"_s, 0xe8b6};
+const IconGlyph Icons::inbox{u"inbox"_s, 0xe156};
+const IconGlyph Icons::filterList{u"filter_list"_s, 0xe152};
+const IconGlyph Icons::code{u"code"_s, 0xe86f};
+const IconGlyph Icons::restore{u"restore"_s, 0xe8b3};
+const IconGlyph Icons::calendarToday{u"calendar_today"_s, 0xe935};
+const IconGlyph Icons::pending{u"pending"_s, 0xef64};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -88,7 +98,8 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash};
+                                         trash,
+                                         search, inbox, filterList, code, restore, calendarToday, pending};
     return glyphs;
 }
 
@@ -101,4 +112,14 @@ QFont Icons::font(double pixelSize) {
     font.setPixelSize(toPixelSize(pixelSize));
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QIcon Icons::icon(const IconGlyph &glyph, const QColor &color, int pixels) {
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font(pixels - 2));
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
+    return QIcon(pixmap);
 }

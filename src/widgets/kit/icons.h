@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -23,11 +25,15 @@ public:
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
     static const IconGlyph screenShare, save, contentCopy, dns;
+    // The order history's.
+    static const IconGlyph search, inbox, filterList, code, restore, calendarToday, pending;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).
     static QFont font(double pixelSize);
+    // The glyph drawn in that colour, for controls that take an icon.
+    static QIcon icon(const IconGlyph &glyph, const QColor &color, int pixels = 24);
     static QString family();
 };
