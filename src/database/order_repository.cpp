@@ -419,8 +419,8 @@ QList<OrderHistoryRow> readHistoryRows(SqliteConnection &sqlite, const ListQuery
         try {
             rows.append(OrderRows::toHistoryRow(statement.row()));
         } catch (const FormatError &error) {
-            console(u"OrderRepository: Error mapping order "_s + rowId(statement.row()).value_or(u"unknown"_s) +
-                    u": "_s + errorText(error));
+            console(u"OrderRepository: Error mapping order "_s +
+                    rowId(statement.row()).value_or(u"unknown"_s) + u": "_s + errorText(error));
         }
     }
     return rows;

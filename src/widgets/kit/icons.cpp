@@ -99,7 +99,13 @@ const QList<IconGlyph> &Icons::all() {
                                          contentCopy,
                                          dns,
                                          trash,
-                                         search, inbox, filterList, code, restore, calendarToday, pending};
+                                         search,
+                                         inbox,
+                                         filterList,
+                                         code,
+                                         restore,
+                                         calendarToday,
+                                         pending};
     return glyphs;
 }
 

@@ -23,7 +23,8 @@ bool OrderHistoryFilter::matches(const OrderHistoryRow &row, const QString &quer
            holdsQuery(lowered.branchName, query);
 }
 
-OrderHistoryFilterRun::OrderHistoryFilterRun(std::shared_ptr<const QList<OrderHistoryRow>> rows, QString query)
+OrderHistoryFilterRun::OrderHistoryFilterRun(std::shared_ptr<const QList<OrderHistoryRow>> rows,
+                                             QString query)
     : _rows(std::move(rows))
     , _query(std::move(query)) {}
 

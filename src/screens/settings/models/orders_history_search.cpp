@@ -25,6 +25,7 @@ QDebug operator<<(QDebug debug, const OrdersHistorySearch &search) {
     const QDebugStateSaver saver(debug);
     debug.nospace() << "OrdersHistorySearch(" << search.orderId << ", " << search.invoiceId << ", "
                     << search.customerName << ", " << search.customerPhone << ", " << search.branchName
-                    << ", " << search.fromDate.value_or(QDate()) << ", " << search.toDate.value_or(QDate()) << ')';
+                    << ", " << search.fromDate.value_or(QDate()) << ", " << search.toDate.value_or(QDate())
+                    << ')';
     return debug;
 }

@@ -24,8 +24,8 @@ constexpr int cardLabelColumn = 120;
 // A card shows at most four subtitle lines: the time, the customer, the branch and the amount.
 constexpr int cardSubtitleLines = 4;
 
-QToolButton *historyCardButton(const IconGlyph &icon, const QString &tooltip, const QString &name, QWidget *parent,
-                        const QColor &color = {}) {
+QToolButton *historyCardButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
+                               QWidget *parent, const QColor &color = {}) {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(icon.text());
@@ -53,7 +53,7 @@ OrderHistoryCard::OrderHistoryCard(QWidget *parent)
     , _icon(new QLabel(_header))
     , _title(settingsLabel({}, cardTitlePixels, _header, true))
     , _restore(historyCardButton(Icons::restore, u"שחזר הזמנה"_s, u"history_card_restore"_s, _header,
-                          MaterialColors::blue))
+                                 MaterialColors::blue))
     , _json(historyCardButton(Icons::code, u"הצג JSON"_s, u"history_card_json"_s, _header))
     , _copy(historyCardButton(Icons::contentCopy, u"העתק JSON"_s, u"history_card_copy"_s, _header))
     , _details(new QWidget(this))
@@ -105,7 +105,8 @@ QWidget *OrderHistoryCard::_buildHeader() {
     return _header;
 }
 
-void OrderHistoryCard::showLine(const OrderHistoryRow &row, const std::optional<OrderHistoryOpening> &opening) {
+void OrderHistoryCard::showLine(const OrderHistoryRow &row,
+                                const std::optional<OrderHistoryOpening> &opening) {
     _row = row;
     const OrderHistoryCardModel card = OrderHistoryCardModel::fromRow(row);
     _icon->setText((card.completed ? Icons::checkCircle : Icons::pending).text());
@@ -134,8 +135,8 @@ void OrderHistoryCard::_clearDetails() {
 
 void OrderHistoryCard::_showOpening(const OrderHistoryOpening &opening) {
     if (!opening.order) {
-        _detailsLayout->addWidget(
-            settingsLabel(opening.failure.isEmpty() ? u"טוען..."_s : opening.failure, cardTextPixels, _details));
+        _detailsLayout->addWidget(settingsLabel(opening.failure.isEmpty() ? u"טוען..."_s : opening.failure,
+                                                cardTextPixels, _details));
         return;
     }
     const Order &order = *opening.order;
@@ -156,7 +157,8 @@ void OrderHistoryCard::_showOpening(const OrderHistoryOpening &opening) {
     auto *divider = new QFrame(_details);
     divider->setFrameShape(QFrame::HLine);
     _detailsLayout->addWidget(divider);
-    _detailsLayout->addWidget(settingsLabel(OrderHistoryCardModel::itemsTitle(order), cardTextPixels, _details, true));
+    _detailsLayout->addWidget(
+        settingsLabel(OrderHistoryCardModel::itemsTitle(order), cardTextPixels, _details, true));
     for (const OrderHistoryItemLine &line : OrderHistoryCardModel::itemLines(order)) {
         auto *itemRow = new QHBoxLayout;
         itemRow->addWidget(selectableLabel(settingsLabel(line.text, cardTextPixels, _details)), 1);

@@ -92,12 +92,10 @@ OrdersHistorySearchDialog::OrdersHistorySearchDialog(QWidget *parent, std::funct
         entry->setText(text);
         entry->setAccessibleName(text);
     }
-    connect(_fromEntry, &QPushButton::clicked, this, [this] {
-        detach(_selectDate(&_fromDate, _fromEntry), u"OrdersHistorySearchDialog: "_s);
-    });
-    connect(_toEntry, &QPushButton::clicked, this, [this] {
-        detach(_selectDate(&_toDate, _toEntry), u"OrdersHistorySearchDialog: "_s);
-    });
+    connect(_fromEntry, &QPushButton::clicked, this,
+            [this] { detach(_selectDate(&_fromDate, _fromEntry), u"OrdersHistorySearchDialog: "_s); });
+    connect(_toEntry, &QPushButton::clicked, this,
+            [this] { detach(_selectDate(&_toDate, _toEntry), u"OrdersHistorySearchDialog: "_s); });
 
     auto *form = new QFormLayout;
     form->setSpacing(10);
@@ -162,7 +160,8 @@ QCoro::Task<> OrdersHistorySearchDialog::_selectDate(std::optional<QDate> *entry
     const QPointer<OrdersHistorySearchDialog> self(this);
     const QDate today = _today();
     const QPointer<DayPicker> picker(new DayPicker(OrdersHistorySearch::initialDay(*entry, today),
-                                                   OrdersHistorySearch::firstPickableDay(today), today, this));
+                                                   OrdersHistorySearch::firstPickableDay(today), today,
+                                                   this));
     const bool picked = co_await openAndAwait(picker);
     if (picker)
         picker->deleteLater();

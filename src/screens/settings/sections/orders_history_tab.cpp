@@ -3,9 +3,9 @@
 #include "database/order_repository.h"
 #include "screens/settings/models/order_history_card_model.h"
 #include "screens/settings/models/order_history_filter.h"
+#include "screens/settings/sections/order_json_dialog.h"
 #include "screens/settings/sections/orders_history_list.h"
 #include "screens/settings/sections/orders_history_search_dialog.h"
-#include "screens/settings/sections/order_json_dialog.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_style.h"
 #include "utils/console.h"
@@ -46,7 +46,8 @@ constexpr auto historyCopiedDuration = 4s;
 constexpr auto historyRestoreDuration = 3s;
 enum HistoryPage { historyProgressPage, historyEmptyPage, historyListPage };
 
-QToolButton *historyBarButton(const IconGlyph &icon, const QString &tooltip, const QString &name, QWidget *parent) {
+QToolButton *historyBarButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
+                              QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(icon.text());
@@ -81,7 +82,8 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
     , _onRestored(std::move(onRestored))
     , _searchField(new QLineEdit(this))
     , _clearAction(new QAction(Icons::icon(Icons::close, MaterialColors::grey), u"נקה"_s, _searchField))
-    , _advancedButton(historyBarButton(Icons::filterList, u"חיפוש מתקדם"_s, u"history_advanced_search"_s, this))
+    , _advancedButton(
+          historyBarButton(Icons::filterList, u"חיפוש מתקדם"_s, u"history_advanced_search"_s, this))
     , _refreshButton(historyBarButton(Icons::refresh, u"רענן"_s, u"history_refresh"_s, this))
     , _stack(new QStackedWidget(this))
     , _emptyText(settingsLabel({}, 16, this))
@@ -145,7 +147,8 @@ QWidget *OrdersHistoryWidget::_buildBar() {
     _searchField->setPlaceholderText(u"מספר הזמנה, חשבונית, לקוח, טלפון..."_s);
     _searchField->setMinimumHeight(settingsTouchTarget);
     setSettingsFont(_searchField, 15);
-    auto *searchIcon = new QAction(Icons::icon(Icons::search, MaterialColors::grey), u"חיפוש מהיר"_s, _searchField);
+    auto *searchIcon =
+        new QAction(Icons::icon(Icons::search, MaterialColors::grey), u"חיפוש מהיר"_s, _searchField);
     _searchField->addAction(searchIcon, QLineEdit::LeadingPosition);
     _clearAction->setObjectName(u"history_search_clear"_s);
     _searchField->addAction(_clearAction, QLineEdit::TrailingPosition);
@@ -189,7 +192,9 @@ QWidget *OrdersHistoryWidget::_buildEmpty() {
 void OrdersHistoryWidget::_refresh() {
     _clearAction->setVisible(!_searchQuery.isEmpty());
     _emptyText->setText(_searchQuery.isEmpty() ? u"אין הזמנות"_s : u"לא נמצאו הזמנות"_s);
-    _stack->setCurrentIndex(_isLoading ? historyProgressPage : _model.rowCount() == 0 ? historyEmptyPage : historyListPage);
+    _stack->setCurrentIndex(_isLoading               ? historyProgressPage
+                            : _model.rowCount() == 0 ? historyEmptyPage
+                                                     : historyListPage);
 }
 
 // Both lists become the new lines; the quick filter stays in its field unapplied.
@@ -369,13 +374,13 @@ QCoro::Task<> OrdersHistoryWidget::_restoreOrder(OrderHistoryRow row) {
         co_return;
     const QPointer<OrdersHistoryWidget> self(this);
     const std::shared_ptr<OrderRepository> repository = _repository;
-    const QPointer<AwaitableDialog> dialog(new AwaitableDialog(
-        {.title = u"שחזור הזמנה"_s,
-         .text = u"האם אתה בטוח שברצונך לשחזר את ההזמנה "_s + row.orderId +
-                 u"?\nההזמנה תוחזר כהזמנה פעילה במערכת."_s,
-         .rejectText = u"ביטול"_s,
-         .acceptText = u"שחזר"_s},
-        window()));
+    const QPointer<AwaitableDialog> dialog(
+        new AwaitableDialog({.title = u"שחזור הזמנה"_s,
+                             .text = u"האם אתה בטוח שברצונך לשחזר את ההזמנה "_s + row.orderId +
+                                     u"?\nההזמנה תוחזר כהזמנה פעילה במערכת."_s,
+                             .rejectText = u"ביטול"_s,
+                             .acceptText = u"שחזר"_s},
+                            window()));
     dialog->setObjectName(u"history_restore_dialog"_s);
     dialog->acceptButton()->setStyleSheet(
         u"QPushButton { background: %1; color: white; border-radius: 4px; padding: 0 16px; }"_s.arg(
@@ -398,8 +403,8 @@ QCoro::Task<> OrdersHistoryWidget::_restoreOrder(OrderHistoryRow row) {
         if (!stillShown(self))
             co_return;
         _restoring = false;
-        emit transientMessageRequested(u"ההזמנה "_s + row.orderId + u" שוחזרה בהצלחה"_s, historyRestoreDuration,
-                                       ToastHost::Variant::success);
+        emit transientMessageRequested(u"ההזמנה "_s + row.orderId + u" שוחזרה בהצלחה"_s,
+                                       historyRestoreDuration, ToastHost::Variant::success);
         emit restoreEnded(true);
         if (_onRestored)
             _onRestored();
