@@ -63,6 +63,20 @@ QStringList linesStartingWith(const ConsoleCapture &console, const QString &pref
     return found;
 }
 
+// What the searches look through: B2, C3 and A1, saved in that order.
+QList<Order> searchedOrders() {
+    Order first = sampleOrder(u"A1"_s, sampleTime(10));
+    first.customerName = u"דנה כהן"_s;
+    first.customerPhone = u"050-1234567"_s;
+    first.branchName = u"תל אביב"_s;
+    Order second = sampleOrder(u"B2"_s, sampleTime(20));
+    second.phoneIndexed = u"0529876543"_s;
+    Order third = sampleOrder(u"C3"_s, sampleTime(30));
+    third.customerName = u"דנה לוי"_s;
+    third.branchName = u"חיפה"_s;
+    return {second, third, first};
+}
+
 // Every field of both records set, times with microseconds and in UTC among them.
 Order fullOrder() {
     Order order = sampleOrder(u"A17"_s, *DateTime::parse(u"2025-03-01T10:00:00.123456"_s), 2);
@@ -677,16 +691,7 @@ void TestOrderRepository::searchesInConditionOrder() {
     QFETCH(QStringList, expected);
 
     runCoroutine([&]() -> QCoro::Task<> {
-        Order first = sampleOrder(u"A1"_s, sampleTime(10));
-        first.customerName = u"דנה כהן"_s;
-        first.customerPhone = u"050-1234567"_s;
-        first.branchName = u"תל אביב"_s;
-        Order second = sampleOrder(u"B2"_s, sampleTime(20));
-        second.phoneIndexed = u"0529876543"_s;
-        Order third = sampleOrder(u"C3"_s, sampleTime(30));
-        third.customerName = u"דנה לוי"_s;
-        third.branchName = u"חיפה"_s;
-        const QList<Order> stored = {second, third, first};
+        const QList<Order> stored = searchedOrders();
         co_await saveAll(stored);
         OrderRepository orders = repository();
         const auto found = co_await orders.searchOrders(search);
@@ -941,20 +946,11 @@ void TestOrderRepository::listsHistoryLinesAsSearchFinds() {
     QFETCH(QStringList, expected);
 
     runCoroutine([&]() -> QCoro::Task<> {
-        Order first = sampleOrder(u"A1"_s, sampleTime(10));
-        first.customerName = u"דנה כהן"_s;
-        first.customerPhone = u"050-1234567"_s;
-        first.branchName = u"תל אביב"_s;
-        first.isCompleted = true;
-        first.amount = 12.5;
-        Order second = sampleOrder(u"B2"_s, sampleTime(20));
-        second.phoneIndexed = u"0529876543"_s;
-        second.currency = u"USD"_s;
-        Order third = sampleOrder(u"C3"_s, sampleTime(30));
-        third.customerName = u"דנה לוי"_s;
-        third.branchName = u"חיפה"_s;
-        const Order unreadable = sampleOrder(u"bad"_s, sampleTime(25));
-        const QList<Order> stored = {second, third, first, unreadable};
+        QList<Order> stored = searchedOrders();
+        stored[0].currency = u"USD"_s;
+        stored[2].isCompleted = true;
+        stored[2].amount = 12.5;
+        stored.append(sampleOrder(u"bad"_s, sampleTime(25)));
         co_await saveAll(stored);
         co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'bad'"_s);
         OrderRepository orders = repository();

@@ -26,17 +26,9 @@ constexpr int cardSubtitleLines = 4;
 
 QToolButton *historyCardButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
                                QWidget *parent, const QColor &color = {}) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(icon.text());
-    button->setFont(Icons::font(22));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
+    QToolButton *button = settingsIconButton(icon, tooltip, name, parent);
     if (color.isValid())
         button->setStyleSheet(u"color: %1;"_s.arg(color.name()));
-    TapArea::install(button);
     return button;
 }
 

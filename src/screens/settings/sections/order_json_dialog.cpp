@@ -3,7 +3,6 @@
 #include "screens/settings/settings_style.h"
 #include "widgets/awaitable_dialog.h"
 #include "widgets/kit/motion.h"
-#include "widgets/kit/tap_area.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -31,16 +30,8 @@ OrderJsonDialog::OrderJsonDialog(const QString &orderKey, const QString &json, Q
     mono.setPixelSize(13);
     _text->setFont(mono);
     enableTouchScrolling(_text);
-    const auto button = [this](const QString &text, const QString &name) {
-        auto *made = new QPushButton(text, this);
-        made->setObjectName(name);
-        made->setAccessibleName(text);
-        made->setMinimumHeight(settingsTouchTarget);
-        TapArea::install(made);
-        return made;
-    };
-    QPushButton *copy = button(u"העתק"_s, u"history_json_copy"_s);
-    QPushButton *close = button(u"סגור"_s, u"history_json_close"_s);
+    QPushButton *copy = settingsDialogButton(u"העתק"_s, u"history_json_copy"_s, this);
+    QPushButton *close = settingsDialogButton(u"סגור"_s, u"history_json_close"_s, this);
     connect(copy, &QPushButton::clicked, this, [this] { emit copyRequested(_text->toPlainText()); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;

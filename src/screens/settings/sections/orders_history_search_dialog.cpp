@@ -5,7 +5,6 @@
 #include "utils/formatters.h"
 #include "widgets/awaitable_dialog.h"
 #include "widgets/kit/icons.h"
-#include "widgets/kit/tap_area.h"
 
 #include <QCalendarWidget>
 #include <QFormLayout>
@@ -22,15 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int searchTextPixels = 15;
-
-QPushButton *searchDialogButton(const QString &text, const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setMinimumHeight(settingsTouchTarget);
-    TapArea::install(button);
-    return button;
-}
 
 // A calendar over the pickable days, each day cell at least a touch target; a day tapped picks it.
 class DayPicker : public QDialog {
@@ -53,7 +43,7 @@ public:
             picked = day;
             accept();
         });
-        auto *cancel = searchDialogButton(u"ביטול"_s, u"history_day_picker_cancel"_s, this);
+        auto *cancel = settingsDialogButton(u"ביטול"_s, u"history_day_picker_cancel"_s, this);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(_calendar);
@@ -104,8 +94,8 @@ OrdersHistorySearchDialog::OrdersHistorySearchDialog(QWidget *parent, std::funct
     auto *dates = new QHBoxLayout;
     dates->addWidget(_fromEntry, 1);
     dates->addWidget(_toEntry, 1);
-    auto *cancel = searchDialogButton(u"ביטול"_s, u"history_search_cancel"_s, this);
-    auto *search = searchDialogButton(u"חפש"_s, u"history_search_accept"_s, this);
+    auto *cancel = settingsDialogButton(u"ביטול"_s, u"history_search_cancel"_s, this);
+    auto *search = settingsDialogButton(u"חפש"_s, u"history_search_accept"_s, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(search, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
@@ -132,7 +122,7 @@ QLineEdit *OrdersHistorySearchDialog::_field(const QString &label, const QString
 }
 
 QPushButton *OrdersHistorySearchDialog::_dateEntry(const QString &name) {
-    auto *entry = searchDialogButton({}, name, this);
+    auto *entry = settingsDialogButton({}, name, this);
     entry->setIcon(Icons::icon(Icons::calendarToday, palette().color(QPalette::ButtonText)));
     setSettingsFont(entry, searchTextPixels);
     return entry;

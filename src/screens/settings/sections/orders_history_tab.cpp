@@ -15,7 +15,6 @@
 #include "utils/with_timeout.h"
 #include "widgets/awaitable_dialog.h"
 #include "widgets/kit/icons.h"
-#include "widgets/kit/tap_area.h"
 #include "widgets/material_colors.h"
 
 #include <QAction>
@@ -46,20 +45,6 @@ constexpr auto historyCopiedDuration = 4s;
 constexpr auto historyRestoreDuration = 3s;
 enum HistoryPage { historyProgressPage, historyEmptyPage, historyListPage };
 
-QToolButton *historyBarButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
-                              QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(icon.text());
-    button->setFont(Icons::font(26));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
-    TapArea::install(button);
-    return button;
-}
-
 OrderHistoryListModel::Rows linesOf(const QList<Order> &orders) {
     QList<OrderHistoryRow> lines;
     lines.reserve(orders.size());
@@ -83,8 +68,8 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
     , _searchField(new QLineEdit(this))
     , _clearAction(new QAction(Icons::icon(Icons::close, MaterialColors::grey), u"נקה"_s, _searchField))
     , _advancedButton(
-          historyBarButton(Icons::filterList, u"חיפוש מתקדם"_s, u"history_advanced_search"_s, this))
-    , _refreshButton(historyBarButton(Icons::refresh, u"רענן"_s, u"history_refresh"_s, this))
+          settingsIconButton(Icons::filterList, u"חיפוש מתקדם"_s, u"history_advanced_search"_s, this, 26))
+    , _refreshButton(settingsIconButton(Icons::refresh, u"רענן"_s, u"history_refresh"_s, this, 26))
     , _stack(new QStackedWidget(this))
     , _emptyText(settingsLabel({}, 16, this))
     , _list(new OrdersHistoryList(&_model, _stack)) {
