@@ -18,6 +18,7 @@
 #include "support/scoped_settings_page_environment.h"
 #include "support/test_data.h"
 #include "support/test_main.h"
+#include "utils/app_clock.h"
 #include "utils/formatters.h"
 
 #include <QAbstractItemModelTester>
@@ -158,7 +159,7 @@ private slots:
     void init() {
         QVERIFY(_world.start());
         _environment = std::make_unique<ScopedSettingsPageEnvironment>();
-        _environment->environment().today = [] { return fixedToday; };
+        AppClock::fix(QDateTime(fixedToday, QTime(12, 0)));
         _environment->environment().localAddress = []() -> QCoro::Task<std::optional<QString>> {
             co_return u"10.1.2.3"_s;
         };
@@ -166,6 +167,7 @@ private slots:
 
     void cleanup() {
         _environment.reset();
+        AppClock::release();
         _world.end();
     }
 

@@ -3,7 +3,6 @@
 #include "services/update/update_service.h"
 
 #include <QCoroTask>
-#include <QDate>
 #include <QString>
 #include <QUrl>
 
@@ -14,9 +13,9 @@
 class QNetworkAccessManager;
 
 // What the settings page takes from its surroundings: the public IP-echo service (empty skips the
-// look-up) and its time limit, the limits of the settings load and of the history's load, the last day
-// the history's dates can be picked from, where the machine's local address comes from, the network
-// client of the look-up and what the page's update service is given. One process-wide
+// look-up) and its time limit, the limits of the settings load and of the history's load, where the
+// machine's local address comes from, the network client of the look-up and what the page's update
+// service is given. One process-wide
 // object on the main thread; the test main and the screenshot runner clear the echo address.
 struct SettingsPageEnvironment {
     // Answers an HTTPS GET with the caller's public address as plain text.
@@ -25,8 +24,6 @@ struct SettingsPageEnvironment {
     std::chrono::milliseconds loadTimeout{std::chrono::seconds(30)};
     // The order history's own limit on a load of the recent orders.
     std::chrono::milliseconds historyLoadTimeout{std::chrono::seconds(30)};
-    // The day the history's date picker ends on.
-    std::function<QDate()> today = &QDate::currentDate;
     std::function<QCoro::Task<std::optional<QString>>()> localAddress;
     // A new client for each look-up, owned by the caller; TLS is verified by it.
     std::function<QNetworkAccessManager *()> createNetworkAccess;

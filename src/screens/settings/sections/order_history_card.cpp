@@ -32,9 +32,17 @@ QToolButton *historyCardButton(const IconGlyph &icon, const QString &tooltip, co
     return button;
 }
 
+// Numbers, codes and Latin texts begin at the line's start like the Hebrew ones, not at their own
+// direction's start.
+QLabel *startAligned(QLabel *label) {
+    const Qt::Alignment start = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(Qt::AlignAbsolute | start | Qt::AlignVCenter);
+    return label;
+}
+
 QLabel *selectableLabel(QLabel *label) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
+    return startAligned(label);
 }
 
 } // namespace
@@ -48,14 +56,12 @@ OrderHistoryCard::OrderHistoryCard(QWidget *parent)
                                  MaterialColors::blue))
     , _json(historyCardButton(Icons::code, u"הצג JSON"_s, u"history_card_json"_s, _header))
     , _copy(historyCardButton(Icons::contentCopy, u"העתק JSON"_s, u"history_card_copy"_s, _header))
-    , _details(new QWidget(this))
-    , _detailsLayout(new QVBoxLayout(_details)) {
+    , _details(new QWidget(this)) {
     setObjectName(u"history_card"_s);
     setProperty("kordalRole", u"card"_s);
     setAttribute(Qt::WA_StyledBackground);
     _details->setObjectName(u"history_card_details"_s);
-    _detailsLayout->setContentsMargins(0, 4, 0, 0);
-    _detailsLayout->setSpacing(4);
+    (new QVBoxLayout(_details))->setContentsMargins(0, 0, 0, 0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 8, 8);
     layout->setSpacing(4);
@@ -79,7 +85,7 @@ QWidget *OrderHistoryCard::_buildHeader() {
     texts->setSpacing(2);
     texts->addWidget(_title);
     for (int line = 0; line < cardSubtitleLines; ++line) {
-        QLabel *subtitle = settingsLabel({}, cardTextPixels, _header);
+        QLabel *subtitle = startAligned(settingsLabel({}, cardTextPixels, _header));
         subtitle->setObjectName(u"history_card_subtitle_%1"_s.arg(line));
         // One line each, so a closed card's height follows from how many it shows.
         subtitle->setWordWrap(false);
@@ -111,24 +117,27 @@ void OrderHistoryCard::showLine(const OrderHistoryRow &row,
         _subtitles[line]->setText(card.subtitleLines.value(line));
     }
     _header->setAccessibleName(card.title);
-    _clearDetails();
+    // A closed card holds no opened part; an opened one gets a new one.
+    delete std::exchange(_content, nullptr);
     if (opening)
         _showOpening(*opening);
     _details->setVisible(opening.has_value());
 }
 
-void OrderHistoryCard::_clearDetails() {
-    while (QLayoutItem *item = _detailsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+// The opened part stands in a holder of its own, which takes its rows and layouts with it when it goes.
+void OrderHistoryCard::_newContent() {
+    _content = new QWidget(_details);
+    _detailsLayout = new QVBoxLayout(_content);
+    _detailsLayout->setContentsMargins(0, 4, 0, 0);
+    _detailsLayout->setSpacing(4);
+    _details->layout()->addWidget(_content);
 }
 
 void OrderHistoryCard::_showOpening(const OrderHistoryOpening &opening) {
+    _newContent();
     if (!opening.order) {
         _detailsLayout->addWidget(settingsLabel(opening.failure.isEmpty() ? u"טוען..."_s : opening.failure,
-                                                cardTextPixels, _details));
+                                                cardTextPixels, _content));
         return;
     }
     const Order &order = *opening.order;
@@ -139,22 +148,22 @@ void OrderHistoryCard::_showOpening(const OrderHistoryOpening &opening) {
     rows->setColumnStretch(1, 1);
     int place = 0;
     for (const OrderHistoryInfoRow &info : OrderHistoryCardModel::infoRows(order)) {
-        QLabel *label = settingsLabel(info.label + u':', cardTextPixels, _details, true);
+        QLabel *label = settingsLabel(info.label + u':', cardTextPixels, _content, true);
         label->setFixedWidth(cardLabelColumn);
         rows->addWidget(label, place, 0, Qt::AlignTop);
-        rows->addWidget(selectableLabel(settingsLabel(info.value, cardTextPixels, _details)), place, 1);
+        rows->addWidget(selectableLabel(settingsLabel(info.value, cardTextPixels, _content)), place, 1);
         ++place;
     }
     _detailsLayout->addLayout(rows);
-    auto *divider = new QFrame(_details);
+    auto *divider = new QFrame(_content);
     divider->setFrameShape(QFrame::HLine);
     _detailsLayout->addWidget(divider);
     _detailsLayout->addWidget(
-        settingsLabel(OrderHistoryCardModel::itemsTitle(order), cardTextPixels, _details, true));
+        settingsLabel(OrderHistoryCardModel::itemsTitle(order), cardTextPixels, _content, true));
     for (const OrderHistoryItemLine &line : OrderHistoryCardModel::itemLines(order)) {
         auto *itemRow = new QHBoxLayout;
-        itemRow->addWidget(selectableLabel(settingsLabel(line.text, cardTextPixels, _details)), 1);
-        itemRow->addWidget(selectableLabel(settingsLabel(line.price, cardTextPixels, _details)));
+        itemRow->addWidget(selectableLabel(settingsLabel(line.text, cardTextPixels, _content)), 1);
+        itemRow->addWidget(selectableLabel(settingsLabel(line.price, cardTextPixels, _content)));
         _detailsLayout->addLayout(itemRow);
     }
 }

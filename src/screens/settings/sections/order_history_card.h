@@ -44,7 +44,7 @@ signals:
 private:
     QWidget *_buildHeader();
     void _showOpening(const OrderHistoryOpening &opening);
-    void _clearDetails();
+    void _newContent();
 
     OrderHistoryRow _row;
     QWidget *const _header;
@@ -55,5 +55,6 @@ private:
     QToolButton *const _json;
     QToolButton *const _copy;
     QWidget *const _details;
-    QVBoxLayout *const _detailsLayout;
+    QWidget *_content = nullptr;
+    QVBoxLayout *_detailsLayout = nullptr;
 };

@@ -37,6 +37,8 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     setObjectName(u"history_list"_s);
     setAccessibleName(u"היסטוריית הזמנות"_s);
     setFrameShape(QFrame::NoFrame);
+    // The page's background between the cards.
+    viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
     _probe->setObjectName(u"history_card_probe"_s);

@@ -1,6 +1,7 @@
 #include "orders_history_search_dialog.h"
 
 #include "screens/settings/settings_style.h"
+#include "utils/app_clock.h"
 #include "utils/detach.h"
 #include "utils/formatters.h"
 #include "widgets/awaitable_dialog.h"
@@ -32,6 +33,8 @@ public:
         setAccessibleName(u"בחירת תאריך"_s);
         setAttribute(Qt::WA_StyledBackground);
         _calendar->setObjectName(u"history_calendar"_s);
+        // Hebrew month and day names, as the page's texts.
+        _calendar->setLocale(QLocale(QLocale::Hebrew, QLocale::Israel));
         _calendar->setDateRange(first, last);
         _calendar->setSelectedDate(initial);
         _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -64,9 +67,8 @@ private:
 
 } // namespace
 
-OrdersHistorySearchDialog::OrdersHistorySearchDialog(QWidget *parent, std::function<QDate()> today)
+OrdersHistorySearchDialog::OrdersHistorySearchDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , _today(std::move(today))
     , _orderId(_field(u"מספר הזמנה"_s, u"history_search_order_id"_s))
     , _invoiceId(_field(u"מספר חשבונית"_s, u"history_search_invoice_id"_s))
     , _customerName(_field(u"שם לקוח"_s, u"history_search_customer_name"_s))
@@ -148,7 +150,7 @@ QCoro::Task<std::optional<OrdersHistorySearch>> OrdersHistorySearchDialog::ask()
 
 QCoro::Task<> OrdersHistorySearchDialog::_selectDate(std::optional<QDate> *entry, QPushButton *button) {
     const QPointer<OrdersHistorySearchDialog> self(this);
-    const QDate today = _today();
+    const QDate today = AppClock::currentDateTime().date();
     const QPointer<DayPicker> picker(new DayPicker(OrdersHistorySearch::initialDay(*entry, today),
                                                    OrdersHistorySearch::firstPickableDay(today), today,
                                                    this));

@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -18,8 +17,8 @@ class OrdersHistorySearchDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `today` gives the day the calendar ends on (the local date, unless a test fixes it).
-    explicit OrdersHistorySearchDialog(QWidget *parent, std::function<QDate()> today = &QDate::currentDate);
+    // The calendar ends on the display clock's day.
+    explicit OrdersHistorySearchDialog(QWidget *parent);
 
     // Opens the dialog; the search once "חפש" is pressed, none when it is cancelled or dismissed.
     QCoro::Task<std::optional<OrdersHistorySearch>> ask();
@@ -34,7 +33,6 @@ private:
     QPushButton *_dateEntry(const QString &name);
     QCoro::Task<> _selectDate(std::optional<QDate> *entry, QPushButton *button);
 
-    const std::function<QDate()> _today;
     QLineEdit *const _orderId;
     QLineEdit *const _invoiceId;
     QLineEdit *const _customerName;

@@ -259,8 +259,7 @@ void OrdersHistoryWidget::_filterSlice() {
 QCoro::Task<> OrdersHistoryWidget::_performAdvancedSearch() {
     const QPointer<OrdersHistoryWidget> self(this);
     const std::shared_ptr<OrderRepository> repository = _repository;
-    const QPointer<OrdersHistorySearchDialog> dialog(
-        new OrdersHistorySearchDialog(window(), SettingsPageEnvironment::current().today));
+    const QPointer<OrdersHistorySearchDialog> dialog(new OrdersHistorySearchDialog(window()));
     const std::optional<OrdersHistorySearch> search = co_await dialog->ask();
     if (dialog)
         dialog->deleteLater();
