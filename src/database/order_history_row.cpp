@@ -8,6 +8,10 @@ std::optional<QString> lowered(const std::optional<QString> &text) {
     return text ? std::optional(text->toLower()) : std::nullopt;
 }
 
+QString shown(const std::optional<QString> &text) {
+    return text ? u'"' + *text + u'"' : QStringLiteral("none");
+}
+
 } // namespace
 
 OrderHistoryRow OrderHistoryRow::fromOrder(const Order &order) {
@@ -37,8 +41,8 @@ void OrderHistoryRow::lowerTexts() {
 QDebug operator<<(QDebug debug, const OrderHistoryRow &row) {
     const QDebugStateSaver saver(debug);
     debug.nospace() << "OrderHistoryRow(" << row.id << ", " << row.orderId << ", " << row.invoiceId << ", "
-                    << row.customerName << ", " << row.customerPhone << ", " << row.branchName << ", "
-                    << row.amount << ' ' << row.currency << ", completed " << row.isCompleted << ", "
-                    << row.createdAt.toIsoString() << ')';
+                    << shown(row.customerName) << ", " << shown(row.customerPhone) << ", "
+                    << shown(row.branchName) << ", " << row.amount << ' ' << row.currency << ", completed "
+                    << row.isCompleted << ", " << row.createdAt.toIsoString() << ')';
     return debug;
 }

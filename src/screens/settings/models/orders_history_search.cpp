@@ -23,9 +23,10 @@ OrderSearch OrdersHistorySearch::toOrderSearch() const {
 
 QDebug operator<<(QDebug debug, const OrdersHistorySearch &search) {
     const QDebugStateSaver saver(debug);
-    debug.nospace() << "OrdersHistorySearch(" << search.orderId << ", " << search.invoiceId << ", "
-                    << search.customerName << ", " << search.customerPhone << ", " << search.branchName
-                    << ", " << search.fromDate.value_or(QDate()) << ", " << search.toDate.value_or(QDate())
-                    << ')';
+    const auto text = [](const std::optional<QString> &given) { return given.value_or(QString()); };
+    debug.nospace() << "OrdersHistorySearch(" << text(search.orderId) << ", " << text(search.invoiceId)
+                    << ", " << text(search.customerName) << ", " << text(search.customerPhone) << ", "
+                    << text(search.branchName) << ", " << search.fromDate.value_or(QDate()) << ", "
+                    << search.toDate.value_or(QDate()) << ')';
     return debug;
 }
