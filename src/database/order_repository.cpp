@@ -41,14 +41,12 @@ const auto stateCountsSql =
 // index idx_orders_created gives them): each half is looked up in an index, idx_orders_status and
 // idx_orders_shown, which repeats the time expression term for term. Only the board's columns are
 // read; a row whose raw JSON is no object is left out, as the full list leaves it out.
-const auto readableRawJson =
-    u"(raw_json IS NULL OR CASE WHEN json_valid(raw_json) THEN json_type(raw_json) = 'object' ELSE 0 END)"_s;
 const QString statusScreenSql =
     u"SELECT "_s + OrderRows::boardColumns() +
     u" FROM orders WHERE rowid IN (SELECT rowid FROM orders WHERE status = 'preparing' UNION ALL "
     u"SELECT rowid FROM orders WHERE status IN ('ready', 'waiting_for_pickup') AND "
-    u"COALESCE(completed_at, updated_at) >= ?) AND "_s +
-    readableRawJson + u" ORDER BY created_at ASC, rowid ASC"_s;
+    u"COALESCE(completed_at, updated_at) >= ?) AND (raw_json IS NULL OR CASE WHEN json_valid(raw_json) "
+    u"THEN json_type(raw_json) = 'object' ELSE 0 END) ORDER BY created_at ASC, rowid ASC"_s;
 
 // A time text of any zone and of every form DateTime::parse reads (dashes left out too) sorts at or
 // after this text when its time is no earlier than `since`: the zones move a time by less than a day.
@@ -377,9 +375,9 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
     co_return orders;
 }
 
-// The conditions of a search and their values, over the given columns, newest first; extra conditions
-// are joined to the search's with AND.
-ListQuery searchQuery(const OrderSearch &search, const QString &columns, QStringList conditions = {}) {
+// The conditions of a search and their values, over the given columns, newest first.
+ListQuery searchQuery(const OrderSearch &search, const QString &columns) {
+    QStringList conditions;
     QList<SqlValue> values;
     const auto matchText = [&](const std::optional<QString> &text, const QString &condition,
                                int patterns = 1) {
@@ -599,7 +597,7 @@ QCoro::Task<QList<Order>> OrderRepository::searchOrders(OrderSearch search) {
 
 // On the reading thread beside the worker: listing the whole history never holds up a save.
 QCoro::Task<QList<OrderHistoryRow>> OrderRepository::searchOrderHistory(OrderSearch search) {
-    const ListQuery query = searchQuery(search, OrderRows::historyColumns(), {readableRawJson});
+    const ListQuery query = searchQuery(search, OrderRows::historyColumns());
     const std::shared_ptr<DatabaseService> dbService = _dbService;
     const auto work = [query](SqliteConnection &sqlite) { return readHistoryRows(sqlite, query); };
     const DatabaseConnection connection = co_await dbService->database();

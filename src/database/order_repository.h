@@ -128,9 +128,10 @@ public:
     QCoro::Task<QList<Order>> searchOrders(OrderSearch search);
     // The lines of searchOrders(search), in its order, from the columns the history shows and filters on
     // (no items, no raw JSON), with the filter's texts lowered; read on DatabaseToolsWorker's reading
-    // thread, so neither the queue nor the event loop waits while the whole history is read. A row
-    // whose raw JSON is no object is left out as searchOrders leaves it out; one whose other columns or
-    // items do not read is listed, and reading its order fails or finds none.
+    // thread, so neither the queue nor the event loop waits while the whole history is read. A row whose
+    // listed columns do not read is left out with a console line; one whose raw JSON, other columns or
+    // items do not read is listed (looking into every raw JSON made a search of 200 000 take 30 s), and
+    // reading its order then finds none or fails.
     QCoro::Task<QList<OrderHistoryRow>> searchOrderHistory(OrderSearch search);
 
     // Deletes every order whose order number is blank, or that has no item rows, with its item rows,

@@ -940,7 +940,8 @@ void TestOrderRepository::listsHistoryLinesAsSearchFinds_data() {
 }
 
 // The history's lines are the search's orders, line for line, read beside the SQLite worker: the worker
-// is held while they are read. A row whose raw JSON is no object is left out by both.
+// is held while they are read. A row whose raw JSON is no object stays listed (its JSON is not read),
+// where the search leaves it out.
 void TestOrderRepository::listsHistoryLinesAsSearchFinds() {
     QFETCH(OrderSearch, search);
     QFETCH(QStringList, expected);
@@ -952,18 +953,19 @@ void TestOrderRepository::listsHistoryLinesAsSearchFinds() {
         stored[2].amount = 12.5;
         stored.append(sampleOrder(u"bad"_s, sampleTime(25)));
         co_await saveAll(stored);
-        co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'bad'"_s);
         OrderRepository orders = repository();
-        const QList<Order> found = co_await orders.searchOrders(search);
+        const QList<Order> readable = co_await orders.searchOrders(search);
         QList<OrderHistoryRow> expectedLines;
-        for (const Order &order : found)
+        for (const Order &order : readable)
             expectedLines.append(OrderHistoryRow::fromOrder(order));
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'bad'"_s);
         const DatabaseConnection connection = co_await _db->database();
         WorkerGate gate;
         gate.shut(connection);
         const QList<OrderHistoryRow> lines = co_await orders.searchOrderHistory(search);
         gate.open();
         CO_COMPARE(lines, expectedLines);
+        const QList<Order> found = co_await orders.searchOrders(search);
         CO_COMPARE(idsOf(found), expected);
     });
 }

@@ -38,6 +38,10 @@ struct OrderHistoryCardModel {
     QStringList subtitleLines{};
 
     static OrderHistoryCardModel fromRow(const OrderHistoryRow &row);
+    // How many subtitle lines fromRow gives, without making them: a list lays out 200 000 lines by it.
+    static int subtitleCount(const OrderHistoryRow &row) {
+        return 2 + (row.customerName ? 1 : 0) + (row.branchName ? 1 : 0);
+    }
 
     // The rows of the opened card, in their order; a row shown "when set" is there when its field is set,
     // an empty text included.

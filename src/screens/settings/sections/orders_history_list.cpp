@@ -20,10 +20,6 @@ constexpr int cardSideMargin = 12;
 // How far past the top a finger must pull the list.
 constexpr double pullDistance = 60;
 
-int subtitleCount(const OrderHistoryRow &row) {
-    return int(OrderHistoryCardModel::fromRow(row).subtitleLines.size());
-}
-
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
 }
@@ -117,7 +113,7 @@ int OrdersHistoryList::_heightOf(int row) const {
     const OrderHistoryRow &line = _model->line(row);
     if (const auto opened = _openedHeights.constFind(line.id); opened != _openedHeights.cend())
         return *opened;
-    return _closedHeights[std::size_t(subtitleCount(line) - 2)];
+    return _closedHeights[std::size_t(OrderHistoryCardModel::subtitleCount(line) - 2)];
 }
 
 void OrdersHistoryList::_rebuildTops() {
