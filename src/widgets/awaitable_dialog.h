@@ -8,6 +8,13 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+// Opens the dialog with open() and gives true once it is accepted; false when it is rejected or destroyed
+// unanswered. The dialog stays the caller's.
+QCoro::Task<bool> openAndAwait(QDialog *dialog);
+
+// Centres the dialog over its parent's window and gives it the parent's direction; for showEvent.
+void centreOverOwner(QDialog *dialog);
+
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
 // two buttons. It floats over its window, in the window's direction unless it was given its own, and is
 // opened with open(); Esc or a press beside it answers no, as the reject button does.

@@ -5,6 +5,7 @@
 #include "screens/settings/sections/language_filters_tab.h"
 #include "screens/settings/sections/legal_section.h"
 #include "screens/settings/sections/logs_tab.h"
+#include "screens/settings/sections/orders_history_tab.h"
 #include "screens/settings/sections/printer_section.h"
 #include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_helpers.h"
@@ -136,6 +137,7 @@ QWidget *SettingsScreen::_buildBody() {
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
         _tabBodies->setCurrentIndex(index);
         _refreshActions();
+        _showHistory();
     });
 
     auto *progressPage = new QWidget(_body);
@@ -219,6 +221,25 @@ void SettingsScreen::_refresh() {
     if (IntegrationsSubTab *integrations = _technicianTab->integrations())
         integrations->printerSection()->apply(_printerSectionView());
     _refreshActions();
+    _showHistory();
+}
+
+// The history goes later, not at once: the tab may change inside an event delivered to one of its cards.
+void SettingsScreen::_showHistory() {
+    const bool shown = currentTab() == historyTab && _services->orders;
+    if (shown == (_history != nullptr))
+        return;
+    if (!shown) {
+        _history->retire();
+        std::exchange(_history, nullptr)->deleteLater();
+        return;
+    }
+    _history = new OrdersHistoryWidget(
+        _services->orders, [this] { finish(true); }, _historyTab);
+    connect(_history, &OrdersHistoryWidget::transientMessageRequested, this,
+            &SettingsScreen::transientMessageRequested);
+    _historyTab->addWidget(_history);
+    _historyTab->setCurrentWidget(_history);
 }
 
 // The save action on the general, filters and technician tabs, and only once a load has succeeded;

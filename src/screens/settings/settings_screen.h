@@ -26,6 +26,7 @@ class LegalSection;
 class LogService;
 class LogsTab;
 class OrderRepository;
+class OrdersHistoryWidget;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -115,6 +116,7 @@ private:
     void _pointBackArrow();
     void _refresh();
     void _refreshActions();
+    void _showHistory();
     void _showMessage(const QString &text, std::chrono::milliseconds duration = ToastHost::defaultDuration,
                       ToastHost::Variant variant = ToastHost::Variant::plain);
     void _flingTo(int step);
@@ -195,4 +197,6 @@ private:
     LegalSection *const _legalTab;
     LogsTab *const _logsTab;
     LanguageFiltersTab *const _filtersTab;
+    // Made each time the history tab is shown, once the repository stands; gone when another tab is.
+    OrdersHistoryWidget *_history = nullptr;
 };

@@ -60,6 +60,13 @@ const IconGlyph Icons::update{u"update"_s, 0xe923};
 const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
 const IconGlyph Icons::gavel{u"gavel"_s, 0xe90e};
 const IconGlyph Icons::add{u"add"_s, 0xe145};
+const IconGlyph Icons::search{u"search"_s, 0xe8b6};
+const IconGlyph Icons::inbox{u"inbox"_s, 0xe156};
+const IconGlyph Icons::filterList{u"filter_list"_s, 0xe152};
+const IconGlyph Icons::code{u"code"_s, 0xe86f};
+const IconGlyph Icons::restore{u"restore"_s, 0xe8b3};
+const IconGlyph Icons::calendarToday{u"calendar_today"_s, 0xe935};
+const IconGlyph Icons::pending{u"pending"_s, 0xef64};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -113,7 +120,14 @@ const QList<IconGlyph> &Icons::all() {
                                          update,
                                          fileDownload,
                                          gavel,
-                                         add};
+                                         add,
+                                         search,
+                                         inbox,
+                                         filterList,
+                                         code,
+                                         restore,
+                                         calendarToday,
+                                         pending};
     return glyphs;
 }
 

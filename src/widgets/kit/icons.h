@@ -28,6 +28,8 @@ public:
     // The printer section's: network search, lab flask, the row arrow.
     static const IconGlyph wifiFind, science, chevronLeft;
     static const IconGlyph lockOpen, update, fileDownload;
+    // The order history's.
+    static const IconGlyph search, inbox, filterList, code, restore, calendarToday, pending;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
     static const IconGlyph lock, doneAll, cleaningServices;
