@@ -26,13 +26,16 @@ QPushButton *dialogButton(const QString &text, const QString &name, QWidget *par
 
 } // namespace
 
-// A popup closes itself, rejected, at a press outside it, which a modal dialog would swallow.
-AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
-    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
+// A popup closes itself, rejected, at a press outside it, which a modal dialog swallows: so a dialog
+// that is not dismissible is a modal one.
+AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible)
+    : QDialog(parent, (dismissible ? Qt::Popup : Qt::Dialog) | Qt::FramelessWindowHint)
+    , _dismissible(dismissible)
     , _title(new QLabel(texts.title, this))
     , _text(new QLabel(texts.text, this))
     , _reject(dialogButton(texts.rejectText, u"dialog_reject"_s, this))
-    , _accept(dialogButton(texts.acceptText, u"dialog_accept"_s, this)) {
+    , _accept(dialogButton(texts.acceptText, u"dialog_accept"_s, this))
+    , _content(new QVBoxLayout) {
     setObjectName(u"awaitable_dialog"_s);
     setAccessibleName(texts.title);
     setAttribute(Qt::WA_StyledBackground);
@@ -46,7 +49,12 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     _text->setObjectName(u"dialog_text"_s);
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
-    connect(_reject, &QPushButton::clicked, this, &QDialog::reject);
+    _text->setVisible(!texts.text.isEmpty());
+    _reject->setVisible(!texts.rejectText.isEmpty());
+    _accept->setVisible(!texts.acceptText.isEmpty());
+    if (!dismissible)
+        setModal(true);
+    connect(_reject, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(_accept, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
@@ -58,8 +66,19 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     layout->setSpacing(16);
     layout->addWidget(_title);
     layout->addWidget(_text);
+    _content->setSpacing(12);
+    layout->addLayout(_content);
     layout->addLayout(buttons);
     setMinimumWidth(360);
+}
+
+void AwaitableDialog::addContent(QWidget *content) {
+    _content->addWidget(content);
+}
+
+void AwaitableDialog::reject() {
+    if (_dismissible)
+        QDialog::reject();
 }
 
 QCoro::Task<bool> AwaitableDialog::ask() {

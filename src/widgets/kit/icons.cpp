@@ -46,6 +46,11 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
+const IconGlyph Icons::search{u"search"_s, 0xe8b6};
+const IconGlyph Icons::keyboardArrowUp{u"keyboard_arrow_up"_s, 0xe316};
+const IconGlyph Icons::keyboardArrowDown{u"keyboard_arrow_down"_s, 0xe313};
+const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
+const IconGlyph Icons::textFormat{u"text_format"_s, 0xe165};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -88,7 +93,12 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash};
+                                         trash,
+                                         search,
+                                         keyboardArrowUp,
+                                         keyboardArrowDown,
+                                         textFields,
+                                         textFormat};
     return glyphs;
 }
 

@@ -23,6 +23,8 @@ public:
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
     static const IconGlyph screenShare, save, contentCopy, dns;
+    // The translation-file editor's search bar; the two case glyphs tell its toggle's states apart.
+    static const IconGlyph search, keyboardArrowUp, keyboardArrowDown, textFields, textFormat;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
 
