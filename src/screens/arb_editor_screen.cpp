@@ -69,6 +69,15 @@ QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QSt
     return button;
 }
 
+// The part after the first ": " (a path, an English error) isolated left to right, so the right-to-left
+// line does not carry its leading "/" to the other end.
+QString isolatedDetail(const QString &text) {
+    const qsizetype detail = text.indexOf(u": "_s);
+    if (detail < 0)
+        return text;
+    return text.left(detail + 2) + QChar(0x2066) + text.mid(detail + 2) + QChar(0x2069);
+}
+
 const QList<QLocale> &editableLanguages() {
     static const QList<QLocale> languages{QLocale(QLocale::Hebrew, QLocale::Israel),
                                           QLocale(QLocale::English, QLocale::UnitedStates),
@@ -324,8 +333,8 @@ void ArbEditorScreen::_refresh() {
     _translateButton->setEnabled(!_loading && !_translating);
     _saveButton->setEnabled(!_loading);
     _body->setCurrentIndex(_loading ? loadingPage : _errorText ? errorPage : editorPage);
-    _errorLabel->setText(_errorText.value_or(QString()));
-    _errorLabel->setAccessibleName(_errorLabel->text());
+    _errorLabel->setText(isolatedDetail(_errorText.value_or(QString())));
+    _errorLabel->setAccessibleName(_errorText.value_or(QString()));
     _infoLabel->setText(u"עורך: "_s + name + u" ("_s + _currentLanguage.name().section(u'_', 0, 0) + u')');
     _hintBar->setVisible(hebrew && !_translating);
     _refreshUnsaved();

@@ -357,7 +357,7 @@ QCoro::Task<> ArbEditorScreen::_showApiKeyDialog() {
     dialog->addContent(help);
     dialog->addContent(label);
     dialog->addContent(field);
-    dialog->setMinimumWidth(480);
+    dialog->setMinimumWidth(600);
     const bool accepted = co_await dialog->ask();
     const QString key = dialog ? field->text().trimmed() : QString();
     if (dialog)

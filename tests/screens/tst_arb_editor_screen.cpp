@@ -213,7 +213,13 @@ private slots:
             QCOMPARE(body->currentWidget()->objectName(), u"arb_error"_s);
             const QString shown = u"קובץ ARB לא נמצא: "_s + _folder->path(missingFile);
             QCOMPARE(_page->loadError(), shown);
-            QCOMPARE(child<QLabel>(*_page, u"arb_error_text"_s)->text(), shown);
+            QCOMPARE(child<QLabel>(*_page, u"arb_error_text"_s)->accessibleName(), shown);
+            // Shown with the path isolated left to right.
+            QCOMPARE(child<QLabel>(*_page, u"arb_error_text"_s)
+                         ->text()
+                         .remove(QChar(0x2066))
+                         .remove(QChar(0x2069)),
+                     shown);
             // Retrying finds the file once it is there.
             _folder->writeFile(missingFile, "{}");
             QSignalSpy loads(_page.get(), &ArbEditorScreen::loadEnded);
