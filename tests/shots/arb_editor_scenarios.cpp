@@ -141,33 +141,10 @@ AwaitableDialog *shownDialog(const QWidget &page, const QString &name) {
     return dialog;
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> hebrew() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    openEditor(*shell);
-    co_return std::move(shell);
-}
-
-QCoro::Task<std::unique_ptr<QWidget>> english() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    ArbEditorScreen *const page = openEditor(*shell);
-    QSignalSpy loads(page, &ArbEditorScreen::loadEnded);
-    chooseLanguage(*page, u"en_US"_s);
-    waitFor([&loads] { return !loads.isEmpty(); }, u"the English file never loaded"_s);
-    co_return std::move(shell);
-}
-
-QCoro::Task<std::unique_ptr<QWidget>> missingFile() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    ArbEditorScreen *const page = openEditor(*shell);
-    QSignalSpy loads(page, &ArbEditorScreen::loadEnded);
-    chooseLanguage(*page, u"ar_SA"_s);
-    waitFor([&loads] { return !loads.isEmpty(); }, u"the Arabic load never ended"_s);
-    if (!page->loadError())
-        throw KordalError(u"the Arabic file was there"_s);
-    co_return std::move(shell);
+void chooseAndLoad(ArbEditorScreen &page, const QString &language) {
+    QSignalSpy loads(&page, &ArbEditorScreen::loadEnded);
+    chooseLanguage(page, language);
+    waitFor([&loads] { return !loads.isEmpty(); }, u"the load of "_s + language + u" never ended"_s);
 }
 
 // An entry typed at the end of the first line.
@@ -184,17 +161,19 @@ ArbEditorScreen *editedPage(KordalMainApp &shell) {
     return page;
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> unsaved() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    editedPage(*shell);
-    co_return std::move(shell);
+void englishFile(KordalMainApp &shell) {
+    chooseAndLoad(*openEditor(shell), u"en_US"_s);
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> matchSelected() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    ArbEditorScreen *const page = openEditor(*shell);
+void missingFile(KordalMainApp &shell) {
+    ArbEditorScreen *const page = openEditor(shell);
+    chooseAndLoad(*page, u"ar_SA"_s);
+    if (!page->loadError())
+        throw KordalError(u"the Arabic file was there"_s);
+}
+
+void matchSelected(KordalMainApp &shell) {
+    ArbEditorScreen *const page = openEditor(shell);
     auto *field = page->findChild<QLineEdit *>(u"arb_search"_s);
     field->setFocus();
     field->setText(u"item"_s);
@@ -202,27 +181,30 @@ QCoro::Task<std::unique_ptr<QWidget>> matchSelected() {
     QTest::keyClick(field, Qt::Key_Return);
     if (page->currentMatch() != 2)
         throw KordalError(u"the third match is not the current one"_s);
-    co_return std::move(shell);
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> switchDialog() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    ArbEditorScreen *const page = editedPage(*shell);
+void switchDialog(KordalMainApp &shell) {
+    ArbEditorScreen *const page = editedPage(shell);
     chooseLanguage(*page, u"en_US"_s);
     shownDialog(*page, u"arb_switch_dialog"_s);
-    co_return std::move(shell);
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> keyDialog() {
-    std::unique_ptr<KordalMainApp> shell = co_await editorShell();
-    const ShotsWorkingDirectory folder;
-    ArbEditorScreen *const page = openEditor(*shell);
+void keyDialog(KordalMainApp &shell) {
+    ArbEditorScreen *const page = openEditor(shell);
     QTest::mouseClick(page->findChild<QWidget *>(u"arb_translate"_s), Qt::LeftButton);
     QTest::mouseClick(shownDialog(*page, u"arb_missing_key_dialog"_s)->acceptButton(), Qt::LeftButton);
     AwaitableDialog *const dialog = shownDialog(*page, u"arb_key_dialog"_s);
     QTest::keyClicks(dialog->findChild<QLineEdit *>(u"arb_key_field"_s), u"sk-shots-not-a-key"_s);
-    co_return std::move(shell);
+}
+
+// A scenario whose steps, given the shell, run while the fixed folder is the working directory.
+ShotScenario editorScenario(const QString &name, std::function<void(KordalMainApp &)> steps) {
+    return {name, [steps]() -> QCoro::Task<std::unique_ptr<QWidget>> {
+                std::unique_ptr<KordalMainApp> shell = co_await editorShell();
+                const ShotsWorkingDirectory folder;
+                steps(*shell);
+                co_return std::move(shell);
+            }};
 }
 
 // The run waits in its first step, the sync with the catalogue, behind the held database. The page's
@@ -247,13 +229,13 @@ QCoro::Task<std::unique_ptr<QWidget>> progress() {
 }
 
 const bool registered = registerShotScenarios({
-    {u"arb_editor_hebrew"_s, hebrew},
-    {u"arb_editor_english"_s, english},
-    {u"arb_editor_missing_file"_s, missingFile},
-    {u"arb_editor_unsaved"_s, unsaved},
-    {u"arb_editor_match"_s, matchSelected},
-    {u"arb_editor_switch_dialog"_s, switchDialog},
-    {u"arb_editor_key_dialog"_s, keyDialog},
+    editorScenario(u"arb_editor_hebrew"_s, [](KordalMainApp &shell) { openEditor(shell); }),
+    editorScenario(u"arb_editor_english"_s, englishFile),
+    editorScenario(u"arb_editor_missing_file"_s, missingFile),
+    editorScenario(u"arb_editor_unsaved"_s, [](KordalMainApp &shell) { editedPage(shell); }),
+    editorScenario(u"arb_editor_match"_s, matchSelected),
+    editorScenario(u"arb_editor_switch_dialog"_s, switchDialog),
+    editorScenario(u"arb_editor_key_dialog"_s, keyDialog),
     {u"arb_editor_progress"_s, progress},
 });
 
