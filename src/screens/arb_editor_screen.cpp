@@ -252,6 +252,7 @@ QWidget *ArbEditorScreen::_buildEditorView() {
     _editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     _editor->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     enableTouchScrolling(_editor);
+    connect(_editor, &QPlainTextEdit::textChanged, this, [this] { _shownTextCurrent = false; });
     connect(_editor, &QPlainTextEdit::textChanged, this, &ArbEditorScreen::_onEditorChanged);
 
     auto *layout = new QVBoxLayout(view);
@@ -317,8 +318,12 @@ QWidget *ArbEditorScreen::_buildUnsavedBar(QWidget *parent) {
     return _unsavedBar;
 }
 
-QString ArbEditorScreen::editorText() const {
-    return ArbEditorText::shownText(_editor->document()->toRawText());
+const QString &ArbEditorScreen::editorText() const {
+    if (!_shownTextCurrent) {
+        _shownText = ArbEditorText::shownText(_editor->document()->toRawText());
+        _shownTextCurrent = true;
+    }
+    return _shownText;
 }
 
 // The whole view from the state; the editor's text is the widget's own.
@@ -338,7 +343,7 @@ void ArbEditorScreen::_refresh() {
     _infoLabel->setText(u"עורך: "_s + name + u" ("_s + _currentLanguage.name().section(u'_', 0, 0) + u')');
     _hintBar->setVisible(hebrew && !_translating);
     _refreshUnsaved();
-    _refreshSearchBar(editorText());
+    _refreshSearchBar(_getSearchMatchesCount(editorText()));
 }
 
 void ArbEditorScreen::_refreshUnsaved() {
@@ -346,10 +351,10 @@ void ArbEditorScreen::_refreshUnsaved() {
     _unsavedBar->setVisible(_unsavedChanges);
 }
 
-void ArbEditorScreen::_refreshSearchBar(const QString &text) {
+void ArbEditorScreen::_refreshSearchBar(qsizetype matchCount) {
     const bool searching = !_searchQuery.isEmpty();
     _matchCountLabel->setVisible(searching);
-    _matchCountLabel->setText(QString::number(_getSearchMatchesCount(text)) + u" תוצאות"_s);
+    _matchCountLabel->setText(QString::number(matchCount) + u" תוצאות"_s);
     _matchCountLabel->setAccessibleName(_matchCountLabel->text());
     for (QToolButton *button : {_previousButton, _nextButton, _caseButton, _clearButton})
         button->setVisible(searching);
@@ -363,11 +368,11 @@ void ArbEditorScreen::_refreshSearchBar(const QString &text) {
 void ArbEditorScreen::_onEditorChanged() {
     if (_fillingEditor)
         return;
-    const QString text = editorText();
+    const QString &text = editorText();
     _unsavedChanges = text != _loadedText;
     _lengthLabel->setText(QString::number(text.size()) + u" תווים"_s);
     _refreshUnsaved();
-    _refreshSearchBar(text);
+    _refreshSearchBar(_getSearchMatchesCount(text));
 }
 
 void ArbEditorScreen::_showMessage(const QString &text) {
@@ -404,19 +409,19 @@ void ArbEditorScreen::_startSave() {
 
 void ArbEditorScreen::_performSearch() {
     const QString query = _searchField->text();
-    const QString text = editorText();
+    QList<ArbSearchMatch> matches;
     if (query.isEmpty()) {
         _searchQuery.clear();
         _currentMatch = -1;
     } else {
         _searchQuery = query;
-        const QList<ArbSearchMatch> matches = ArbEditorSearch::findMatches(text, query, _caseSensitive);
+        matches = ArbEditorSearch::findMatches(editorText(), query, _caseSensitive);
         const bool selectFirst = !matches.isEmpty() && _currentMatch == -1;
         _currentMatch = ArbEditorSearch::currentAfterSearch(_currentMatch, matches.size());
         if (selectFirst)
             _selectMatch(matches.first().start, matches.first().end);
     }
-    _refreshSearchBar(text);
+    _refreshSearchBar(matches.size());
 }
 
 void ArbEditorScreen::_navigateSearch(bool forward) {
@@ -440,7 +445,7 @@ void ArbEditorScreen::_clearSearch() {
     _searchField->clear();
     _searchQuery.clear();
     _currentMatch = -1;
-    _refreshSearchBar(editorText());
+    _refreshSearchBar(0);
 }
 
 void ArbEditorScreen::_toggleCase() {

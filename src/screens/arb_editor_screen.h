@@ -51,7 +51,8 @@ public:
     const std::optional<QString> &loadError() const { return _errorText; }
     // The text as last loaded or saved, and the text the editor shows, in the same form.
     const QString &loadedText() const { return _loadedText; }
-    QString editorText() const;
+    // Read from the widget once per change.
+    const QString &editorText() const;
     const QString &searchQuery() const { return _searchQuery; }
     int currentMatch() const { return _currentMatch; }
     bool isCaseSensitive() const { return _caseSensitive; }
@@ -75,7 +76,7 @@ private:
     QWidget *_buildSearchBar(QWidget *parent);
     QWidget *_buildUnsavedBar(QWidget *parent);
     void _refresh();
-    void _refreshSearchBar(const QString &text);
+    void _refreshSearchBar(qsizetype matchCount);
     void _refreshUnsaved();
     void _onEditorChanged();
     void _showMessage(const QString &text);
@@ -111,6 +112,8 @@ private:
     bool _unsavedChanges = false;
     bool _translating = false;
     bool _fillingEditor = false;
+    mutable QString _shownText;
+    mutable bool _shownTextCurrent = false;
     std::optional<QString> _errorText;
     std::shared_ptr<AiTranslationService> _translationService;
     QString _searchQuery;

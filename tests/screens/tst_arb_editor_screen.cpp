@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <memory>
@@ -679,7 +680,13 @@ private slots:
         QSignalSpy shown(_page.get(), &ArbEditorScreen::transientMessageRequested);
         tap(child(*_page, u"arb_translate"_s));
         QVERIFY(answerDialog(*_page, u"arb_translate_dialog"_s, false));
-        child<QPlainTextEdit>(*_page, u"arb_editor"_s)->setPlainText(u"{\"a\": \"b\"}"_s);
+        // A tap in the editor places the cursor there, on the third line.
+        auto *editor = child<QPlainTextEdit>(*_page, u"arb_editor"_s);
+        editor->moveCursor(QTextCursor::Start);
+        const QRect third = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(2)));
+        tap(editor->viewport(), third.center() + QPoint(20, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->textCursor().blockNumber(), 2, 5000);
+        editor->setPlainText(u"{\"a\": \"b\"}"_s);
         QSignalSpy saves(_page.get(), &ArbEditorScreen::saveEnded);
         tap(child(*_page, u"arb_save"_s));
         QVERIFY(saves.wait(10000));
