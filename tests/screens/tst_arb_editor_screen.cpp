@@ -80,6 +80,12 @@ AwaitableDialog *shownDialog(const QWidget &page, const QString &name) {
     return true;
 }
 
+// Whether the spy has caught its signal, or catches it within the time: work that ends within a step
+// that turns the event loop (a touch, a wait for a dialog) has signalled already.
+[[nodiscard]] bool signalled(QSignalSpy &spy, int milliseconds = 10000) {
+    return !spy.isEmpty() || spy.wait(milliseconds);
+}
+
 void tap(QWidget *target, QPoint at = {}) {
     const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
     if (at.isNull())
@@ -225,7 +231,7 @@ private slots:
             _folder->writeFile(missingFile, "{}");
             QSignalSpy loads(_page.get(), &ArbEditorScreen::loadEnded);
             QTest::mouseClick(child(*_page, u"arb_retry"_s), Qt::LeftButton);
-            QVERIFY(loads.wait(10000));
+            QVERIFY(signalled(loads));
             QCOMPARE(_page->editorText(), u"{}"_s);
         }
         QCOMPARE(child<QLabel>(*_page, u"arb_length"_s)->text(),
@@ -478,7 +484,7 @@ private slots:
                  u"האם לשמור את השינויים לפני מעבר לשפה אחרת?"_s);
         QCOMPARE(dialog->rejectButton()->text(), u"ביטול"_s);
         QTest::mouseClick(save ? dialog->acceptButton() : dialog->rejectButton(), Qt::LeftButton);
-        QVERIFY(loads.wait(10000));
+        QVERIFY(signalled(loads));
         QCOMPARE(_page->currentLanguage().name(), u"en_US"_s);
         QCOMPARE(_page->editorText(), u"{\"item1\": \"Burger\"}"_s);
         QVERIFY(!_page->hasUnsavedChanges());
@@ -689,7 +695,7 @@ private slots:
         editor->setPlainText(u"{\"a\": \"b\"}"_s);
         QSignalSpy saves(_page.get(), &ArbEditorScreen::saveEnded);
         tap(child(*_page, u"arb_save"_s));
-        QVERIFY(saves.wait(10000));
+        QVERIFY(signalled(saves));
         QCOMPARE(messagesOf(shown), QStringList{u"קובץ ARB נשמר בהצלחה"_s});
         QSignalSpy loads(_page.get(), &ArbEditorScreen::loadEnded);
         auto *menu = child<QMenu>(*_page, u"arb_language_menu"_s);
@@ -698,7 +704,7 @@ private slots:
         QAction *const arabic = menu->actions().at(2);
         QVERIFY(menu->actionGeometry(arabic).height() >= 48);
         tap(menu, menu->actionGeometry(arabic).center());
-        QVERIFY(loads.wait(10000));
+        QVERIFY(signalled(loads));
         QCOMPARE(_page->currentLanguage().name(), u"ar_SA"_s);
         QCOMPARE(_page->editorText(), u"{\"item1\": \"برجر\"}"_s);
     }
@@ -710,14 +716,14 @@ private:
         QSignalSpy loads(_page.get(), &ArbEditorScreen::loadEnded);
         _page->show();
         QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
-        QVERIFY(!loads.isEmpty() || loads.wait(10000));
+        QVERIFY(signalled(loads));
         QVERIFY(!_page->isLoading());
     }
 
     [[nodiscard]] bool save() {
         QSignalSpy saves(_page.get(), &ArbEditorScreen::saveEnded);
         QTest::mouseClick(child(*_page, u"arb_unsaved_save"_s), Qt::LeftButton);
-        return saves.wait(10000);
+        return signalled(saves);
     }
 
     void chooseLanguage(const QString &name) {
@@ -750,7 +756,7 @@ private:
             return {u"a question of other paragraphs"_s};
         ProgressObserver observer(*_page);
         QTest::mouseClick(confirm->acceptButton(), Qt::LeftButton);
-        if (!runs.wait(30000))
+        if (!signalled(runs, 30000))
             return {u"the run never ended"_s};
         if (!observer.seenAsDue)
             return {u"no progress dialog over a translating page"_s};
