@@ -35,7 +35,7 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismi
     , _text(new QLabel(texts.text, this))
     , _reject(dialogButton(texts.rejectText, u"dialog_reject"_s, this))
     , _accept(dialogButton(texts.acceptText, u"dialog_accept"_s, this))
-    , _content(new QVBoxLayout) {
+    , _layout(new QVBoxLayout(this)) {
     setObjectName(u"awaitable_dialog"_s);
     setAccessibleName(texts.title);
     setAttribute(Qt::WA_StyledBackground);
@@ -52,8 +52,7 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismi
     _text->setVisible(!texts.text.isEmpty());
     _reject->setVisible(!texts.rejectText.isEmpty());
     _accept->setVisible(!texts.acceptText.isEmpty());
-    if (!dismissible)
-        setModal(true);
+    setModal(!dismissible);
     connect(_reject, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(_accept, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -61,19 +60,16 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismi
     buttons->addStretch(1);
     buttons->addWidget(_reject);
     buttons->addWidget(_accept);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(16);
-    layout->addWidget(_title);
-    layout->addWidget(_text);
-    _content->setSpacing(12);
-    layout->addLayout(_content);
-    layout->addLayout(buttons);
+    _layout->setContentsMargins(24, 20, 24, 16);
+    _layout->setSpacing(16);
+    _layout->addWidget(_title);
+    _layout->addWidget(_text);
+    _layout->addLayout(buttons);
     setMinimumWidth(360);
 }
 
 void AwaitableDialog::addContent(QWidget *content) {
-    _content->addWidget(content);
+    _layout->insertWidget(_layout->count() - 1, content);
 }
 
 void AwaitableDialog::reject() {
@@ -94,11 +90,12 @@ QCoro::Task<bool> AwaitableDialog::ask() {
     co_return co_await *answer;
 }
 
-// Centred over its window, whose direction it takes.
+// Centred over its window, whose direction it takes unless it was given one.
 void AwaitableDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (QWidget *const owner = parentWidget()) {
-        setLayoutDirection(owner->layoutDirection());
+        if (!testAttribute(Qt::WA_SetLayoutDirection))
+            setLayoutDirection(owner->layoutDirection());
         adjustSize();
         const QWidget *const window = owner->window();
         const QPoint centre = window->mapToGlobal(window->rect().center());

@@ -10,6 +10,11 @@ const IconGlyph Icons::shoppingBag{u"shopping_bag"_s, 0xf1cc};
 const IconGlyph Icons::deliveryDining{u"delivery_dining"_s, 0xea72};
 const IconGlyph Icons::restaurant{u"restaurant"_s, 0xe56c};
 const IconGlyph Icons::info{u"info"_s, 0xe88e};
+const IconGlyph Icons::search{u"search"_s, 0xe8b6};
+const IconGlyph Icons::keyboardArrowUp{u"keyboard_arrow_up"_s, 0xe316};
+const IconGlyph Icons::keyboardArrowDown{u"keyboard_arrow_down"_s, 0xe313};
+const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
+const IconGlyph Icons::textFormat{u"text_format"_s, 0xe165};
 const IconGlyph Icons::openInFull{u"open_in_full"_s, 0xf1ce};
 const IconGlyph Icons::closeFullscreen{u"close_fullscreen"_s, 0xf1cf};
 const IconGlyph Icons::phone{u"phone"_s, 0xe0cd};
@@ -46,11 +51,6 @@ const IconGlyph Icons::save{u"save"_s, 0xe161};
 const IconGlyph Icons::contentCopy{u"content_copy"_s, 0xe14d};
 const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
-const IconGlyph Icons::search{u"search"_s, 0xe8b6};
-const IconGlyph Icons::keyboardArrowUp{u"keyboard_arrow_up"_s, 0xe316};
-const IconGlyph Icons::keyboardArrowDown{u"keyboard_arrow_down"_s, 0xe313};
-const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
-const IconGlyph Icons::textFormat{u"text_format"_s, 0xe165};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -58,6 +58,11 @@ const QList<IconGlyph> &Icons::all() {
                                          deliveryDining,
                                          restaurant,
                                          info,
+                                         search,
+                                         keyboardArrowUp,
+                                         keyboardArrowDown,
+                                         textFields,
+                                         textFormat,
                                          openInFull,
                                          closeFullscreen,
                                          phone,
@@ -93,12 +98,7 @@ const QList<IconGlyph> &Icons::all() {
                                          save,
                                          contentCopy,
                                          dns,
-                                         trash,
-                                         search,
-                                         keyboardArrowUp,
-                                         keyboardArrowDown,
-                                         textFields,
-                                         textFormat};
+                                         trash};
     return glyphs;
 }
 

@@ -18,13 +18,13 @@ struct IconGlyph {
 // plain text). The font is embedded in the program; AppFonts registers it.
 class Icons {
 public:
+    // The translation-file editor's search bar; the two case glyphs tell its toggle's states apart.
+    static const IconGlyph search, keyboardArrowUp, keyboardArrowDown, textFields, textFormat;
     static const IconGlyph checkCircle, shoppingBag, deliveryDining, restaurant, info, openInFull,
         closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
     static const IconGlyph screenShare, save, contentCopy, dns;
-    // The translation-file editor's search bar; the two case glyphs tell its toggle's states apart.
-    static const IconGlyph search, keyboardArrowUp, keyboardArrowDown, textFields, textFormat;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
 
