@@ -72,11 +72,6 @@ void AwaitableDialog::addContent(QWidget *content) {
     _layout->insertWidget(_layout->count() - 1, content);
 }
 
-void AwaitableDialog::reject() {
-    if (_dismissible)
-        QDialog::reject();
-}
-
 QCoro::Task<bool> AwaitableDialog::ask() {
     auto answer = std::make_shared<Completion<bool>>();
     auto settle = [answer, settled = std::make_shared<bool>(false)](bool accepted) {
@@ -101,4 +96,9 @@ void AwaitableDialog::showEvent(QShowEvent *event) {
         const QPoint centre = window->mapToGlobal(window->rect().center());
         move(centre - rect().center());
     }
+}
+
+void AwaitableDialog::reject() {
+    if (_dismissible)
+        QDialog::reject();
 }

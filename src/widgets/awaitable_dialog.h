@@ -10,9 +10,7 @@ class QVBoxLayout;
 
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
 // two buttons. It floats over its window, in the window's direction unless it was given its own, and is
-// opened with open(); Esc or a press beside it answers no, as the reject button does, unless the dialog
-// is made not dismissible: then only its buttons (or its owner, closing it) end it, and a press beside
-// it reaches nothing. An empty text or button text leaves that part out.
+// opened with open(); Esc or a press beside it answers no, as the reject button does.
 class AwaitableDialog : public QDialog {
     Q_OBJECT
 
@@ -24,6 +22,8 @@ public:
         QString acceptText;
     };
 
+    // A dialog that is not dismissible ends only by its buttons (or its owner, closing it): Esc and a
+    // press beside it do nothing. An empty text or button text leaves that part out.
     AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible = true);
 
     // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed
