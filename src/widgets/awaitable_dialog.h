@@ -29,7 +29,9 @@ public:
         QString acceptText;
     };
 
-    AwaitableDialog(const Texts &texts, QWidget *parent);
+    // A dialog that is not dismissible ends only by its buttons (or its owner, closing it): Esc and a
+    // press beside it do nothing. An empty text or button text leaves that part out.
+    AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible = true);
 
     // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed
     // unanswered. The dialog stays the caller's: it is neither hidden nor deleted afterwards.
@@ -40,11 +42,16 @@ public:
 
     QPushButton *rejectButton() const { return _reject; }
     QPushButton *acceptButton() const { return _accept; }
+    bool isDismissible() const { return _dismissible; }
+
+    // Esc and a press beside the dialog come here; a dialog that is not dismissible stays open.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const bool _dismissible;
     QLabel *const _title;
     QLabel *const _text;
     QPushButton *const _reject;

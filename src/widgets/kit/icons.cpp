@@ -13,6 +13,10 @@ const IconGlyph Icons::shoppingBag{u"shopping_bag"_s, 0xf1cc};
 const IconGlyph Icons::deliveryDining{u"delivery_dining"_s, 0xea72};
 const IconGlyph Icons::restaurant{u"restaurant"_s, 0xe56c};
 const IconGlyph Icons::info{u"info"_s, 0xe88e};
+const IconGlyph Icons::keyboardArrowUp{u"keyboard_arrow_up"_s, 0xe316};
+const IconGlyph Icons::keyboardArrowDown{u"keyboard_arrow_down"_s, 0xe313};
+const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
+const IconGlyph Icons::textFormat{u"text_format"_s, 0xe165};
 const IconGlyph Icons::openInFull{u"open_in_full"_s, 0xf1ce};
 const IconGlyph Icons::closeFullscreen{u"close_fullscreen"_s, 0xf1cf};
 const IconGlyph Icons::phone{u"phone"_s, 0xe0cd};
@@ -74,6 +78,10 @@ const QList<IconGlyph> &Icons::all() {
                                          deliveryDining,
                                          restaurant,
                                          info,
+                                         keyboardArrowUp,
+                                         keyboardArrowDown,
+                                         textFields,
+                                         textFormat,
                                          openInFull,
                                          closeFullscreen,
                                          phone,

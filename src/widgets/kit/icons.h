@@ -20,6 +20,9 @@ struct IconGlyph {
 // plain text). The font is embedded in the program; AppFonts registers it.
 class Icons {
 public:
+    // The translation-file editor's search bar (with the history's search glyph); the two case glyphs
+    // tell its toggle's states apart.
+    static const IconGlyph keyboardArrowUp, keyboardArrowDown, textFields, textFormat;
     static const IconGlyph checkCircle, shoppingBag, deliveryDining, restaurant, info, openInFull,
         closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
