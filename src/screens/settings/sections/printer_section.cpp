@@ -297,7 +297,7 @@ QCoro::Task<> PrinterSection::_runScan(int scan, QString portText) {
             return;
         self->_scanned = probed;
         self->_total = total;
-        self->_refreshScan();
+        self->_refreshProgressLater();
     };
     QList<ScanResult> results;
     std::optional<QString> failure;
@@ -331,6 +331,20 @@ void PrinterSection::_selectIp(const QString &ip) {
     emit ipChanged(ip);
     _results.clear();
     _refreshScan();
+}
+
+void PrinterSection::_refreshProgressLater() {
+    // A batch reports each of its hosts at once: the view shows the last count, once per turn.
+    if (_progressRefreshPending)
+        return;
+    _progressRefreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _progressRefreshPending = false;
+            _refreshScan();
+        },
+        Qt::QueuedConnection);
 }
 
 void PrinterSection::_refreshScan() {

@@ -81,6 +81,7 @@ private:
     // Back to the state of a section never scanned; a scan still running is stopped and forgotten.
     void _resetScan();
     void _refreshScan();
+    void _refreshProgressLater();
     void _refreshResults();
 
     PrinterSectionView _view;
@@ -88,6 +89,7 @@ private:
     int _scanNumber = 0;
     bool _scanning = false;
     int _scanned = 0;
+    bool _progressRefreshPending = false;
     int _total = NetworkScanner::hostCount;
     QList<ScanResult> _results;
     std::optional<QString> _scanMessage;
