@@ -2,13 +2,16 @@
 
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_style.h"
+#include "widgets/kit/icons.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +26,7 @@ constexpr QSize trackSize{44, 26};
 constexpr int thumbMargin = 3;
 // A range with a fractional maximum moves in this many steps.
 constexpr int freeSteps = 100;
+constexpr int actionIconPixels = 26;
 
 } // namespace
 
@@ -164,4 +168,42 @@ QWidget *SettingsHelpers::buildLabelledField(const QString &label, QWidget *fiel
 void SettingsHelpers::showFieldText(QLineEdit *field, const QString &text) {
     if (field->text() != text)
         field->setText(text);
+}
+
+QToolButton *SettingsHelpers::buildIconButton(const IconGlyph &icon, const QString &tooltip,
+                                              const QString &name, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(icon.text());
+    button->setFont(Icons::font(actionIconPixels));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
+    return button;
+}
+
+QToolButton *SettingsHelpers::buildBackButton(const QString &name, QWidget *parent) {
+    auto *back = new QToolButton(parent);
+    back->setObjectName(name);
+    back->setToolTip(QStringLiteral("חזרה"));
+    back->setAccessibleName(QStringLiteral("חזרה"));
+    back->setAutoRaise(true);
+    back->setFixedSize(settingsTouchTarget, settingsTouchTarget);
+    pointBackArrow(back);
+    return back;
+}
+
+void SettingsHelpers::pointBackArrow(QToolButton *back) {
+    back->setArrowType(back->layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+}
+
+QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *parent) {
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(QStringLiteral("טוען"));
+    bar->setFixedWidth(240);
+    return bar;
 }

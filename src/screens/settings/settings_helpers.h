@@ -6,7 +6,10 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QSlider;
+class QToolButton;
+struct IconGlyph;
 
 // A list row of the settings tabs: its title at the start and a painted switch at the end. The whole
 // row is the control (a checkable button named by its title), at least 56 px high.
@@ -66,4 +69,13 @@ public:
     static QWidget *buildLabelledField(const QString &label, QWidget *field, QWidget *parent);
     // Sets the text unless the field already holds it, so the cursor stays where the user left it.
     static void showFieldText(QLineEdit *field, const QString &text);
+    // An app bar's action: the glyph, named by its tooltip, a tap target square.
+    static QToolButton *buildIconButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
+                                        QWidget *parent);
+    // An app bar's back control "חזרה"; pointBackArrow turns its arrow against the reading direction,
+    // again whenever that changes.
+    static QToolButton *buildBackButton(const QString &name, QWidget *parent);
+    static void pointBackArrow(QToolButton *back);
+    // A bar that runs while something loads, named for the accessibility tree.
+    static QProgressBar *buildBusyIndicator(const QString &name, QWidget *parent);
 };

@@ -1,6 +1,7 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
+#include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
@@ -30,22 +31,9 @@ namespace {
 
 constexpr int pageTitlePixels = 20;
 constexpr int placeholderPixels = 18;
-constexpr int actionIconPixels = 26;
 constexpr int barHeight = 64;
 // A fling: at least this far across, and mostly across.
 constexpr int flingDistance = 120;
-
-QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(icon.text());
-    button->setFont(Icons::font(actionIconPixels));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
-    return button;
-}
 
 QIcon glyphIcon(const IconGlyph &glyph, const QColor &color) {
     QPixmap pixmap(24, 24);
@@ -55,17 +43,6 @@ QIcon glyphIcon(const IconGlyph &glyph, const QColor &color) {
     painter.setPen(color);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
     return QIcon(pixmap);
-}
-
-// A bar that runs while something loads, named for the accessibility tree.
-QProgressBar *busyIndicator(const QString &name, QWidget *parent) {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(u"טוען"_s);
-    bar->setFixedWidth(240);
-    return bar;
 }
 
 bool isInside(const QObject *object, const QWidget *ancestor) {
@@ -82,17 +59,19 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _onThemeChanged(std::move(onThemeChanged))
     , _services(std::make_shared<Services>())
     , _appBar(new QWidget(this))
-    , _back(new QToolButton(_appBar))
+    , _back(SettingsHelpers::buildBackButton(u"settings_back"_s, _appBar))
     , _title(new QLabel(u"הגדרות"_s, _appBar))
-    , _save(iconButton(Icons::save, u"שמור"_s, u"settings_save"_s, _appBar))
-    , _deleteLogsButton(iconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
+    , _save(SettingsHelpers::buildIconButton(Icons::save, u"שמור"_s, u"settings_save"_s, _appBar))
+    , _deleteLogsButton(
+          SettingsHelpers::buildIconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
     , _tabs(new QTabBar(this))
     , _body(new QStackedWidget(this))
-    , _progress(busyIndicator(u"settings_progress"_s, _body))
+    , _progress(SettingsHelpers::buildBusyIndicator(u"settings_progress"_s, _body))
     , _tabBodies(new QStackedWidget(_body))
     , _generalTab(new SettingsTab(_tabBodies))
     , _historyTab(new QStackedWidget(_tabBodies))
-    , _printerSection(new PrinterSection) {
+    , _printerSection(new PrinterSection)
+    , _smsSubTab(new SmsSubTab) {
     setObjectName(u"settings_screen"_s);
     // The page reads right to left whatever the UI language.
     setLayoutDirection(Qt::RightToLeft);
@@ -113,12 +92,6 @@ QWidget *SettingsScreen::_buildAppBar() {
     _appBar->setProperty("kordalRole", u"app_bar"_s);
     _appBar->setAttribute(Qt::WA_StyledBackground);
     _appBar->setFixedHeight(barHeight);
-    _back->setObjectName(u"settings_back"_s);
-    _back->setToolTip(u"חזרה"_s);
-    _back->setAccessibleName(u"חזרה"_s);
-    _back->setAutoRaise(true);
-    _back->setFixedSize(settingsTouchTarget, settingsTouchTarget);
-    _pointBackArrow();
     connect(_back, &QToolButton::clicked, this, &SettingsScreen::requestBack);
     _title->setObjectName(u"settings_title"_s);
     setSettingsFont(_title, pageTitlePixels, true);
@@ -170,8 +143,9 @@ QWidget *SettingsScreen::_buildBody() {
     _historyTab->setObjectName(u"settings_history_tab"_s);
     auto *historyHolder = new QWidget(_historyTab);
     auto *historyLayout = new QVBoxLayout(historyHolder);
-    historyLayout->addWidget(busyIndicator(u"settings_history_progress"_s, historyHolder), 0,
-                             Qt::AlignCenter);
+    historyLayout->addWidget(
+        SettingsHelpers::buildBusyIndicator(u"settings_history_progress"_s, historyHolder), 0,
+        Qt::AlignCenter);
     _historyTab->addWidget(historyHolder);
 
     _tabBodies->setObjectName(u"settings_tab_bodies"_s);
@@ -195,21 +169,30 @@ QWidget *SettingsScreen::_buildBody() {
     return holder;
 }
 
-// Until the technician area comes, its tab holds the printer section alone, in a scrolling list.
+// Until the technician area comes, its tab holds the printer section and the SMS sub-tab side by side,
+// each in a scrolling list of its own.
 QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
-    auto *area = new QScrollArea(_tabBodies);
-    area->setObjectName(u"settings_technician_tab"_s);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(area);
-    auto *content = new QWidget(area);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->addWidget(_printerSection);
-    layout->addStretch(1);
-    area->setWidget(content);
+    auto *tab = new QWidget(_tabBodies);
+    tab->setObjectName(u"settings_technician_tab"_s);
+    auto *layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget *section : std::initializer_list<QWidget *>{_printerSection, _smsSubTab}) {
+        auto *area = new QScrollArea(tab);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        enableTouchScrolling(area);
+        auto *content = new QWidget(area);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(16, 16, 16, 24);
+        column->addWidget(section);
+        column->addStretch(1);
+        area->setWidget(content);
+        layout->addWidget(area, 1);
+    }
     _connectPrinterSection(_printerSection);
-    return area;
+    _connectSmsSubTab(_smsSubTab);
+    return tab;
 }
 
 // A tab whose body comes later: its name, centred.
@@ -247,6 +230,7 @@ void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
     _printerSection->apply(_printerSectionView());
+    _smsSubTab->apply(_smsSubTabView());
     _refreshActions();
 }
 
@@ -292,7 +276,7 @@ void SettingsScreen::_copyToClipboard(const QString &text, const QString &messag
 void SettingsScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
-        _pointBackArrow();
+        SettingsHelpers::pointBackArrow(_back);
 }
 
 void SettingsScreen::keyPressEvent(QKeyEvent *event) {
@@ -325,9 +309,4 @@ void SettingsScreen::_flingTo(int step) {
     const int target = currentTab() + step;
     if (target >= 0 && target < tabCount)
         _tabs->setCurrentIndex(target);
-}
-
-// Back points against the reading direction.
-void SettingsScreen::_pointBackArrow() {
-    _back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "screens/page_navigator.h"
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
 #include "screens/settings/sections/printer_section.h"
+#include "screens/settings/sections/sms_sub_tab.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -27,6 +30,7 @@ class QTabBar;
 class QToolButton;
 class ScreenSettingsService;
 class SettingsTab;
+class SmsTemplateScreen;
 class UpdateService;
 
 // The settings page, opened by the main screen as a full page: an app bar (back, the title, the tab's
@@ -78,6 +82,10 @@ public:
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
 
+    // Where the page puts the pages it opens (the SMS template page); without one they do not open.
+    void setNavigator(PageNavigator navigator) { _navigator = std::move(navigator); }
+    bool isSendingTestSms() const { return _isSendingTestSms; }
+
 signals:
     void finished(std::optional<bool> result);
     // A short message for the main window's toast host, shown for the given time.
@@ -101,7 +109,6 @@ private:
     QWidget *_buildBody();
     QWidget *_buildPlaceholder(const QString &name, const QString &text);
     QWidget *_buildTechnicianPlaceholder();
-    void _pointBackArrow();
     void _refresh();
     void _refreshActions();
     void _showMessage(const QString &text, std::chrono::milliseconds duration = ToastHost::defaultDuration,
@@ -131,6 +138,14 @@ private:
     QCoro::Task<> _print(PrinterForm::PrintKind kind);
     void _setPrinting(PrinterForm::PrintKind kind, bool printing);
 
+    // The SMS sub-tab and the template page it opens (settings_screen_sms.cpp).
+    SmsSubTabView _smsSubTabView() const;
+    void _connectSmsSubTab(SmsSubTab *subTab);
+    QCoro::Task<> _sendTestSms();
+    static MessageCategory _parseMessengerCategory(const QString &text);
+    void _openSmsTemplate();
+    QCoro::Task<> _afterSmsTemplateClosed();
+
     const SettingsChanged _onSettingsChanged;
     const ThemeChanged _onThemeChanged;
     const std::shared_ptr<Services> _services;
@@ -149,6 +164,9 @@ private:
     bool _isTestPrinting = false;
     bool _isDiagnosisPrinting = false;
     std::optional<QString> _printStatus;
+    bool _isSendingTestSms = false;
+    PageNavigator _navigator;
+    QPointer<SmsTemplateScreen> _smsTemplatePage;
 
     QWidget *const _appBar;
     QToolButton *const _back;
@@ -162,4 +180,5 @@ private:
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
     PrinterSection *const _printerSection;
+    SmsSubTab *const _smsSubTab;
 };
