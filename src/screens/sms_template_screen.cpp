@@ -233,6 +233,8 @@ QWidget *SmsTemplateScreen::_buildModeChoice(const QString &mode, const QString 
     button->setText(title);
     button->setAccessibleDescription(subtitle);
     button->setMinimumHeight(settingsTouchTarget);
+    // A radio button takes taps on its circle and title only, so it is no wider than they are.
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setSettingsFont(button, settingsTextPixels);
     TapArea::install(button);
     connect(button, &QRadioButton::clicked, this, [this, mode] { _onNotificationModeChanged(mode); });

@@ -85,6 +85,8 @@ QRadioButton *SmsSubTab::_providerButton(const QString &title, const QString &pr
     button->setObjectName(u"sms_provider_"_s + provider);
     button->setProperty("provider", provider);
     button->setMinimumHeight(settingsTouchTarget);
+    // A radio button takes taps on its circle and title only, so it is no wider than they are.
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setSettingsFont(button, settingsTextPixels);
     TapArea::install(button);
     _providers->addButton(button);
