@@ -86,8 +86,10 @@ SmsTemplateScreen::SmsTemplateScreen(std::shared_ptr<ScreenSettingsService> sett
     , _save(SettingsHelpers::buildIconButton(Icons::save, u"שמור"_s, u"sms_template_save"_s, this))
     , _body(new QStackedWidget(this))
     , _sendSwitch(SettingsHelpers::buildSwitchTile(u"שלח SMS כאשר הזמנה מוכנה"_s, this))
-    , _finalOnly(new QRadioButton(this))
-    , _inProgress(new QRadioButton(this))
+    , _finalOnly(
+          SettingsHelpers::buildRadioButton(u"SMS סופי בלבד"_s, u"sms_template_mode_final_only"_s, this))
+    , _inProgress(
+          SettingsHelpers::buildRadioButton(u"עדכונים בזמן הכנה"_s, u"sms_template_mode_in_progress"_s, this))
     , _templateField(new QPlainTextEdit(this))
     , _previewText(settingsLabel({}, settingsTextPixels, this))
     , _saveButton(new QPushButton(u"שמור הגדרות"_s, this)) {
@@ -133,30 +135,21 @@ QWidget *SmsTemplateScreen::_buildBody() {
     progressLayout->addWidget(SettingsHelpers::buildBusyIndicator(u"sms_template_progress"_s, progressPage),
                               0, Qt::AlignCenter);
 
-    auto *area = new QScrollArea(_body);
-    area->setObjectName(u"sms_template_scroll"_s);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(area);
+    QScrollArea *area = SettingsHelpers::buildScrollArea(u"sms_template_scroll"_s, _body);
     auto *content = new QWidget(area);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(10);
 
     _sendSwitch->setObjectName(u"sms_template_send_when_ready"_s);
-    _sendSwitch->setParent(content);
     TapArea::install(_sendSwitch);
     connect(_sendSwitch, &SettingsSwitchTile::clicked, this, [this](bool on) {
         _sendWhenReady = on;
         _hasChanges = true;
         _refresh();
     });
-    column->addWidget(_sendSwitch);
-    QLabel *sendNote =
-        settingsLabel(u"הפעל שליחת SMS אוטומטית כאשר כל הפריטים מוכנים"_s, settingsSmallPixels, content);
-    sendNote->setContentsMargins(16, 0, 16, 0);
-    _sendSwitch->setAccessibleDescription(sendNote->text());
-    column->addWidget(sendNote);
+    column->addWidget(SettingsHelpers::buildWithNote(
+        _sendSwitch, u"הפעל שליחת SMS אוטומטית כאשר כל הפריטים מוכנים"_s, 16, content));
     column->addWidget(_buildNotificationModeSection(content));
 
     auto *divider = new QFrame(content);
@@ -215,37 +208,19 @@ QWidget *SmsTemplateScreen::_buildNotificationModeSection(QWidget *parent) {
     auto *group = new QButtonGroup(section);
     group->addButton(_finalOnly);
     group->addButton(_inProgress);
-    layout->addWidget(_buildModeChoice(templateFinalOnlyMode, u"SMS סופי בלבד"_s,
+    layout->addWidget(_buildModeChoice(_finalOnly, templateFinalOnlyMode,
                                        u"התנהגות קיימת - SMS אחד כשכל הפריטים מוכנים"_s, section));
-    layout->addWidget(_buildModeChoice(templateInProgressMode, u"עדכונים בזמן הכנה"_s,
+    layout->addWidget(_buildModeChoice(_inProgress, templateInProgressMode,
                                        u"בנוסף ל-SMS הסופי, מציג כפתור \"עדכון לקוח\" כשפריט מוכן"_s,
                                        section));
     return section;
 }
 
 // A choice of the mode: its title as the radio button, its subtitle under it.
-QWidget *SmsTemplateScreen::_buildModeChoice(const QString &mode, const QString &title,
+QWidget *SmsTemplateScreen::_buildModeChoice(QRadioButton *button, const QString &mode,
                                              const QString &subtitle, QWidget *parent) {
-    QRadioButton *button = mode == templateInProgressMode ? _inProgress : _finalOnly;
-    auto *box = new QWidget(parent);
-    button->setParent(box);
-    button->setObjectName(u"sms_template_mode_"_s + mode);
-    button->setText(title);
-    button->setAccessibleDescription(subtitle);
-    button->setMinimumHeight(settingsTouchTarget);
-    // A radio button takes taps on its circle and title only, so it is no wider than they are.
-    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setSettingsFont(button, settingsTextPixels);
-    TapArea::install(button);
     connect(button, &QRadioButton::clicked, this, [this, mode] { _onNotificationModeChanged(mode); });
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->setSpacing(0);
-    layout->addWidget(button);
-    QLabel *note = settingsLabel(subtitle, settingsSmallPixels, box);
-    note->setContentsMargins(28, 0, 28, 0);
-    layout->addWidget(note);
-    return box;
+    return SettingsHelpers::buildWithNote(button, subtitle, 28, parent);
 }
 
 // The placeholders as plain lines: they are typed into the template by hand.

@@ -58,7 +58,7 @@ private:
     QWidget *_buildAppBar();
     QWidget *_buildBody();
     QWidget *_buildNotificationModeSection(QWidget *parent);
-    QWidget *_buildModeChoice(const QString &mode, const QString &title, const QString &subtitle,
+    QWidget *_buildModeChoice(QRadioButton *button, const QString &mode, const QString &subtitle,
                               QWidget *parent);
     QWidget *_buildPlaceholderBox(QWidget *parent);
     QWidget *_buildPreviewBox(QWidget *parent);

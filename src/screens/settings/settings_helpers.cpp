@@ -3,12 +3,16 @@
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_style.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/motion.h"
+#include "widgets/kit/tap_area.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -206,4 +210,37 @@ QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *
     bar->setAccessibleName(QStringLiteral("טוען"));
     bar->setFixedWidth(240);
     return bar;
+}
+
+QWidget *SettingsHelpers::buildWithNote(QWidget *control, const QString &note, int indent, QWidget *parent) {
+    control->setAccessibleDescription(note);
+    auto *box = new QWidget(parent);
+    control->setParent(box);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(0);
+    layout->addWidget(control);
+    QLabel *label = settingsLabel(note, settingsSmallPixels, box);
+    label->setContentsMargins(indent, 0, indent, 0);
+    layout->addWidget(label);
+    return box;
+}
+
+QRadioButton *SettingsHelpers::buildRadioButton(const QString &title, const QString &name, QWidget *parent) {
+    auto *button = new QRadioButton(title, parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(settingsTouchTarget);
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSettingsFont(button, settingsTextPixels);
+    TapArea::install(button);
+    return button;
+}
+
+QScrollArea *SettingsHelpers::buildScrollArea(const QString &name, QWidget *parent) {
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    return area;
 }

@@ -7,6 +7,8 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QToolButton;
 struct IconGlyph;
@@ -76,6 +78,14 @@ public:
     // again whenever that changes.
     static QToolButton *buildBackButton(const QString &name, QWidget *parent);
     static void pointBackArrow(QToolButton *back);
+    // The control with a note in small text under it, indented by that much; the note describes the
+    // control for the accessibility tree too.
+    static QWidget *buildWithNote(QWidget *control, const QString &note, int indent, QWidget *parent);
+    // A radio button of body text, a tap target high and no wider than its circle and title, which are
+    // all it takes taps on.
+    static QRadioButton *buildRadioButton(const QString &title, const QString &name, QWidget *parent);
+    // A scrolling list that a finger drags, its content as wide as the list.
+    static QScrollArea *buildScrollArea(const QString &name, QWidget *parent);
     // A bar that runs while something loads, named for the accessibility tree.
     static QProgressBar *buildBusyIndicator(const QString &name, QWidget *parent);
 };

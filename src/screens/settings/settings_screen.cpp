@@ -178,10 +178,7 @@ QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (QWidget *section : std::initializer_list<QWidget *>{_printerSection, _smsSubTab}) {
-        auto *area = new QScrollArea(tab);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        enableTouchScrolling(area);
+        QScrollArea *area = SettingsHelpers::buildScrollArea(section->objectName() + u"_scroll"_s, tab);
         auto *content = new QWidget(area);
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(16, 16, 16, 24);

@@ -81,14 +81,8 @@ QWidget *SmsSubTab::_buildProviderCard() {
 }
 
 QRadioButton *SmsSubTab::_providerButton(const QString &title, const QString &provider, QWidget *parent) {
-    auto *button = new QRadioButton(title, parent);
-    button->setObjectName(u"sms_provider_"_s + provider);
+    QRadioButton *button = SettingsHelpers::buildRadioButton(title, u"sms_provider_"_s + provider, parent);
     button->setProperty("provider", provider);
-    button->setMinimumHeight(settingsTouchTarget);
-    // A radio button takes taps on its circle and title only, so it is no wider than they are.
-    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setSettingsFont(button, settingsTextPixels);
-    TapArea::install(button);
     _providers->addButton(button);
     connect(button, &QRadioButton::clicked, this, [this, provider] {
         if (provider != _view.copies.smsProvider)
@@ -222,16 +216,7 @@ QWidget *SmsSubTab::_switchRow(SmsForm::Switch control, const QString &name, con
     _switches.append({control, tile});
     if (subtitle.isEmpty())
         return tile;
-    tile->setAccessibleDescription(subtitle);
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->setSpacing(0);
-    layout->addWidget(tile);
-    QLabel *note = settingsLabel(subtitle, settingsSmallPixels, box);
-    note->setContentsMargins(16, 0, 16, 0);
-    layout->addWidget(note);
-    return box;
+    return SettingsHelpers::buildWithNote(tile, subtitle, 16, parent);
 }
 
 QWidget *SmsSubTab::_textRow(SmsForm::Text text, const QString &name, const QString &label,
