@@ -51,6 +51,10 @@ SmsSubTab::SmsSubTab(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_buildSmsSubTab());
+    // The page reads right to left whatever the UI language, while a label aligns by its own text's
+    // direction: the English labels and notes would stand at the far side.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     apply(_view);
 }
 
