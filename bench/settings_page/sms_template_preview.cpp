@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -76,7 +75,7 @@ int main(int argc, char *argv[]) {
         page.show();
         runUntil([&page] { return !page.isLoading(); }, std::chrono::seconds(10));
         auto *field = page.findChild<QPlainTextEdit *>(u"sms_template_text"_s);
-        auto *preview = page.findChild<QLabel *>(u"sms_template_preview_text"_s);
+        auto *preview = page.findChild<QWidget *>(u"sms_template_preview_text"_s);
         field->setFocus();
         field->moveCursor(QTextCursor::End);
         QCoreApplication::processEvents();
@@ -87,7 +86,7 @@ int main(int argc, char *argv[]) {
             clock.start();
             QTest::keyClick(field, Qt::Key_X, Qt::NoModifier);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            runUntil([&] { return preview->text().endsWith(expected); }, std::chrono::seconds(1));
+            runUntil([&] { return preview->accessibleName().endsWith(expected); }, std::chrono::seconds(1));
             times.push_back(double(clock.nsecsElapsed()) / 1e6);
             // Painting is outside the figure, as it is outside the edit.
             QCoreApplication::processEvents();

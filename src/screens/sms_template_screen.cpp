@@ -7,6 +7,7 @@
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/laid_out_text.h"
 #include "widgets/kit/motion.h"
 #include "widgets/kit/tap_area.h"
 
@@ -91,7 +92,7 @@ SmsTemplateScreen::SmsTemplateScreen(std::shared_ptr<ScreenSettingsService> sett
     , _inProgress(
           SettingsHelpers::buildRadioButton(u"עדכונים בזמן הכנה"_s, u"sms_template_mode_in_progress"_s, this))
     , _templateField(new QPlainTextEdit(this))
-    , _previewText(settingsLabel({}, settingsTextPixels, this))
+    , _previewText(new LaidOutText(this))
     , _saveButton(new QPushButton(u"שמור הגדרות"_s, this)) {
     setObjectName(u"sms_template_screen"_s);
     auto *layout = new QVBoxLayout(this);
@@ -99,6 +100,7 @@ SmsTemplateScreen::SmsTemplateScreen(std::shared_ptr<ScreenSettingsService> sett
     layout->setSpacing(0);
     layout->addWidget(_buildAppBar());
     layout->addWidget(_buildBody(), 1);
+    _alignLabels();
     _refresh();
     detach(_loadSettings(), u"SmsTemplateScreen: Error loading settings: "_s);
 }
@@ -252,7 +254,7 @@ QWidget *SmsTemplateScreen::_buildPreviewBox(QWidget *parent) {
     layout->addLayout(phoneRow);
     _previewText->setObjectName(u"sms_template_preview_text"_s);
     _previewText->setParent(box);
-    _previewText->setTextInteractionFlags(Qt::NoTextInteraction);
+    setSettingsFont(_previewText, settingsTextPixels);
     layout->addWidget(_previewText);
     return box;
 }
@@ -361,8 +363,18 @@ void SmsTemplateScreen::_refresh() {
 
 void SmsTemplateScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
         SettingsHelpers::pointBackArrow(_back);
+        _alignLabels();
+    }
+}
+
+// A label aligns by its own text's direction, so a line that starts with a placeholder would stand at
+// the far side: every label starts where the page reads from.
+void SmsTemplateScreen::_alignLabels() {
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setAlignment(Qt::AlignAbsolute | start | Qt::AlignVCenter);
 }
 
 // No guard: back closes the page at once, unsaved edits dropped.

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 
-class QLabel;
+class LaidOutText;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,7 +69,7 @@ private:
     void _onNotificationModeChanged(const QString &mode);
     void _onTemplateEdited();
     void _refresh();
-    void _pointBackArrow();
+    void _alignLabels();
 
     const std::shared_ptr<ScreenSettingsService> _settings;
     bool _sendWhenReady = false;
@@ -85,6 +85,6 @@ private:
     QRadioButton *const _finalOnly;
     QRadioButton *const _inProgress;
     QPlainTextEdit *const _templateField;
-    QLabel *const _previewText;
+    LaidOutText *const _previewText;
     QPushButton *const _saveButton;
 };

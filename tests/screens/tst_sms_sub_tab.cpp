@@ -279,6 +279,9 @@ private slots:
         QTest::newRow("second gateway port 70000")
             << ms << QStringList{u"sms_messenger_port=70000"_s} << u"0501234567"_s << none << 200
             << failed + u"Configuration error: Port must be between 1 and 65535"_s << QString() << QString();
+        QTest::newRow("second gateway port too long for a number")
+            << ms << QStringList{u"sms_messenger_port=99999999999"_s} << u"0501234567"_s << none << 200
+            << failed + u"Configuration error: Port must be between 1 and 65535"_s << QString() << QString();
         QTest::newRow("another provider tests the first gateway")
             << u"sms4all"_s << QStringList() << u"0501234567"_s << none << 200 << sent << at << standard;
         QTest::newRow("blank template") << at << QStringList() << u"0501234567"_s << std::optional(u"  "_s)

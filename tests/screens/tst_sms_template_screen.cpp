@@ -103,7 +103,7 @@ private slots:
         QVERIFY(!saveButton()->isEnabled());
         QVERIFY(_page->findChild<QRadioButton *>(u"sms_template_mode_final_only"_s)->isChecked());
         QCOMPARE(_page->findChild<QLabel *>(u"sms_template_preview_phone"_s)->text(), u"0501234567"_s);
-        QCOMPARE(_page->findChild<QLabel *>(u"sms_template_preview_text"_s)->text(),
+        QCOMPARE(_page->findChild<QWidget *>(u"sms_template_preview_text"_s)->accessibleName(),
                  u"הזמנה 12345 מוכנה לאיסוף"_s);
     }
 
@@ -131,7 +131,7 @@ private slots:
         if (preview == u"pickup"_s)
             preview = _page->sampleOrder().completedAt->toQDateTime().toString(u"HH:mm"_s);
         QCOMPARE(_page->preview(), preview);
-        QCOMPARE(_page->findChild<QLabel *>(u"sms_template_preview_text"_s)->text(), preview);
+        QCOMPARE(_page->findChild<QWidget *>(u"sms_template_preview_text"_s)->accessibleName(), preview);
         QVERIFY(_page->hasChanges());
         QVERIFY(saveIcon()->isVisibleTo(_page.get()));
     }
