@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -375,6 +376,11 @@ void SmsTemplateScreen::_alignLabels() {
     const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     for (QLabel *label : findChildren<QLabel *>())
         label->setAlignment(Qt::AlignAbsolute | start | Qt::AlignVCenter);
+    // The template reads in the page's direction too.
+    QTextOption option = _templateField->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    option.setAlignment(Qt::AlignAbsolute | start);
+    _templateField->document()->setDefaultTextOption(option);
 }
 
 // No guard: back closes the page at once, unsaved edits dropped.

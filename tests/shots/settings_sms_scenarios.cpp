@@ -125,6 +125,8 @@ ShotScenario templateScenario(const QString &name, const QString &locale) {
                 field->insertPlainText(u" - {{branch_name}}, {{pickup_time}}"_s);
                 if (!templatePage->hasChanges())
                     throw KordalError(u"the edit did not count"_s);
+                // Down to the preview and the save button.
+                bringIntoView(templatePage->findChild<QWidget *>(u"sms_template_save_button"_s));
                 QTest::mouseMove(shot.shell.get(), QPoint(shot.shell->width() / 2, shot.shell->height() - 1));
                 co_return std::move(shot.shell);
             }};
