@@ -138,10 +138,10 @@ QWidget *SmsTemplateScreen::_buildBody() {
     progressLayout->addWidget(SettingsHelpers::buildBusyIndicator(u"sms_template_progress"_s, progressPage),
                               0, Qt::AlignCenter);
 
-    QScrollArea *area = SettingsHelpers::buildScrollArea(u"sms_template_scroll"_s, _body);
+    auto *area = new QScrollArea(_body);
+    area->setObjectName(u"sms_template_scroll"_s);
     auto *content = new QWidget(area);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
+    QVBoxLayout *column = SettingsHelpers::buildScrollingColumn(area, content);
     column->setSpacing(10);
 
     _sendSwitch->setObjectName(u"sms_template_send_when_ready"_s);
@@ -190,7 +190,6 @@ QWidget *SmsTemplateScreen::_buildBody() {
             [this] { detach(_saveSettings(), u"SmsTemplateScreen: Error saving settings: "_s); });
     column->addWidget(_saveButton);
     column->addStretch(1);
-    area->setWidget(content);
 
     _body->addWidget(progressPage);
     _body->addWidget(area);

@@ -8,6 +8,13 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+// Opens the dialog with open() and gives true once it is accepted; false when it is rejected or destroyed
+// unanswered. The dialog stays the caller's.
+QCoro::Task<bool> openAndAwait(QDialog *dialog);
+
+// Centres the dialog over its parent's window and gives it the parent's direction; for showEvent.
+void centreOverOwner(QDialog *dialog);
+
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
 // two buttons. It floats over its window, in the window's direction unless it was given its own, and is
 // opened with open(); Esc or a press beside it answers no, as the reject button does.
@@ -22,7 +29,9 @@ public:
         QString acceptText;
     };
 
-    AwaitableDialog(const Texts &texts, QWidget *parent);
+    // A dialog that is not dismissible ends only by its buttons (or its owner, closing it): Esc and a
+    // press beside it do nothing. An empty text or button text leaves that part out.
+    AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible = true);
 
     // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed
     // unanswered. The dialog stays the caller's: it is neither hidden nor deleted afterwards.
@@ -33,11 +42,16 @@ public:
 
     QPushButton *rejectButton() const { return _reject; }
     QPushButton *acceptButton() const { return _accept; }
+    bool isDismissible() const { return _dismissible; }
+
+    // Esc and a press beside the dialog come here; a dialog that is not dismissible stays open.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const bool _dismissible;
     QLabel *const _title;
     QLabel *const _text;
     QPushButton *const _reject;

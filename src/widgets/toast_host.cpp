@@ -1,5 +1,7 @@
 #include "toast_host.h"
 
+#include "widgets/kit/bidi_isolate.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 
@@ -43,6 +45,9 @@ ToastHost *ToastHost::of(QWidget *window) {
 void ToastHost::showMessage(const QString &text, Variant variant, std::chrono::milliseconds duration) {
     _variant = variant;
     _duration = duration;
+    // A message reads in the direction of its own language (a Hebrew error in the English UI too),
+    // whatever the window's.
+    setLayoutDirection(BidiIsolate::directionOf(text));
     setText(text);
     setProperty("variant", variant == Variant::success   ? u"success"_s
                            : variant == Variant::failure ? u"failure"_s

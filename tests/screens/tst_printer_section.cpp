@@ -5,6 +5,7 @@
 #include "printer/printer_profile.h"
 #include "screens/main_screen_fixture.h"
 #include "screens/settings/models/printer_form.h"
+#include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "settings/screen_settings_service.h"
@@ -13,6 +14,7 @@
 #include "support/guarded_prober.h"
 #include "support/loopback_only_network.h"
 #include "support/scoped_settings_page_environment.h"
+#include "support/technician_area.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -23,7 +25,6 @@
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTabBar>
 #include <QTest>
 
 #include <climits>
@@ -407,11 +408,13 @@ private slots:
 private:
     PrinterSection *openSection() {
         _page = std::make_unique<SettingsScreen>([]() -> QCoro::Task<> { co_return; }, [](AppThemeKey) {});
-        _page->resize(1280, 800);
+        // Tall enough that the whole Integrations sub-tab shows without scrolling.
+        _page->resize(1280, 3600);
         _page->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
-        _page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+        if (!openTechnicianSubTab(*_page, TechnicianTab::integrationsSubTab))
+            qFatal("the technician area did not unlock");
         auto *section = _page->findChild<PrinterSection *>();
         if (!section || !QTest::qWaitForWindowExposed(_page.get()))
             qFatal("the printer section is not shown");

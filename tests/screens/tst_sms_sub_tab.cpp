@@ -14,6 +14,7 @@
 #include "support/fake_sms_gateway.h"
 #include "support/scoped_settings_page_environment.h"
 #include "support/sms_gateway_settings.h"
+#include "support/technician_area.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "widgets/kit/busy_button.h"
@@ -25,7 +26,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -420,7 +420,8 @@ private:
         _page->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
-        _page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+        if (!openTechnicianSubTab(*_page, TechnicianTab::smsSubTab))
+            qFatal("the technician area did not unlock");
         auto *subTab = _page->findChild<SmsSubTab *>();
         if (!subTab || !QTest::qWaitForWindowExposed(_page.get()))
             qFatal("the SMS sub-tab is not shown");

@@ -10,14 +10,13 @@
 #include "settings/screen_settings_service.h"
 #include "shot_scenario.h"
 #include "support/fake_sms_gateway.h"
+#include "support/technician_area.h"
 #include "utils/kordal_error.h"
 #include "widgets/kit/busy_button.h"
 
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTabBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,15 +66,16 @@ QCoro::Task<SmsShot> smsPage(QString provider, QString locale, int messengerPort
     shot.shell->resize(shotSize);
     shot.shell->show();
     QTest::mouseClick(shot.shell->findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
+    // The pointer rests away from every control, so nothing shows hovered.
+    QTest::mouseMove(shot.shell.get(), QPoint(shot.shell->width() / 2, shot.shell->height() - 1));
     auto *page = shot.shell->findChild<SettingsScreen *>();
     if (!page || !QTest::qWaitFor([page] { return page->isLoaded(); }, 10000))
         throw KordalError(u"the settings page never loaded"_s);
-    page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+    if (!openTechnicianSubTab(*page, TechnicianTab::smsSubTab))
+        throw KordalError(u"the technician area did not unlock"_s);
     shot.subTab = page->findChild<SmsSubTab *>();
     if (!shot.subTab)
         throw KordalError(u"the SMS sub-tab is missing"_s);
-    // The pointer rests away from every control, so nothing shows hovered.
-    QTest::mouseMove(shot.shell.get(), QPoint(shot.shell->width() / 2, shot.shell->height() - 1));
     co_return std::move(shot);
 }
 
@@ -83,7 +83,7 @@ void bringIntoView(QWidget *widget) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(ancestor))
-            area->ensureWidgetVisible(widget, 0, 0);
+            area->ensureWidgetVisible(widget, 0, 16);
     }
 }
 

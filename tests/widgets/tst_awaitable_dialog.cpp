@@ -87,6 +87,27 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // A dialog that must not be dismissed (a progress note) stays open at Esc and at a press beside
+    // it; its own button still answers.
+    void staysOpenUnlessAnsweredWhenNotDismissible() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        AwaitableDialog dialog({u"t"_s, {}, u"no"_s, {}}, &window, false);
+        QVERIFY(!dialog.isDismissible());
+        QVERIFY(!dialog.findChild<QWidget *>(u"dialog_text"_s)->isVisibleTo(&dialog));
+        QVERIFY(!dialog.acceptButton()->isVisibleTo(&dialog));
+        const auto given = startAsking(dialog);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(-20, -20));
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(*given, std::nullopt);
+        QTest::mouseClick(dialog.rejectButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(*given, std::optional(false), 2000);
+    }
+
     // The window can go while the question is open; the waiter then hears no.
     void answersNoWhenDestroyedUnanswered() {
         auto *dialog = new AwaitableDialog({u"t"_s, u"x"_s, u"no"_s, u"yes"_s}, nullptr);

@@ -51,6 +51,8 @@ QSize SettingsSwitchTile::sizeHint() const {
 // The title at the start, the switch at the end, both mirrored with the layout direction.
 void SettingsSwitchTile::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    // The painter starts in the application's direction; the title reads in the page's.
+    painter.setLayoutDirection(layoutDirection());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect().adjusted(16, 0, -16, 0);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -176,15 +178,7 @@ void SettingsHelpers::showFieldText(QLineEdit *field, const QString &text) {
 
 QToolButton *SettingsHelpers::buildIconButton(const IconGlyph &icon, const QString &tooltip,
                                               const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(icon.text());
-    button->setFont(Icons::font(actionIconPixels));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
-    return button;
+    return settingsIconButton(icon, tooltip, name, parent, actionIconPixels);
 }
 
 QToolButton *SettingsHelpers::buildBackButton(const QString &name, QWidget *parent) {
@@ -200,6 +194,17 @@ QToolButton *SettingsHelpers::buildBackButton(const QString &name, QWidget *pare
 
 void SettingsHelpers::pointBackArrow(QToolButton *back) {
     back->setArrowType(back->layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+}
+
+QVBoxLayout *SettingsHelpers::buildScrollingColumn(QScrollArea *area, QWidget *content) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(12);
+    area->setWidget(content);
+    return layout;
 }
 
 QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *parent) {
@@ -234,13 +239,4 @@ QRadioButton *SettingsHelpers::buildRadioButton(const QString &title, const QStr
     setSettingsFont(button, settingsTextPixels);
     TapArea::install(button);
     return button;
-}
-
-QScrollArea *SettingsHelpers::buildScrollArea(const QString &name, QWidget *parent) {
-    auto *area = new QScrollArea(parent);
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(area);
-    return area;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QColor;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -12,6 +13,7 @@ class QScrollArea;
 class QSlider;
 class QToolButton;
 struct IconGlyph;
+class QVBoxLayout;
 
 // A list row of the settings tabs: its title at the start and a painted switch at the end. The whole
 // row is the control (a checkable button named by its title), at least 56 px high.
@@ -84,8 +86,8 @@ public:
     // A radio button of body text, a tap target high and no wider than its circle and title, which are
     // all it takes taps on.
     static QRadioButton *buildRadioButton(const QString &title, const QString &name, QWidget *parent);
-    // A scrolling list that a finger drags, its content as wide as the list.
-    static QScrollArea *buildScrollArea(const QString &name, QWidget *parent);
+    // Makes the content the area's column, scrolled by finger, and gives the column's layout.
+    static QVBoxLayout *buildScrollingColumn(QScrollArea *area, QWidget *content);
     // A bar that runs while something loads, named for the accessibility tree.
     static QProgressBar *buildBusyIndicator(const QString &name, QWidget *parent);
 };

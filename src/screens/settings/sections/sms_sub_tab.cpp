@@ -51,10 +51,9 @@ SmsSubTab::SmsSubTab(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_buildSmsSubTab());
-    // The page reads right to left whatever the UI language, while a label aligns by its own text's
-    // direction: the English labels and notes would stand at the far side.
+    // The English labels and notes would stand at the far side of the right-to-left page.
     for (QLabel *label : findChildren<QLabel *>())
-        label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+        alignAtPageStart(label);
     apply(_view);
 }
 
