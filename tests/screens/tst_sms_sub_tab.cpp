@@ -356,13 +356,7 @@ private slots:
 
     // While a test runs the button is off and says so; a second tap sends nothing more.
     void secondTapSendsNothing() {
-        SmsAnswer slow = SmsAnswer::respond(200, R"({"ack":true})");
-        slow.delay = 300ms;
-        _messenger->setDefaultAnswer(slow);
-        storeSmsSettings(SmsForm::messengerProvider, _activeTrail->baseUrl(), _messenger->port(),
-                         std::nullopt);
-        openSmsSubTab();
-        editSmsControl(_page.get(), u"sms_test_phone=0501234567"_s);
+        openWithSlowMessenger(300ms);
         QSignalSpy messages(_page.get(), &SettingsScreen::transientMessageRequested);
         auto *send = _page->findChild<BusyButton *>(u"sms_send_test"_s);
         tapSmsByFinger(send);
@@ -379,13 +373,7 @@ private slots:
 
     // A page closed while its test runs shows nothing when the answer comes.
     void pageClosedMidSend() {
-        SmsAnswer slow = SmsAnswer::respond(200, R"({"ack":true})");
-        slow.delay = 200ms;
-        _messenger->setDefaultAnswer(slow);
-        storeSmsSettings(SmsForm::messengerProvider, _activeTrail->baseUrl(), _messenger->port(),
-                         std::nullopt);
-        openSmsSubTab();
-        editSmsControl(_page.get(), u"sms_test_phone=0501234567"_s);
+        openWithSlowMessenger(200ms);
         auto messages = std::make_unique<QSignalSpy>(_page.get(), &SettingsScreen::transientMessageRequested);
         tapSmsByFinger(_page->findChild<BusyButton *>(u"sms_send_test"_s));
         QTRY_COMPARE(_messenger->requests().size(), 1);
@@ -411,6 +399,17 @@ private slots:
     }
 
 private:
+    // The second gateway answering after that delay, and its sub-tab open with a test number typed.
+    void openWithSlowMessenger(std::chrono::milliseconds delay) {
+        SmsAnswer slow = SmsAnswer::respond(200, R"({"ack":true})");
+        slow.delay = delay;
+        _messenger->setDefaultAnswer(slow);
+        storeSmsSettings(SmsForm::messengerProvider, _activeTrail->baseUrl(), _messenger->port(),
+                         std::nullopt);
+        openSmsSubTab();
+        editSmsControl(_page.get(), u"sms_test_phone=0501234567"_s);
+    }
+
     SmsSubTab *openSmsSubTab() {
         _page = std::make_unique<SettingsScreen>([]() -> QCoro::Task<> { co_return; }, [](AppThemeKey) {});
         _pushed.clear();
