@@ -172,7 +172,6 @@ private:
     SmsSubTabView _smsSubTabView() const;
     void _connectSmsSubTab(SmsSubTab *subTab);
     QCoro::Task<> _sendTestSms();
-    static MessageCategory _parseMessengerCategory(const QString &text);
     void _openSmsTemplate();
     QCoro::Task<> _afterSmsTemplateClosed();
 

@@ -41,10 +41,6 @@ void SettingsScreen::_connectSmsSubTab(SmsSubTab *subTab) {
             [this] { detach(_sendTestSms(), u"SettingsScreen: Error sending test SMS: "_s); });
 }
 
-MessageCategory SettingsScreen::_parseMessengerCategory(const QString &text) {
-    return SmsForm::parseMessengerCategory(text);
-}
-
 // One send per press with the form as it stands now, whatever was stored before. The button stays off
 // until it ends, nothing is sent again, and nothing is shown once the page has gone.
 QCoro::Task<> SettingsScreen::_sendTestSms() {
