@@ -9,12 +9,12 @@
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "settings/screen_settings_service.h"
-#include "settings/technician_access_code.h"
 #include "support/await_or_fail.h"
 #include "support/fake_label_printer.h"
 #include "support/guarded_prober.h"
 #include "support/loopback_only_network.h"
 #include "support/scoped_settings_page_environment.h"
+#include "support/technician_area.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -25,7 +25,6 @@
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTabBar>
 #include <QTest>
 
 #include <climits>
@@ -414,14 +413,8 @@ private:
         _page->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
-        _page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
-        QTest::keyClicks(_page->findChild<QLineEdit *>(u"technician_code"_s),
-                         TechnicianAccessCode::defaultCode.toString());
-        _page->findChild<QAbstractButton *>(u"technician_unlock"_s)->click();
-        auto *subTabs = _page->findChild<QTabBar *>(u"technician_sub_tabs"_s);
-        if (!subTabs)
+        if (!openTechnicianSubTab(*_page, TechnicianTab::integrationsSubTab))
             qFatal("the technician area did not unlock");
-        subTabs->setCurrentIndex(TechnicianTab::integrationsSubTab);
         auto *section = _page->findChild<PrinterSection *>();
         if (!section || !QTest::qWaitForWindowExposed(_page.get()))
             qFatal("the printer section is not shown");

@@ -7,20 +7,17 @@
 #include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
-#include "settings/technician_access_code.h"
 #include "shot_scenario.h"
 #include "support/scoped_settings_page_environment.h"
+#include "support/technician_area.h"
 #include "utils/kordal_error.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoroTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,14 +74,8 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> printerPage(bool enabled, NetworkSca
     if (!page)
         throw KordalError(u"the settings page did not open"_s);
     waitUntil([page] { return page->isLoaded(); }, u"the settings page never loaded"_s);
-    page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
-    QTest::keyClicks(page->findChild<QLineEdit *>(u"technician_code"_s),
-                     TechnicianAccessCode::defaultCode.toString());
-    page->findChild<QAbstractButton *>(u"technician_unlock"_s)->click();
-    auto *subTabs = page->findChild<QTabBar *>(u"technician_sub_tabs"_s);
-    if (!subTabs)
+    if (!openTechnicianSubTab(*page, TechnicianTab::integrationsSubTab))
         throw KordalError(u"the technician area did not unlock"_s);
-    subTabs->setCurrentIndex(TechnicianTab::integrationsSubTab);
     // The section stands last in its sub-tab, scrolled to.
     auto *section = page->findChild<PrinterSection *>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -2,16 +2,20 @@
 
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_style.h"
+#include "widgets/kit/icons.h"
 #include "widgets/kit/motion.h"
+#include "widgets/kit/tap_area.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +30,7 @@ constexpr QSize trackSize{44, 26};
 constexpr int thumbMargin = 3;
 // A range with a fractional maximum moves in this many steps.
 constexpr int freeSteps = 100;
+constexpr int actionIconPixels = 26;
 
 } // namespace
 
@@ -171,6 +176,26 @@ void SettingsHelpers::showFieldText(QLineEdit *field, const QString &text) {
         field->setText(text);
 }
 
+QToolButton *SettingsHelpers::buildIconButton(const IconGlyph &icon, const QString &tooltip,
+                                              const QString &name, QWidget *parent) {
+    return settingsIconButton(icon, tooltip, name, parent, actionIconPixels);
+}
+
+QToolButton *SettingsHelpers::buildBackButton(const QString &name, QWidget *parent) {
+    auto *back = new QToolButton(parent);
+    back->setObjectName(name);
+    back->setToolTip(QStringLiteral("חזרה"));
+    back->setAccessibleName(QStringLiteral("חזרה"));
+    back->setAutoRaise(true);
+    back->setFixedSize(settingsTouchTarget, settingsTouchTarget);
+    pointBackArrow(back);
+    return back;
+}
+
+void SettingsHelpers::pointBackArrow(QToolButton *back) {
+    back->setArrowType(back->layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+}
+
 QVBoxLayout *SettingsHelpers::buildScrollingColumn(QScrollArea *area, QWidget *content) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -190,4 +215,28 @@ QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *
     bar->setAccessibleName(QStringLiteral("טוען"));
     bar->setFixedWidth(240);
     return bar;
+}
+
+QWidget *SettingsHelpers::buildWithNote(QWidget *control, const QString &note, int indent, QWidget *parent) {
+    control->setAccessibleDescription(note);
+    auto *box = new QWidget(parent);
+    control->setParent(box);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(0);
+    layout->addWidget(control);
+    QLabel *label = settingsLabel(note, settingsSmallPixels, box);
+    label->setContentsMargins(indent, 0, indent, 0);
+    layout->addWidget(label);
+    return box;
+}
+
+QRadioButton *SettingsHelpers::buildRadioButton(const QString &title, const QString &name, QWidget *parent) {
+    auto *button = new QRadioButton(title, parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(settingsTouchTarget);
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSettingsFont(button, settingsTextPixels);
+    TapArea::install(button);
+    return button;
 }

@@ -8,8 +8,11 @@ class QColor;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QRadioButton;
 class QScrollArea;
 class QSlider;
+class QToolButton;
+struct IconGlyph;
 class QVBoxLayout;
 
 // A list row of the settings tabs: its title at the start and a painted switch at the end. The whole
@@ -70,6 +73,19 @@ public:
     static QWidget *buildLabelledField(const QString &label, QWidget *field, QWidget *parent);
     // Sets the text unless the field already holds it, so the cursor stays where the user left it.
     static void showFieldText(QLineEdit *field, const QString &text);
+    // An app bar's action: the glyph, named by its tooltip, a tap target square.
+    static QToolButton *buildIconButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
+                                        QWidget *parent);
+    // An app bar's back control "חזרה"; pointBackArrow turns its arrow against the reading direction,
+    // again whenever that changes.
+    static QToolButton *buildBackButton(const QString &name, QWidget *parent);
+    static void pointBackArrow(QToolButton *back);
+    // The control with a note in small text under it, indented by that much; the note describes the
+    // control for the accessibility tree too.
+    static QWidget *buildWithNote(QWidget *control, const QString &note, int indent, QWidget *parent);
+    // A radio button of body text, a tap target high and no wider than its circle and title, which are
+    // all it takes taps on.
+    static QRadioButton *buildRadioButton(const QString &title, const QString &name, QWidget *parent);
     // Makes the content the area's column, scrolled by finger, and gives the column's layout.
     static QVBoxLayout *buildScrollingColumn(QScrollArea *area, QWidget *content);
     // A bar that runs while something loads, named for the accessibility tree.

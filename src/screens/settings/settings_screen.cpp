@@ -35,22 +35,9 @@ namespace {
 
 constexpr int pageTitlePixels = 20;
 constexpr int placeholderPixels = 18;
-constexpr int actionIconPixels = 26;
 constexpr int barHeight = 64;
 // A fling: at least this far across, and mostly across.
 constexpr int flingDistance = 120;
-
-QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(icon.text());
-    button->setFont(Icons::font(actionIconPixels));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
-    return button;
-}
 
 bool isInside(const QObject *object, const QWidget *ancestor) {
     const auto *widget = qobject_cast<const QWidget *>(object);
@@ -66,10 +53,11 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _onThemeChanged(std::move(onThemeChanged))
     , _services(std::make_shared<Services>())
     , _appBar(new QWidget(this))
-    , _back(new QToolButton(_appBar))
+    , _back(SettingsHelpers::buildBackButton(u"settings_back"_s, _appBar))
     , _title(new QLabel(u"הגדרות"_s, _appBar))
-    , _save(iconButton(Icons::save, u"שמור"_s, u"settings_save"_s, _appBar))
-    , _deleteLogsButton(iconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
+    , _save(SettingsHelpers::buildIconButton(Icons::save, u"שמור"_s, u"settings_save"_s, _appBar))
+    , _deleteLogsButton(
+          SettingsHelpers::buildIconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
     , _tabs(new QTabBar(this))
     , _body(new QStackedWidget(this))
     , _progress(SettingsHelpers::buildBusyIndicator(u"settings_progress"_s, _body))
@@ -99,12 +87,6 @@ QWidget *SettingsScreen::_buildAppBar() {
     _appBar->setProperty("kordalRole", u"app_bar"_s);
     _appBar->setAttribute(Qt::WA_StyledBackground);
     _appBar->setFixedHeight(barHeight);
-    _back->setObjectName(u"settings_back"_s);
-    _back->setToolTip(u"חזרה"_s);
-    _back->setAccessibleName(u"חזרה"_s);
-    _back->setAutoRaise(true);
-    _back->setFixedSize(settingsTouchTarget, settingsTouchTarget);
-    _pointBackArrow();
     connect(_back, &QToolButton::clicked, this, &SettingsScreen::requestBack);
     _title->setObjectName(u"settings_title"_s);
     setSettingsFont(_title, pageTitlePixels, true);
@@ -220,6 +202,8 @@ void SettingsScreen::_refresh() {
     _technicianTab->apply({_technicianLock, _held.copies, _fields, _updateSectionView()});
     if (IntegrationsSubTab *integrations = _technicianTab->integrations())
         integrations->printerSection()->apply(_printerSectionView());
+    if (SmsSubTab *sms = _technicianTab->sms())
+        sms->apply(_smsSubTabView());
     _refreshActions();
     _showHistory();
 }
@@ -291,7 +275,7 @@ void SettingsScreen::_copyToClipboard(const QString &text, const QString &messag
 void SettingsScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
-        _pointBackArrow();
+        SettingsHelpers::pointBackArrow(_back);
 }
 
 void SettingsScreen::keyPressEvent(QKeyEvent *event) {
@@ -324,9 +308,4 @@ void SettingsScreen::_flingTo(int step) {
     const int target = currentTab() + step;
     if (target >= 0 && target < tabCount)
         _tabs->setCurrentIndex(target);
-}
-
-// Back points against the reading direction.
-void SettingsScreen::_pointBackArrow() {
-    _back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
 }

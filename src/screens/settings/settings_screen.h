@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_navigator.h"
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
@@ -7,11 +8,13 @@
 #include "screens/settings/models/technician_lock.h"
 #include "screens/settings/models/update_section_model.h"
 #include "screens/settings/sections/printer_section.h"
+#include "screens/settings/sections/sms_sub_tab.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -35,6 +38,7 @@ class QToolButton;
 class ScreenSettingsService;
 class SettingsTab;
 class IntegrationsSubTab;
+class SmsTemplateScreen;
 class TechnicianTab;
 class UpdateService;
 struct IntegrationsSwitch;
@@ -91,6 +95,10 @@ public:
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
 
+    // Where the page puts the pages it opens (the SMS template page); without one they do not open.
+    void setNavigator(PageNavigator navigator) { _navigator = std::move(navigator); }
+    bool isSendingTestSms() const { return _isSendingTestSms; }
+
 signals:
     void finished(std::optional<bool> result);
     // A short message for the main window's toast host, shown for the given time.
@@ -113,7 +121,6 @@ private:
     QWidget *_buildAppBar();
     QWidget *_buildBody();
     QWidget *_buildPlaceholder(const QString &name, const QString &text);
-    void _pointBackArrow();
     void _refresh();
     void _refreshActions();
     void _showHistory();
@@ -161,6 +168,13 @@ private:
     QCoro::Task<> _print(PrinterForm::PrintKind kind);
     void _setPrinting(PrinterForm::PrintKind kind, bool printing);
 
+    // The SMS sub-tab and the template page it opens (settings_screen_sms.cpp).
+    SmsSubTabView _smsSubTabView() const;
+    void _connectSmsSubTab(SmsSubTab *subTab);
+    QCoro::Task<> _sendTestSms();
+    void _openSmsTemplate();
+    QCoro::Task<> _afterSmsTemplateClosed();
+
     const SettingsChanged _onSettingsChanged;
     const ThemeChanged _onThemeChanged;
     const std::shared_ptr<Services> _services;
@@ -181,6 +195,9 @@ private:
     bool _isTestPrinting = false;
     bool _isDiagnosisPrinting = false;
     std::optional<QString> _printStatus;
+    bool _isSendingTestSms = false;
+    PageNavigator _navigator;
+    QPointer<SmsTemplateScreen> _smsTemplatePage;
 
     QWidget *const _appBar;
     QToolButton *const _back;

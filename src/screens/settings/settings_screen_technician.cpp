@@ -32,6 +32,7 @@ TechnicianTab *SettingsScreen::_buildTechnicianTab() {
             [this](const QString &text) { _fields.accessCode = text; });
     connect(tab, &TechnicianTab::unlockRequested, this, &SettingsScreen::_unlockTechnicianSettings);
     connect(tab, &TechnicianTab::integrationsBuilt, this, &SettingsScreen::_connectIntegrations);
+    connect(tab, &TechnicianTab::smsBuilt, this, &SettingsScreen::_connectSmsSubTab);
     return tab;
 }
 

@@ -56,6 +56,7 @@ const IconGlyph Icons::trash{u"delete"_s, 0xe872};
 const IconGlyph Icons::wifiFind{u"wifi_find"_s, 0xeb31};
 const IconGlyph Icons::science{u"science"_s, 0xea4b};
 const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb};
+const IconGlyph Icons::send{u"send"_s, 0xe163};
 const IconGlyph Icons::lock{u"lock"_s, 0xe897};
 const IconGlyph Icons::doneAll{u"done_all"_s, 0xe877};
 const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
@@ -121,6 +122,7 @@ const QList<IconGlyph> &Icons::all() {
                                          wifiFind,
                                          science,
                                          chevronLeft,
+                                         send,
                                          lock,
                                          doneAll,
                                          cleaningServices,

@@ -28,8 +28,8 @@ public:
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
         warning, comment, timer, zoomIn, addCircleOutline, hourglassEmpty, message, phoneAndroid;
     static const IconGlyph screenShare, save, contentCopy, dns;
-    // The printer section's: network search, lab flask, the row arrow.
-    static const IconGlyph wifiFind, science, chevronLeft;
+    // The printer section's: network search, lab flask, the row arrow; the SMS test's paper plane.
+    static const IconGlyph wifiFind, science, chevronLeft, send;
     static const IconGlyph lockOpen, update, fileDownload;
     // The order history's.
     static const IconGlyph search, inbox, filterList, code, restore, calendarToday, pending;

@@ -3,6 +3,8 @@
 #include "screens/settings/models/integrations_model.h"
 #include "screens/settings/sections/icon_text_button.h"
 #include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/sections/sms_sub_tab.h"
+#include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/motion.h"
@@ -118,7 +120,7 @@ void TechnicianTab::_buildSubTabs() {
     maintenance->setObjectName(u"technician_maintenance_sub_tab"_s);
     _subTabBodies->addWidget(maintenance);
     _subTabBodies->addWidget(_integrations);
-    _subTabBodies->addWidget(_placeholder(u"technician_sms_sub_tab"_s, u"SMS"_s));
+    _subTabBodies->addWidget(_buildSmsSubTab());
     _subTabBodies->addWidget(_placeholder(u"technician_languages_data_sub_tab"_s, u"Languages & Data"_s));
     connect(_subTabs, &QTabBar::currentChanged, _subTabBodies, &QStackedWidget::setCurrentIndex);
     auto *layout = new QVBoxLayout(page);
@@ -128,6 +130,19 @@ void TechnicianTab::_buildSubTabs() {
     layout->addWidget(_subTabBodies, 1);
     addWidget(page);
     emit integrationsBuilt(_integrations);
+    emit smsBuilt(_sms);
+}
+
+// The SMS sub-tab does not scroll by itself: it stands in a list of its own.
+QWidget *TechnicianTab::_buildSmsSubTab() {
+    auto *area = new QScrollArea(_subTabBodies);
+    area->setObjectName(u"technician_sms_sub_tab"_s);
+    auto *content = new QWidget(area);
+    QVBoxLayout *column = SettingsHelpers::buildScrollingColumn(area, content);
+    _sms = new SmsSubTab(content);
+    column->addWidget(_sms);
+    column->addStretch(1);
+    return area;
 }
 
 // A sub-tab whose view comes later: its name, centred.

@@ -13,6 +13,7 @@ class IntegrationsSubTab;
 class QLabel;
 class QLineEdit;
 class QTabBar;
+class SmsSubTab;
 
 // What the technician tab shows: the lock, the page's copies and field texts, the update section.
 struct TechnicianTabView {
@@ -38,6 +39,7 @@ public:
     void apply(const TechnicianTabView &view);
     // None until the first unlock.
     IntegrationsSubTab *integrations() const { return _integrations; }
+    SmsSubTab *sms() const { return _sms; }
     // -1 until the first unlock.
     int currentSubTab() const;
 
@@ -47,10 +49,13 @@ signals:
     void unlockRequested();
     // Once, as the first unlock builds the sub-tabs, before they show the view.
     void integrationsBuilt(IntegrationsSubTab *integrations);
+    // Likewise for the SMS sub-tab, which the page shows itself.
+    void smsBuilt(SmsSubTab *sms);
 
 private:
     QWidget *_buildLockCard();
     void _buildSubTabs();
+    QWidget *_buildSmsSubTab();
     QWidget *_placeholder(const QString &name, const QString &text);
 
     QLineEdit *const _code;
@@ -59,5 +64,6 @@ private:
     QTabBar *_subTabs = nullptr;
     QStackedWidget *_subTabBodies = nullptr;
     IntegrationsSubTab *_integrations = nullptr;
+    SmsSubTab *_sms = nullptr;
     bool _unlockedShown = false;
 };
