@@ -120,7 +120,7 @@ QWidget *SmsTemplateScreen::_buildAppBar() {
     setSettingsFont(title, templateTitlePixels, true);
     _back->setParent(bar);
     _save->setParent(bar);
-    connect(_back, &QToolButton::clicked, this, &SmsTemplateScreen::finished);
+    connect(_back, &QToolButton::clicked, this, &SmsTemplateScreen::_leave);
     connect(_save, &QToolButton::clicked, this,
             [this] { detach(_saveSettings(), u"SmsTemplateScreen: Error saving settings: "_s); });
     auto *layout = new QHBoxLayout(bar);
@@ -312,6 +312,7 @@ QCoro::Task<> SmsTemplateScreen::_saveSettings() {
     const QString templateText = _templateField->toPlainText();
     const QString mode = _notificationMode;
     _isLoading = true;
+    _isSaving = true;
     _refresh();
     try {
         co_await settings->setSmsTemplateSendWhenReady(sendWhenReady);
@@ -329,7 +330,18 @@ QCoro::Task<> SmsTemplateScreen::_saveSettings() {
     if (!self)
         co_return;
     _isLoading = false;
+    _isSaving = false;
     _refresh();
+    if (_leaveAfterSave)
+        emit finished();
+}
+
+void SmsTemplateScreen::_leave() {
+    if (_isSaving) {
+        _leaveAfterSave = true;
+        return;
+    }
+    emit finished();
 }
 
 void SmsTemplateScreen::_onNotificationModeChanged(const QString &mode) {
@@ -382,10 +394,10 @@ void SmsTemplateScreen::_alignLabels() {
     _templateField->document()->setDefaultTextOption(option);
 }
 
-// No guard: back closes the page at once, unsaved edits dropped.
+// No guard: back closes the page, unsaved edits dropped.
 void SmsTemplateScreen::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        emit finished();
+        _leave();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -45,7 +45,7 @@ public:
     QString preview() const;
 
 signals:
-    // The user leaves; the opener takes the page off the stack.
+    // The user leaves (after a save still writing has ended); the opener takes the page off the stack.
     void finished();
     void transientMessageRequested(const QString &text, std::chrono::milliseconds duration,
                                    ToastHost::Variant variant = ToastHost::Variant::plain);
@@ -70,11 +70,16 @@ private:
     void _onTemplateEdited();
     void _refresh();
     void _alignLabels();
+    void _leave();
 
     const std::shared_ptr<ScreenSettingsService> _settings;
     bool _sendWhenReady = false;
     bool _isLoading = false;
     bool _hasChanges = false;
+    // Back pressed while a save writes: the page goes once the writes have landed, so whoever reads the
+    // stored values after it reads them whole.
+    bool _isSaving = false;
+    bool _leaveAfterSave = false;
     QString _notificationMode = QStringLiteral("final_only");
     const RukOrder _sampleOrder;
 

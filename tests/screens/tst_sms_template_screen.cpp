@@ -207,8 +207,15 @@ private slots:
     }
 
     // The template page stores another mode; closing it puts the settings page's copy in line, so the
-    // full save of the settings page's leave keeps that mode.
+    // full save of the settings page's leave keeps that mode, also when back comes while the save writes.
+    void modeKeptAfterTheSettingsPageLeaves_data() {
+        QTest::addColumn<bool>("backWhileSaving");
+        QTest::newRow("back after the save") << false;
+        QTest::newRow("back while the save writes") << true;
+    }
+
     void modeKeptAfterTheSettingsPageLeaves() {
+        QFETCH(bool, backWhileSaving);
         storeTemplateSettings({.sendWhenReady = true, .text = QString(), .mode = u"final_only"_s});
         _settingsPage =
             std::make_unique<SettingsScreen>([]() -> QCoro::Task<> { co_return; }, [](AppThemeKey) {});
@@ -232,8 +239,10 @@ private slots:
         QTRY_VERIFY(!templatePage->isLoading());
         templatePage->findChild<QRadioButton *>(u"sms_template_mode_in_progress"_s)->click();
         templatePage->findChild<QToolButton *>(u"sms_template_save"_s)->click();
-        QTRY_VERIFY(!templatePage->isLoading());
-        QCOMPARE(readTemplateSettings().mode, u"in_progress"_s);
+        if (!backWhileSaving) {
+            QTRY_VERIFY(!templatePage->isLoading());
+            QCOMPARE(readTemplateSettings().mode, u"in_progress"_s);
+        }
         templatePage->findChild<QToolButton *>(u"sms_template_back"_s)->click();
         QTRY_VERIFY(pushed.first().isNull());
         QTRY_VERIFY(_settingsPage->copies().customerOrderUpdatesEnabled);
