@@ -9,7 +9,9 @@
 // (c) A first-gateway test message against a gateway that answers 200 and streams 2 GiB (announced, and
 //     chunked without end), beside one that answers plainly: the growth of resident memory at its
 //     highest (target: under twice the 64 KiB answer limit beyond the plain answer's), the longest
-//     event-loop stall meanwhile (target: 16 ms) and the time to give up.
+//     event-loop stall meanwhile (target: 16 ms) and the time to give up. That gateway runs in a child
+//     process (this program started again with the option below), so its own buffers are not counted.
+#include "child_peer.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
 #include "database/order_repository.h"
@@ -44,6 +46,36 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int sends = 100;
+// Resident memory is measured over a whole process, which other threads' work disturbs now and then.
+constexpr int streamedSends = 9;
+
+// Started with this option, the program is only the streaming gateway of (c): it writes the authority
+// that signed its certificate to the file named, prints its port and serves until it is ended.
+const QString gatewayOption = u"--streaming-gateway"_s;
+
+const QList<std::pair<QString, FakeSmsGateway::Answer>> &streamingAnswers() {
+    // A plain answer first: what any send costs (its client, thread and TLS session), to compare with.
+    static const QList<std::pair<QString, FakeSmsGateway::Answer>> answers = {
+        {u"a plain 200 (for comparison)"_s, FakeSmsGateway::Answer::respond(200, "{}")},
+        {u"2 GiB announced"_s, FakeSmsGateway::Answer::stream(qint64(2) << 30)},
+        {u"endless chunked"_s, FakeSmsGateway::Answer::stream(std::nullopt)}};
+    return answers;
+}
+
+int serveStreams(QCoreApplication &app, int answer, const QString &authorityFile) {
+    TestCertificates certificates;
+    if (!certificates.generate() || answer < 0 || answer >= streamingAnswers().size())
+        return 1;
+    FakeSmsGateway gateway(certificates.serverConfiguration());
+    gateway.setDefaultAnswer(streamingAnswers().at(answer).second);
+    QFile authority(authorityFile);
+    if (!gateway.listen() || !authority.open(QIODevice::WriteOnly) ||
+        authority.write(certificates.authorityA()) <= 0)
+        return 1;
+    authority.close();
+    QTextStream(stdout) << gateway.port() << Qt::endl;
+    return app.exec();
+}
 
 // Empty when a message was not taken; never throws, so waitFor can wait for it.
 QCoro::Task<std::vector<qint64>> timeSends(ActiveTrailSmsConfig config) {
@@ -173,6 +205,9 @@ QString milliseconds(qint64 nanoseconds) {
 int main(int argc, char *argv[]) {
     const TemporaryHome home;
     QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 4 && arguments.at(1) == gatewayOption)
+        return serveStreams(app, arguments.at(2).toInt(), arguments.at(3));
     QCoreApplication::setApplicationName(u"Kordal"_s);
     const QTemporaryDir folder;
     PreferenceStore::resetInstance(folder.path());
@@ -200,23 +235,36 @@ int main(int argc, char *argv[]) {
         << milliseconds(times[sends / 2]) << " ms, 99th percentile " << milliseconds(times[sends * 99 / 100])
         << " ms over " << sends << " sends (target: 99th percentile under 50 ms)" << Qt::endl;
 
-    // A plain answer first: what any send costs (its client, thread and TLS session), to compare with.
-    const QList<std::pair<const char *, FakeSmsGateway::Answer>> streams = {
-        {"a plain 200 (for comparison)", FakeSmsGateway::Answer::respond(200, "{}")},
-        {"2 GiB announced", FakeSmsGateway::Answer::stream(qint64(2) << 30)},
-        {"endless chunked", FakeSmsGateway::Answer::stream(std::nullopt)}};
-    for (const auto &[what, answer] : streams) {
-        // The second send is measured: the first pages in code that no send met before.
-        StreamedSend streamed;
-        for (int run = 0; run < 2; ++run) {
-            gateway.setScript({answer});
-            streamed = QCoro::waitFor(sendToStreamingGateway(config));
+    for (int answer = 0; answer < streamingAnswers().size(); ++answer) {
+        const QString authorityFile = folder.filePath(u"streaming-ca-%1.pem"_s.arg(answer));
+        const ChildPeer streaming({gatewayOption, QString::number(answer), authorityFile});
+        QFile authority(authorityFile);
+        if (streaming.line().isEmpty() || !authority.open(QIODevice::ReadOnly)) {
+            out << "bench_sms: the streaming gateway did not start" << Qt::endl;
+            return 1;
         }
-        out << "(c) gateway answering " << what << ": " << streamed.outcome << " after "
-            << streamed.givenUpAfterMs << " ms; resident growth "
-            << QString::number(streamed.growthKib, 'f', 0)
-            << " KiB (target: under 128 KiB more than a plain 200), longest event-loop stall "
-            << streamed.longestStallMs << " ms (target: 16 ms)" << Qt::endl;
+        ActiveTrailSmsConfig streamingConfig = config;
+        streamingConfig.baseUrl = u"https://127.0.0.1:"_s + QString::fromLatin1(streaming.line());
+        streamingConfig.caCertBytes = authority.readAll();
+        // The first send pages in code that no send met before; the others are measured.
+        QCoro::waitFor(sendToStreamingGateway(streamingConfig));
+        std::vector<StreamedSend> streamed;
+        for (int run = 0; run < streamedSends; ++run)
+            streamed.push_back(QCoro::waitFor(sendToStreamingGateway(streamingConfig)));
+        const auto byGrowth = [](const StreamedSend &a, const StreamedSend &b) {
+            return a.growthKib < b.growthKib;
+        };
+        std::sort(streamed.begin(), streamed.end(), byGrowth);
+        const auto longestStall = std::max_element(
+            streamed.cbegin(), streamed.cend(),
+            [](const StreamedSend &a, const StreamedSend &b) { return a.longestStallMs < b.longestStallMs; });
+        const StreamedSend &median = streamed[streamed.size() / 2];
+        out << "(c) gateway answering " << streamingAnswers().at(answer).first << ": " << median.outcome
+            << " after " << median.givenUpAfterMs << " ms; resident growth median "
+            << QString::number(median.growthKib, 'f', 0) << " KiB, highest "
+            << QString::number(streamed.back().growthKib, 'f', 0) << " KiB over " << streamedSends
+            << " sends (target: under 128 KiB more than a plain 200), longest event-loop stall "
+            << longestStall->longestStallMs << " ms (target: 16 ms)" << Qt::endl;
     }
 
     QFile pem(folder.filePath(u"ca.pem"_s));

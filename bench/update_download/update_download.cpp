@@ -5,6 +5,9 @@
 // less than 32 MB of extra memory. Then peers that stream 2 GiB (announced, or chunked without end)
 // instead of a manifest or an installer: resident growth (target: under twice the answer's limit, 1 MiB
 // for a manifest and 1 GiB for an installer), the longest stall (target: 16 ms) and the time to give up.
+// The peers run in a child process (this program started again with the option below), so their own
+// buffers and their work on the event loop are not counted.
+#include "child_peer.h"
 #include "resident_memory.h"
 #include "services/update/update_service.h"
 #include "support/event_loop_checker.h"
@@ -35,6 +38,12 @@ namespace {
 
 constexpr qsizetype installerSize = qsizetype(100) << 20;
 constexpr int checks = 15;
+constexpr char installerByte = 'k';
+
+// Started with this option, the program is only the peers: it writes the authority that signed the web
+// server's certificate to the file named, prints the web server's port and the streaming peer's, and
+// serves until it is ended.
+const QString peersOption = u"--peers"_s;
 
 QByteArray manifest(const QString &installerUrl, const QByteArray &checksum) {
     return R"({"version":"9.0.0","build":1,"release_date":"2026-12-01","download_url":")" +
@@ -68,18 +77,53 @@ template<typename Step> QCoro::Task<Watched> watch(Step step) {
     co_return watched;
 }
 
-// Peers that stream instead of answering: the manifest, and an installer behind a sound manifest.
-QCoro::Task<> watchStreamingPeers(const UpdateServiceOptions &options) {
+// The installer's digest, hashed a piece at a time so that this process never holds the whole of it.
+QByteArray installerDigest() {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray piece(qsizetype(1) << 20, installerByte);
+    for (qsizetype hashed = 0; hashed < installerSize; hashed += piece.size())
+        hash.addData(piece);
+    return hash.result().toHex();
+}
+
+int servePeers(QCoreApplication &app, const QString &authorityFile) {
+    const std::optional<TestTlsIdentity> tls = makeTestTlsIdentity();
+    if (!tls)
+        return 1;
+    FakeWebServer server(tls);
     FakeSmsGateway peer;
-    if (!peer.listen())
-        co_return;
-    const QString base = peer.baseUrl();
-    const QList<std::pair<const char *, std::optional<qint64>>> streams = {
-        {"2 GiB announced", qint64(2) << 30}, {"endless chunked", std::nullopt}};
-    for (const auto &[what, announced] : streams) {
-        peer.setResponder(
-            [announced](const FakeSmsRequest &) { return FakeSmsGateway::Answer::stream(announced); });
-        const UpdateService service(base + u"/version.json"_s, 24h, options);
+    QFile authority(authorityFile);
+    if (!server.listen() || !peer.listen() || !authority.open(QIODevice::WriteOnly) ||
+        authority.write(tls->authority.toPem()) <= 0)
+        return 1;
+    authority.close();
+    server.setAnswer(u"/files/kds-setup.exe"_s, {.body = QByteArray(installerSize, installerByte)});
+    server.setAnswer(u"/version.json"_s,
+                     {.contentType = "application/json",
+                      .body = manifest(server.url(u"/files/kds-setup.exe"_s), installerDigest())});
+    // Streams instead of answering: a manifest announcing 2 GiB or chunked without end, and an installer
+    // chunked without end behind a sound manifest.
+    peer.setResponder([base = peer.baseUrl()](const FakeSmsRequest &request) {
+        if (request.path == u"/announced/version.json"_s)
+            return FakeSmsGateway::Answer::stream(qint64(2) << 30);
+        if (request.path == u"/endless/version.json"_s)
+            return FakeSmsGateway::Answer::stream(std::nullopt);
+        if (request.path == u"/sound/version.json"_s)
+            return FakeSmsGateway::Answer::respond(
+                200, manifest(base + u"/sound/setup.exe"_s, QByteArray(64, '0')));
+        return FakeSmsGateway::Answer::stream(std::nullopt);
+    });
+    std::printf("%u %u\n", unsigned(server.port()), unsigned(peer.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// Peers that stream instead of answering: the manifest, and an installer behind a sound manifest.
+QCoro::Task<> watchStreamingPeers(const UpdateServiceOptions &options, const QString &base) {
+    const QList<std::pair<const char *, QString>> streams = {{"2 GiB announced", u"/announced"_s},
+                                                             {"endless chunked", u"/endless"_s}};
+    for (const auto &[what, folder] : streams) {
+        const UpdateService service(base + folder + u"/version.json"_s, 24h, options);
         const auto check = [&service]() -> QCoro::Task<QString> {
             const std::optional<UpdateInfo> info = co_await service.checkForUpdates();
             co_return info ? u"an update"_s : u"no update"_s;
@@ -93,13 +137,7 @@ QCoro::Task<> watchStreamingPeers(const UpdateServiceOptions &options) {
                     what, qPrintable(watched.outcome), watched.elapsedMs, watched.growthMb,
                     watched.longestStallMs);
     }
-    peer.setResponder([base](const FakeSmsRequest &request) {
-        if (request.path == u"/version.json"_s)
-            return FakeSmsGateway::Answer::respond(200,
-                                                   manifest(base + u"/setup.exe"_s, QByteArray(64, '0')));
-        return FakeSmsGateway::Answer::stream(std::nullopt);
-    });
-    const UpdateService service(base + u"/version.json"_s, 24h, options);
+    const UpdateService service(base + u"/sound/version.json"_s, 24h, options);
     const std::optional<UpdateInfo> info = co_await service.checkForUpdates();
     if (!info)
         co_return;
@@ -119,27 +157,26 @@ double medianOf(std::vector<double> values) {
 }
 
 QCoro::Task<int> run() {
-    const std::optional<TestTlsIdentity> tls = makeTestTlsIdentity();
-    if (!tls) {
-        std::printf("needs the openssl tool and a TLS backend\n");
+    QTemporaryDir downloads;
+    const QString authorityFile = downloads.filePath(u"peers-ca.pem"_s);
+    const ChildPeer peers({peersOption, authorityFile});
+    const QList<QByteArray> ports = peers.line().split(' ');
+    QFile authorityPem(authorityFile);
+    const QList<QSslCertificate> authorities = authorityPem.open(QIODevice::ReadOnly)
+                                                   ? QSslCertificate::fromData(authorityPem.readAll())
+                                                   : QList<QSslCertificate>();
+    if (ports.size() != 2 || authorities.isEmpty()) {
+        std::printf("the peers did not start (they need the openssl tool and a TLS backend)\n");
         co_return 1;
     }
-    FakeWebServer server(tls);
-    if (!server.listen())
-        co_return 1;
-    const QByteArray installer(installerSize, 'k');
-    const QByteArray digest = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
-    server.setAnswer(u"/files/kds-setup.exe"_s, {.body = installer});
-    server.setAnswer(u"/version.json"_s, {.contentType = "application/json",
-                                          .body = manifest(server.url(u"/files/kds-setup.exe"_s), digest)});
-    QTemporaryDir downloads;
+    const QString server = u"https://127.0.0.1:"_s + QString::fromLatin1(ports[0]);
     UpdateServiceOptions options;
     options.productVersion = [] { return u"1.0.0+1"_s; };
     options.downloadsFolder = [folder = downloads.path()] { return folder; };
-    options.createNetworkAccess = [authority = tls->authority] {
+    options.createNetworkAccess = [authority = authorities.first()] {
         return new TrustingNetworkAccess(authority);
     };
-    const UpdateService service(server.url(u"/version.json"_s), 24h, options);
+    const UpdateService service(server + u"/version.json"_s, 24h, options);
 
     std::vector<double> checkMs;
     std::optional<UpdateInfo> info;
@@ -159,7 +196,7 @@ QCoro::Task<int> run() {
                 "longest stall %lld ms (target 16 ms)\n",
                 sizeMb, watched.elapsedMs, watched.growthMb, watched.longestStallMs);
     std::printf("saved: %s (%lld bytes)\n", qPrintable(watched.outcome), QFile(watched.outcome).size());
-    co_await watchStreamingPeers(options);
+    co_await watchStreamingPeers(options, u"http://127.0.0.1:"_s + QString::fromLatin1(ports[1]));
     co_return 0;
 }
 
@@ -168,6 +205,9 @@ QCoro::Task<int> run() {
 int main(int argc, char *argv[]) {
     const TemporaryHome home;
     QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == peersOption)
+        return servePeers(app, arguments.at(2));
     QCoreApplication::setApplicationName(u"Kordal"_s);
     // Console lines would only slow the terminal.
     QLoggingCategory::setFilterRules(u"default.info=false"_s);

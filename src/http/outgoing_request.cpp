@@ -17,8 +17,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What the reply holds before the body's pieces are taken from it: the memory an answer costs beyond
-// its limit, and the most one turn of the event loop copies.
+// The most the reply holds before the body's pieces are taken from it: the most one turn of the event
+// loop copies. A request whose limit is smaller holds one byte more than its limit, enough to tell an
+// answer over it.
 constexpr qint64 replyBufferBytes = 256 * 1024;
 
 // A request body that can be read once only. Qt's HTTP layer sends a request again by itself when a
@@ -90,10 +91,6 @@ struct Gathering {
     // False when the piece ends the exchange.
     bool take(const QByteArray &piece) {
         received += piece.size();
-        if (received > request.maxAnswerBytes) {
-            stop = Stop::tooLarge;
-            return false;
-        }
         if (!request.bodySink) {
             body.append(piece);
             return true;
@@ -106,8 +103,14 @@ struct Gathering {
     }
 
     // Takes what the reply holds; aborts it (and touches nothing after) when a piece ends the exchange.
+    // What would pass the limit is not even copied.
     void drain(QNetworkReply *reply) {
         while (reply->bytesAvailable() > 0) {
+            if (received + reply->bytesAvailable() > request.maxAnswerBytes) {
+                stop = Stop::tooLarge;
+                reply->abort();
+                return;
+            }
             if (!take(reply->read(reply->bytesAvailable()))) {
                 reply->abort();
                 return;
@@ -188,7 +191,13 @@ QCoro::Task<OutgoingAnswer> sendRequest(QNetworkAccessManager &network, Outgoing
     QNetworkReply *const raw = reply.get();
     if (body)
         body->setParent(raw);
-    raw->setReadBufferSize(replyBufferBytes);
+    // Qt hands the limit to its HTTP thread only once the request has started there, which for a POST
+    // happens in a later turn of the event loop (a limit set before is lost and the thread reads ahead
+    // without bound): so it is set again in the turn after that start.
+    const qint64 bufferBytes = std::min(replyBufferBytes, request.maxAnswerBytes + 1);
+    raw->setReadBufferSize(bufferBytes);
+    QMetaObject::invokeMethod(
+        raw, [raw, bufferBytes] { raw->setReadBufferSize(bufferBytes); }, Qt::QueuedConnection);
     if (request.acceptAnyCertificate)
         QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw] { raw->ignoreSslErrors(); });
     Gathering gathering{.request = request};

@@ -19,6 +19,12 @@ namespace {
 constexpr qint64 twoGiB = qint64(2) << 30;
 constexpr qint64 answerLimit = 64 * 1024;
 
+// A whole chunked answer of this many bytes, which only the bytes read can tell the size of.
+QByteArray chunkedAnswer(qint64 bytes) {
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(bytes, 16) + "\r\n" +
+           QByteArray(bytes, 'x') + "\r\n0\r\n\r\n";
+}
+
 // How one exchange ended, as its caller sees it.
 struct Ending {
     QString kind; // "answer", "unknown" (the body went out whole) or "failure"
@@ -69,6 +75,11 @@ void TestOutgoingRequest::endsEveryExchangeOnce_data() {
         << Answer::drop() << true << u"unknown"_s << u"Exception: "_s << 1;
     QTest::newRow("garbage") << Answer::garbage("SMTP ready\r\n\r\n") << true << u"unknown"_s
                              << u"Exception: "_s << 1;
+    QTest::newRow("chunked, as long as the limit")
+        << Answer::garbage(chunkedAnswer(answerLimit)) << true << u"answer"_s << u"200 xxx"_s << 1;
+    QTest::newRow("chunked, one byte over the limit")
+        << Answer::garbage(chunkedAnswer(answerLimit + 1)) << true << u"unknown"_s
+        << u"Exception: The answer is larger than 65536"_s << 1;
     QTest::newRow("2 GiB announced") << Answer::stream(twoGiB) << true << u"unknown"_s
                                      << u"Exception: The answer is larger than 65536"_s << 1;
     // Ended by the limit or, when Qt delivers the chunks slowly, by the deadline (so any text); sent

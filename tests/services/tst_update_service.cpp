@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,20 @@ void writeFile(const QString &path, const QByteArray &content, QFileDevice::Perm
         QVERIFY(file.setPermissions(permissions));
 }
 
+// The files of the folder and those this process holds open in it: a file made without a name (as
+// QSaveFile makes its temporary file where it can) is seen only there, as "#<inode> (deleted)".
+QStringList filesIn(const QString &folder) {
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QString prefix = QDir(folder).canonicalPath() + u'/';
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString &descriptor : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFileInfo(descriptors.filePath(descriptor)).symLinkTarget();
+        if (target.startsWith(prefix))
+            files.append(u"open: "_s + target.mid(prefix.size()));
+    }
+    return files;
+}
+
 // An installer that records its arguments, one a line, beside itself and exits with the given code.
 QString recordingInstaller(const QString &folder, const QString &name, const QString &exitCommand) {
     const QString path = QDir(folder).filePath(name);
@@ -128,6 +143,8 @@ private slots:
     void savesUnderASafeName();
     void writesNothingUnverified_data();
     void writesNothingUnverified();
+    void givesUpLeavingNothing_data();
+    void givesUpLeavingNothing();
     void refusesUnusableDownloadsFolder_data();
     void refusesUnusableDownloadsFolder();
 
@@ -657,10 +674,41 @@ void TestUpdateService::writesNothingUnverified() {
         outcomeOf(service(u"https://releases.test/version.json"_s).downloadUpdate(info));
     QCOMPARE(outcome.error, error);
     QCOMPARE(fileContent(earlier), QByteArray("the earlier installer"));
-    QCOMPARE(QDir(_downloads->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"setup.exe"_s});
+    QCOMPARE(filesIn(_downloads->path()), QStringList{u"setup.exe"_s});
     QCOMPARE(_console->lines().mid(_console->lines().size() - 2),
              (QStringList{u"UpdateService: Error downloading update: "_s + error,
                           u"UpdateService: Stack trace: (unavailable)"_s}));
+}
+
+// A download given up on its way: what it wrote is gone by the time the failure is told, the earlier
+// installer stays.
+void TestUpdateService::givesUpLeavingNothing_data() {
+    QTest::addColumn<FakeWebAnswer>("answer");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no data") << FakeWebAnswer{.stall = true} << u"TimeoutException: No data for 300 ms"_s;
+    QTest::newRow("part of it, then past the deadline")
+        << FakeWebAnswer{.body = installerBody, .dripInterval = 100ms}
+        << u"TimeoutException: No complete answer within 1500 ms"_s;
+}
+
+void TestUpdateService::givesUpLeavingNothing() {
+    QFETCH(FakeWebAnswer, answer);
+    QFETCH(QString, error);
+    const QString earlier = QDir(_downloads->path()).filePath(u"setup.exe"_s);
+    writeFile(earlier, "the earlier installer");
+    _http->setAnswer(u"/setup.exe"_s, answer);
+    UpdateServiceOptions options = this->options();
+    options.installerIdleTimeout = 300ms;
+    options.installerDeadline = 1500ms;
+    const UpdateService updater(u"https://releases.test/version.json"_s, 24h, options);
+    const UpdateInfo info{.version = u"1.3.0"_s,
+                          .installerUrl = _http->url(u"/setup.exe"_s),
+                          .checksum = sha256(installerBody),
+                          .manifestUrl = u"https://releases.test/version.json"_s,
+                          .manifestAuthenticated = true};
+    QCOMPARE(outcomeOf(updater.downloadUpdate(info)).error, error);
+    QCOMPARE(fileContent(earlier), QByteArray("the earlier installer"));
+    QCOMPARE(filesIn(_downloads->path()), QStringList{u"setup.exe"_s});
 }
 
 void TestUpdateService::refusesUnusableDownloadsFolder_data() {

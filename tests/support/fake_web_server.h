@@ -26,6 +26,9 @@ struct FakeWebAnswer {
     std::chrono::milliseconds dripInterval{0};
 };
 
+// Scripted answers travel in the tests' data tables.
+Q_DECLARE_METATYPE(FakeWebAnswer)
+
 // A small web server for the tests on 127.0.0.1, port 0: plain HTTP, or HTTPS with a test identity. It
 // answers each GET by its request target from a script (404 for a target without an answer), one
 // request per connection, and records the targets it was asked for. Large bodies go out in pieces as

@@ -6,9 +6,6 @@
 
 #include <memory>
 
-// Scripted answers travel in the tests' data tables.
-Q_DECLARE_METATYPE(FakeWebAnswer)
-
 // The base of a test whose every function has a plain web server of its own on 127.0.0.1: started
 // before the function, stopped after it, so no answer or recorded request reaches the next one.
 class WebServerTest : public QObject {

@@ -6,6 +6,7 @@
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"
 #include "utils/network_reply.h"
+#include "utils/run_off_loop.h"
 
 #include <QCoroTimer>
 #include <QCryptographicHash>
@@ -19,7 +20,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <exception>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -129,34 +132,55 @@ QString downloadsFolder(const UpdateServiceOptions &options) {
 }
 
 // The installer as it arrives: written to a temporary file beside its target and hashed as it is
-// written; the target is replaced only by commit(), once the whole content is on disk.
+// written; the target is replaced only by commit(), once the whole content is on disk. Committing (the
+// rename starts writing the data out) and removing what a failed download left (freeing up to 1 GiB)
+// can each hold the file system for tens of milliseconds, so both run on a pool thread.
 class InstallerFile {
 public:
     explicit InstallerFile(const QString &path)
-        : _file(path)
+        : _file(std::make_shared<QSaveFile>(path))
         , _hash(QCryptographicHash::Sha256) {
-        if (!_file.open(QIODevice::WriteOnly))
-            throw KordalError(u"Could not write "_s + path + u": "_s + _file.errorString());
+        if (!_file->open(QIODevice::WriteOnly))
+            throw KordalError(u"Could not write "_s + path + u": "_s + _file->errorString());
     }
 
     bool write(QByteArrayView piece) {
         _hash.addData(piece);
-        return _file.write(piece.data(), piece.size()) == piece.size();
+        return _file->write(piece.data(), piece.size()) == piece.size();
     }
     QByteArray digest() const { return _hash.result(); }
-    QString errorString() const { return _file.errorString(); }
 
-    void commit() {
-        const QString path = _file.fileName();
-        // write() may only have filled Qt's buffer: a failed flush must not let commit() rename.
-        if (!_file.flush() || !_file.commit())
-            throw KordalError(u"Could not write "_s + path + u": "_s + _file.errorString());
-        // This platform starts only files marked executable.
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    QCoro::Task<> commit() {
+        // Made before it is awaited: g++ 12 destroys a temporary of an awaited call twice.
+        QCoro::Task<> committing = runOffLoop([file = handOver()] {
+            const QString path = file->fileName();
+            // write() may only have filled Qt's buffer: a failed flush must not let commit() rename.
+            if (!file->flush() || !file->commit())
+                throw KordalError(u"Could not write "_s + path + u": "_s + file->errorString());
+            // This platform starts only files marked executable.
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        });
+        co_await std::move(committing);
+    }
+
+    // Removes the temporary file (an uncommitted one is removed as it is let go of); a failed commit
+    // has removed it already.
+    QCoro::Task<> discard() {
+        if (!_file)
+            co_return;
+        QCoro::Task<> removing = runOffLoop([file = handOver()]() mutable { file.reset(); });
+        co_await std::move(removing);
     }
 
 private:
-    QSaveFile _file;
+    // The file for a pool thread, where it takes no events: the main thread no longer touches it.
+    std::shared_ptr<QSaveFile> handOver() {
+        _file->moveToThread(nullptr);
+        return std::exchange(_file, nullptr);
+    }
+
+    // Shared only with the pool job it is handed to.
+    std::shared_ptr<QSaveFile> _file;
     QCryptographicHash _hash;
 };
 
@@ -338,17 +362,28 @@ QCoro::Task<QString> UpdateService::_downloadUpdate(UpdateInfo info) const {
     const QString path = QDir(downloadsFolder(_options)).filePath(installerFileName(url, info.version));
     // Any answer's body goes to the temporary file; only a 200 whose digest matches replaces the target.
     InstallerFile file(path);
-    const OutgoingRequest request{.url = url,
-                                  .maxAnswerBytes = maxInstallerBytes,
-                                  .deadline = _options.installerDeadline,
-                                  .idleTimeout = _options.installerIdleTimeout,
-                                  .bodySink = [&file](QByteArrayView piece) { return file.write(piece); }};
-    const HttpAnswer answer = co_await get(request, _options);
-    if (answer.statusCode != 200)
-        throw KordalError(u"Download failed with status "_s + QString::number(answer.statusCode));
-    if (!_verifyDigest(file.digest(), *info.checksum))
-        throw KordalError(checksumFailure);
-    file.commit();
+    std::exception_ptr failure;
+    try {
+        const OutgoingRequest request{
+            .url = url,
+            .maxAnswerBytes = maxInstallerBytes,
+            .deadline = _options.installerDeadline,
+            .idleTimeout = _options.installerIdleTimeout,
+            .bodySink = [&file](QByteArrayView piece) { return file.write(piece); }};
+        const HttpAnswer answer = co_await get(request, _options);
+        if (answer.statusCode != 200)
+            throw KordalError(u"Download failed with status "_s + QString::number(answer.statusCode));
+        if (!_verifyDigest(file.digest(), *info.checksum))
+            throw KordalError(checksumFailure);
+        co_await file.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The failure is told once nothing of the download is left.
+        co_await file.discard();
+        std::rethrow_exception(failure);
+    }
     console(u"UpdateService: Update downloaded to "_s + path);
     co_return path;
 }
