@@ -9,15 +9,14 @@
 #include "database/database_service.h"
 #include "database/order_rows.h"
 #include "database/sqlite_connection.h"
-#include "database/sqlite_setup.h"
 #include "database/sqlite_transaction.h"
 #include "event_loop_timing.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/settings/sections/maintenance_section.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "support/order_samples.h"
-#include "support/temporary_home.h"
 #include "widgets/awaitable_dialog.h"
 
 #include <QApplication>
@@ -143,12 +142,7 @@ void print(const char *what, const Figures &figures, const char *target) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
     const auto dbService = std::make_shared<DatabaseService>();
 

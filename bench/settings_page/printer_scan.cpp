@@ -4,9 +4,9 @@
 // event loop's longest stall meanwhile are kept. The probes are the scanner's own, counted on their way.
 #include "event_loop_timing.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/settings/sections/printer_section.h"
 #include "screens/settings/settings_page_environment.h"
-#include "support/temporary_home.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,10 +73,7 @@ bool showsPrinterRow(const PrinterSection &section) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const TemporaryHome home;
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
+    const ProgramBenchApplication app(argc, argv);
 
     QTcpServer printer;
     if (!printer.listen(QHostAddress(printerHost), 0)) {

@@ -2,11 +2,10 @@
 // placeholder in it, and 200 keystrokes at its end. Each keystroke is timed from the key until the
 // preview shows the edit, its layout done. Five runs, each on a page opened anew.
 #include "database/database_service.h"
-#include "database/sqlite_setup.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/sms_template_screen.h"
 #include "settings/screen_settings_service.h"
-#include "support/temporary_home.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -55,12 +54,7 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     const auto database = std::make_shared<DatabaseService>();
     const auto settings = std::make_shared<ScreenSettingsService>();
     finish(settings->initialize(database.get()));
