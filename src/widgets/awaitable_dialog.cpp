@@ -26,9 +26,11 @@ QPushButton *dialogButton(const QString &text, const QString &name, QWidget *par
 
 } // namespace
 
-// A popup closes itself, rejected, at a press outside it, which a modal dialog would swallow.
-AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
-    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
+// A popup closes itself, rejected, at a press outside it, which a modal dialog would swallow; one that
+// is not dismissible is a modal dialog, which does swallow it.
+AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible)
+    : QDialog(parent, (dismissible ? Qt::Popup : Qt::Dialog) | Qt::FramelessWindowHint)
+    , _dismissible(dismissible)
     , _title(new QLabel(texts.title, this))
     , _text(new QLabel(texts.text, this))
     , _reject(dialogButton(texts.rejectText, u"dialog_reject"_s, this))
@@ -47,7 +49,11 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     _text->setObjectName(u"dialog_text"_s);
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
-    connect(_reject, &QPushButton::clicked, this, &QDialog::reject);
+    _title->setVisible(!texts.title.isEmpty());
+    _text->setVisible(!texts.text.isEmpty());
+    _reject->setVisible(!texts.rejectText.isEmpty());
+    _accept->setVisible(!texts.acceptText.isEmpty());
+    connect(_reject, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(_accept, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
@@ -60,6 +66,11 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent)
     _layout->addWidget(_text);
     _layout->addLayout(buttons);
     setMinimumWidth(360);
+}
+
+void AwaitableDialog::reject() {
+    if (_dismissible)
+        QDialog::reject();
 }
 
 void AwaitableDialog::addContent(QWidget *content) {

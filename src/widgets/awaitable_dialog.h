@@ -10,19 +10,21 @@ class QVBoxLayout;
 
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
 // two buttons. It floats over its window, in the window's direction unless it was given its own, and is
-// opened with open(); Esc or a press beside it answers no, as the reject button does.
+// opened with open(); Esc or a press beside it answers no, as the reject button does, unless it is not
+// dismissible: then it stays until its buttons or its owner close it. An empty title, text or button
+// text leaves that piece out.
 class AwaitableDialog : public QDialog {
     Q_OBJECT
 
 public:
     struct Texts {
-        QString title;
-        QString text;
-        QString rejectText;
-        QString acceptText;
+        QString title{};
+        QString text{};
+        QString rejectText{};
+        QString acceptText{};
     };
 
-    AwaitableDialog(const Texts &texts, QWidget *parent);
+    AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible = true);
 
     // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed
     // unanswered. The dialog stays the caller's: it is neither hidden nor deleted afterwards.
@@ -34,10 +36,16 @@ public:
     QPushButton *rejectButton() const { return _reject; }
     QPushButton *acceptButton() const { return _accept; }
 
+    bool isDismissible() const { return _dismissible; }
+
+    // Esc and a close request of the window reject a dismissible dialog only.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const bool _dismissible;
     QLabel *const _title;
     QLabel *const _text;
     QPushButton *const _reject;

@@ -1,6 +1,7 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
+#include "screens/settings/sections/languages_data_sub_tab.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
@@ -195,7 +196,8 @@ QWidget *SettingsScreen::_buildBody() {
     return holder;
 }
 
-// Until the technician area comes, its tab holds the printer section alone, in a scrolling list.
+// Until the technician area comes, its tab holds the printer section and, below it, the Languages & Data
+// sub-tab, in a scrolling list.
 QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
     auto *area = new QScrollArea(_tabBodies);
     area->setObjectName(u"settings_technician_tab"_s);
@@ -206,9 +208,14 @@ QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->addWidget(_printerSection);
+    auto *languages = new LanguagesDataSubTab(content);
+    // The list around it scrolls; the sub-tab shows whole.
+    languages->setMinimumHeight(languages->contentHeight());
+    layout->addWidget(languages);
     layout->addStretch(1);
     area->setWidget(content);
     _connectPrinterSection(_printerSection);
+    _connectLanguagesDataSubTab(languages);
     return area;
 }
 

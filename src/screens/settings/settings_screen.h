@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/settings/models/arb_tool_result.h"
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
@@ -18,6 +19,7 @@
 
 class DatabaseService;
 class DisplaySettingsService;
+class LanguagesDataSubTab;
 class LogService;
 class OrderRepository;
 class QLabel;
@@ -83,6 +85,9 @@ signals:
     // A short message for the main window's toast host, shown for the given time.
     void transientMessageRequested(const QString &text, std::chrono::milliseconds duration,
                                    ToastHost::Variant variant = ToastHost::Variant::plain);
+    // A short message that carries an action: a tap on it runs the action and takes the message away.
+    void transientActionRequested(const QString &text, std::chrono::milliseconds duration,
+                                  const ToastHost::Action &action);
     // After each load (true when it succeeded) and each save (true when it stored the copies).
     void loadEnded(bool loaded);
     void saveEnded(bool saved);
@@ -130,6 +135,19 @@ private:
     QCoro::Task<> _diagnosisPrint();
     QCoro::Task<> _print(PrinterForm::PrintKind kind);
     void _setPrinting(PrinterForm::PrintKind kind, bool printing);
+
+    // The Languages & Data sub-tab (settings_screen_languages.cpp). Each handler shows its own dialogs
+    // over the window and its outcome in one message; one whose page goes during a wait ends silently.
+    void _connectLanguagesDataSubTab(LanguagesDataSubTab *subTab);
+    QCoro::Task<> _syncLanguagesFromCloud();
+    QCoro::Task<> _fixArbFiles();
+    QCoro::Task<> _fixArabicEncoding();
+    using ArbTool = std::function<QCoro::Task<OrderedMap<QString>>()>;
+    QCoro::Task<> _runArbTool(ArbToolResult::Texts texts, ArbTool tool);
+    QCoro::Task<> _translateExistingArbKeys();
+    void _exportArbFiles();
+    QCoro::Task<> _showItemsTable();
+    QCoro::Task<> _showPrintersTable();
 
     const SettingsChanged _onSettingsChanged;
     const ThemeChanged _onThemeChanged;

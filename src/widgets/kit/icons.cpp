@@ -51,10 +51,16 @@ const IconGlyph Icons::dns{u"dns"_s, 0xe875};
 const IconGlyph Icons::trash{u"delete"_s, 0xe872};
 const IconGlyph Icons::wifiFind{u"wifi_find"_s, 0xeb31};
 const IconGlyph Icons::science{u"science"_s, 0xea4b};
-const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb,
+const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb};
 const IconGlyph Icons::lock{u"lock"_s, 0xe897};
 const IconGlyph Icons::doneAll{u"done_all"_s, 0xe877};
 const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
+const IconGlyph Icons::cloudDownload{u"cloud_download"_s, 0xe2c0};
+const IconGlyph Icons::build{u"build"_s, 0xe869};
+const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
+const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
+const IconGlyph Icons::tableChart{u"table_chart"_s, 0xe265};
+const IconGlyph Icons::tableView{u"table_view"_s, 0xf1be};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -103,7 +109,13 @@ const QList<IconGlyph> &Icons::all() {
                                          chevronLeft,
                                          lock,
                                          doneAll,
-                                         cleaningServices};
+                                         cleaningServices,
+                                         cloudDownload,
+                                         build,
+                                         textFields,
+                                         fileDownload,
+                                         tableChart,
+                                         tableView};
     return glyphs;
 }
 

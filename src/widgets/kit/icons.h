@@ -30,6 +30,8 @@ public:
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
     static const IconGlyph lock, doneAll, cleaningServices;
+    // The Languages & Data sub-tab's.
+    static const IconGlyph cloudDownload, build, textFields, fileDownload, tableChart, tableView;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

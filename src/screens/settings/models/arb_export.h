@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// The export of the root set's translation files: every file of the folder (not its sub-folders, and,
+// as everywhere in the translation files, no symbolic link) whose path ends in ".arb", exactly so written,
+// copied into "ARB_Export" in the user's Downloads folder, or under the working directory when no user
+// profile is known. A copy replaces a file of its name there; a file that cannot be copied is left out and
+// not counted. Only a listed file's own name is joined to the export folder, so no copy lands outside it.
+namespace ArbExport {
+
+struct Result {
+    QString folder;
+    int copied = 0;
+};
+
+// The profile followed by "/Downloads" when there is one (an empty value is none), else the working
+// directory.
+QString baseFolder(const QString &userProfile, const QString &workingDirectory);
+QString exportFolder(const QString &baseFolder);
+
+// Copies the source folder's files into the export folder, made first with its parents. Throws
+// KordalError when the export folder cannot be made.
+Result run(const QString &sourceFolder, const QString &exportFolder);
+
+// What the page says afterwards, and the action it offers.
+QString message(const Result &result);
+inline constexpr std::chrono::milliseconds messageDuration{5000};
+QString openFolderAction();
+QString missingFolderMessage();
+QString failurePrefix();
+
+} // namespace ArbExport
