@@ -87,6 +87,28 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // One that is not dismissible stays through Esc and a press beside; its buttons still answer, and a
+    // piece without text is left out.
+    void staysUnlessNotDismissible() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        AwaitableDialog dialog({.title = u"t"_s, .acceptText = u"yes"_s}, &window, false);
+        QVERIFY(!dialog.isDismissible());
+        const auto given = startAsking(dialog);
+        QVERIFY(dialog.isModal() || dialog.windowModality() != Qt::NonModal);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(-20, -20));
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(*given, std::optional<bool>());
+        QVERIFY(dialog.rejectButton()->isHidden());
+        QVERIFY(dialog.findChild<QWidget *>(u"dialog_text"_s)->isHidden());
+        QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(*given, std::optional(true), 2000);
+    }
+
     // The window can go while the question is open; the waiter then hears no.
     void answersNoWhenDestroyedUnanswered() {
         auto *dialog = new AwaitableDialog({u"t"_s, u"x"_s, u"no"_s, u"yes"_s}, nullptr);

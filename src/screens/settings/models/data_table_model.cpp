@@ -68,6 +68,10 @@ QString DataTableModel::cellText(const Json &row, const Column &column) {
     return value ? valueText(*value) : QString();
 }
 
+QString DataTableModel::shownCount(qsizetype count, const QString &noun) {
+    return u"מציג "_s + QString::number(count) + noun;
+}
+
 int DataTableModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(_cells.size());
 }

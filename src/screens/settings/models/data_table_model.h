@@ -31,6 +31,8 @@ public:
     DataTableModel(QList<Column> columns, const QList<Json> &rows, QObject *parent = nullptr);
 
     static QString cellText(const Json &row, const Column &column);
+    // The note over a table: "מציג " and the count, then the noun (" פריטים", " מדפסות").
+    static QString shownCount(qsizetype count, const QString &noun);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -214,7 +214,7 @@ void LanguagesDataDialogs::showTable(const TableTexts &texts, const QList<DataTa
     QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     headLayout->addWidget(close);
     dialog->addContent(head);
-    QLabel *count = settingsNote(u"מציג "_s + QString::number(rows.size()) + texts.noun, dialog);
+    QLabel *count = settingsNote(DataTableModel::shownCount(rows.size(), texts.noun), dialog);
     count->setObjectName(u"languages_table_count"_s);
     dialog->addContent(count);
 
