@@ -7,7 +7,6 @@
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
 #include "main_window_setup.h"
-#include "screens/settings/sections/languages_data_sub_tab.h"
 #include "screens/settings/settings_screen.h"
 #include "shot_scenario.h"
 #include "support/fake_language_model.h"
@@ -20,8 +19,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -112,7 +109,7 @@ QCoro::Task<> storeCatalogueAndPrinters() {
     co_await printerList.batchInsertPrinters(printers);
 }
 
-// The shell with its settings page loaded on the technician tab, scrolled to the sub-tab.
+// The shell with its settings page loaded on the technician tab, where the sub-tab stands.
 QCoro::Task<std::unique_ptr<KordalMainApp>> languagesPage(LanguagesFixture **fixture) {
     co_await MainWindowSetup::resetWorld();
     co_await storeCatalogueAndPrinters();
@@ -126,10 +123,6 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> languagesPage(LanguagesFixture **fix
         throw KordalError(u"the settings page did not open"_s);
     waitUntil([page] { return page->isLoaded(); }, u"the page never loaded"_s);
     page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
-    auto *area = page->findChild<QScrollArea *>(u"settings_technician_tab"_s);
-    auto *subTab = page->findChild<LanguagesDataSubTab *>();
-    waitUntil([area] { return area->verticalScrollBar()->maximum() > 0; }, u"the tab never scrolled"_s);
-    area->verticalScrollBar()->setValue(subTab->mapTo(area->widget(), QPoint(0, 0)).y());
     QTest::mouseMove(shell.get(), QPoint(shell->width() / 2, shell->height() - 1));
     co_return std::move(shell);
 }

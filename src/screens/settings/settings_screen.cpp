@@ -196,11 +196,13 @@ QWidget *SettingsScreen::_buildBody() {
     return holder;
 }
 
-// Until the technician area comes, its tab holds the printer section and, below it, the Languages & Data
-// sub-tab, in a scrolling list.
+// Until the technician area comes, its tab holds the printer section in a scrolling list and, beside
+// it, the Languages & Data sub-tab, which scrolls on its own.
 QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
-    auto *area = new QScrollArea(_tabBodies);
-    area->setObjectName(u"settings_technician_tab"_s);
+    auto *holder = new QWidget(_tabBodies);
+    holder->setObjectName(u"settings_technician_tab"_s);
+    auto *area = new QScrollArea(holder);
+    area->setObjectName(u"settings_printer_area"_s);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     enableTouchScrolling(area);
@@ -208,15 +210,17 @@ QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->addWidget(_printerSection);
-    auto *languages = new LanguagesDataSubTab(content);
-    // The list around it scrolls; the sub-tab shows whole.
-    languages->setMinimumHeight(languages->contentHeight());
-    layout->addWidget(languages);
     layout->addStretch(1);
     area->setWidget(content);
+    auto *languages = new LanguagesDataSubTab(holder);
+    auto *columns = new QHBoxLayout(holder);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    columns->addWidget(area, 1);
+    columns->addWidget(languages, 1);
     _connectPrinterSection(_printerSection);
     _connectLanguagesDataSubTab(languages);
-    return area;
+    return holder;
 }
 
 // A tab whose body comes later: its name, centred.

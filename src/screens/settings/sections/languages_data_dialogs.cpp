@@ -34,11 +34,41 @@ constexpr int measuredRows = 50;
 constexpr double tableWidthShare = 0.95;
 constexpr double tableHeightShare = 0.9;
 constexpr int resultWidth = 440;
+// What the dialog's margins, the box's border and the vertical scroll bar take of the dialog's width.
+constexpr int tableChrome = 48 + 4 + 20;
+
+// Over the window, right to left as the page reads whatever the UI language.
+AwaitableDialog *pageDialog(const AwaitableDialog::Texts &texts, const QString &name, QWidget *owner,
+                            bool dismissible = true) {
+    auto *dialog = new AwaitableDialog(texts, owner, dismissible);
+    dialog->setObjectName(name);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    return dialog;
+}
+
+// A label of Latin text (a file name, the key's label) reads from the start of the right-to-left line,
+// as a Hebrew one does, rather than from the side its own script starts on.
+QLabel *atLineStart(QLabel *label) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
 
 // Open, and gone once closed.
 void showAndForget(AwaitableDialog *dialog) {
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
+}
+
+// Columns narrower together than the table share what is left over, so none stands out; wider ones
+// keep their widths and scroll.
+void spreadColumns(QTableView &table, int width) {
+    QHeaderView *const header = table.horizontalHeader();
+    const int columns = header->count();
+    const int spare = width - header->length();
+    if (columns < 1 || spare <= 0)
+        return;
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, header->sectionSize(column) + spare / columns);
 }
 
 void fillButton(QPushButton *button, const QColor &colour) {
@@ -50,8 +80,7 @@ void fillButton(QPushButton *button, const QColor &colour) {
 } // namespace
 
 LanguagesDataDialogs::Progress::Progress(const QString &text, QWidget *owner)
-    : _dialog(new AwaitableDialog({}, owner, false)) {
-    _dialog->setObjectName(u"languages_progress_dialog"_s);
+    : _dialog(pageDialog({}, u"languages_progress_dialog"_s, owner, false)) {
     _dialog->setAccessibleName(text);
     auto *row = new QWidget(_dialog);
     auto *layout = new QHBoxLayout(row);
@@ -96,13 +125,12 @@ const LanguagesDataDialogs::TableTexts &LanguagesDataDialogs::printersTable() {
 }
 
 QCoro::Task<bool> LanguagesDataDialogs::confirmDownload(QWidget *owner) {
-    auto *dialog = new AwaitableDialog({.title = u"אישור הורדה"_s,
-                                        .text = u"האם אתה בטוח שברצונך להוריד את קבצי התרגום מהענן?\n"
-                                                u"פעולה זו תחליף את הקבצים המקומיים בקבצים מהענן."_s,
-                                        .rejectText = u"ביטול"_s,
-                                        .acceptText = u"אישור"_s},
-                                       owner);
-    dialog->setObjectName(u"languages_sync_confirmation"_s);
+    AwaitableDialog *const dialog = pageDialog({.title = u"אישור הורדה"_s,
+                                                .text = u"האם אתה בטוח שברצונך להוריד את קבצי התרגום מהענן?\n"
+                                                        u"פעולה זו תחליף את הקבצים המקומיים בקבצים מהענן."_s,
+                                                .rejectText = u"ביטול"_s,
+                                                .acceptText = u"אישור"_s},
+                                               u"languages_sync_confirmation"_s, owner);
     fillButton(dialog->acceptButton(), MaterialColors::blue);
     const QPointer<AwaitableDialog> open(dialog);
     const bool accepted = co_await dialog->ask();
@@ -112,15 +140,17 @@ QCoro::Task<bool> LanguagesDataDialogs::confirmDownload(QWidget *owner) {
 }
 
 QCoro::Task<std::optional<QString>> LanguagesDataDialogs::askForApiKey(QWidget *owner) {
-    auto *dialog = new AwaitableDialog(
-        {.title = u"הזן מפתח API של OpenAI"_s, .rejectText = u"ביטול"_s, .acceptText = u"אישור"_s}, owner);
-    dialog->setObjectName(u"languages_key_dialog"_s);
+    AwaitableDialog *const dialog =
+        pageDialog({.title = u"הזן מפתח API של OpenAI"_s, .rejectText = u"ביטול"_s, .acceptText = u"אישור"_s},
+                   u"languages_key_dialog"_s, owner);
     QLineEdit *const field = SettingsHelpers::buildTextField(
         u"languages_api_key"_s, u"sk-..."_s,
         Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText, dialog);
     field->setEchoMode(QLineEdit::Password);
     field->setStyleSheet(u"lineedit-password-character: 8226;"_s);
-    dialog->addContent(SettingsHelpers::buildLabelledField(u"OpenAI API Key"_s, field, dialog));
+    QWidget *const labelled = SettingsHelpers::buildLabelledField(u"OpenAI API Key"_s, field, dialog);
+    atLineStart(labelled->findChild<QLabel *>());
+    dialog->addContent(labelled);
     field->setFocus();
     const QPointer<AwaitableDialog> open(dialog);
     const bool accepted = co_await dialog->ask();
@@ -135,12 +165,15 @@ QCoro::Task<std::optional<QString>> LanguagesDataDialogs::askForApiKey(QWidget *
 }
 
 void LanguagesDataDialogs::showResult(const ArbToolResult::Summary &summary, QWidget *owner) {
-    auto *dialog = new AwaitableDialog({.title = summary.title, .acceptText = u"סגור"_s}, owner);
-    dialog->setObjectName(u"languages_result_dialog"_s);
+    AwaitableDialog *const dialog =
+        pageDialog({.title = summary.title, .acceptText = u"סגור"_s}, u"languages_result_dialog"_s, owner);
     auto *area = new QScrollArea(dialog);
     area->setObjectName(u"languages_result_rows"_s);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // On the dialog's own background.
+    area->setStyleSheet(
+        u"QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     area->setMinimumWidth(resultWidth);
     area->setMaximumHeight(std::max(200, int(owner->window()->height() * 0.6)));
     area->setWidget(_buildResultRows(summary, area));
@@ -171,7 +204,7 @@ QWidget *LanguagesDataDialogs::_buildResultRows(const ArbToolResult::Summary &su
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(settingsLabel(entry.file, settingsTextPixels, row, true));
+        texts->addWidget(atLineStart(settingsLabel(entry.file, settingsTextPixels, row, true)));
         texts->addWidget(settingsNote(entry.status, row));
         rowLayout->addLayout(texts, 1);
         layout->addWidget(row);
@@ -181,20 +214,18 @@ QWidget *LanguagesDataDialogs::_buildResultRows(const ArbToolResult::Summary &su
 }
 
 void LanguagesDataDialogs::showTranslationResult(qsizetype english, qsizetype arabic, QWidget *owner) {
-    auto *dialog = new AwaitableDialog({.title = u"תרגום הושלם"_s,
-                                        .text = u"תרגומים לאנגלית: "_s + QString::number(english) +
-                                                u"\nתרגומים לערבית: "_s + QString::number(arabic),
-                                        .acceptText = u"סגור"_s},
-                                       owner);
-    dialog->setObjectName(u"languages_translation_result"_s);
+    AwaitableDialog *const dialog = pageDialog({.title = u"תרגום הושלם"_s,
+                                                .text = u"תרגומים לאנגלית: "_s + QString::number(english) +
+                                                        u"\nתרגומים לערבית: "_s + QString::number(arabic),
+                                                .acceptText = u"סגור"_s},
+                                               u"languages_translation_result"_s, owner);
     dialog->addContent(settingsNote(u"התרגומים נשמרו בקבצי ARB"_s, dialog));
     showAndForget(dialog);
 }
 
 void LanguagesDataDialogs::showTable(const TableTexts &texts, const QList<DataTableModel::Column> &columns,
                                      const QList<Json> &rows, QWidget *owner) {
-    auto *dialog = new AwaitableDialog({}, owner);
-    dialog->setObjectName(texts.name);
+    AwaitableDialog *const dialog = pageDialog({}, texts.name, owner);
     dialog->setAccessibleName(texts.title);
     const QWidget *const window = owner->window();
     dialog->setFixedSize(int(window->width() * tableWidthShare), int(window->height() * tableHeightShare));
@@ -241,6 +272,7 @@ void LanguagesDataDialogs::showTable(const TableTexts &texts, const QList<DataTa
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setResizeContentsPrecision(measuredRows);
     table->resizeColumnsToContents();
+    spreadColumns(*table, dialog->width() - tableChrome);
     header->setStretchLastSection(true);
     enableTouchScrolling(table);
     boxLayout->addWidget(table);

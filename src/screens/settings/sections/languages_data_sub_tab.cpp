@@ -38,10 +38,6 @@ LanguagesDataSubTab::LanguagesDataSubTab(QWidget *parent)
     setWidget(_content);
 }
 
-int LanguagesDataSubTab::contentHeight() const {
-    return _content->sizeHint().height();
-}
-
 QWidget *LanguagesDataSubTab::_buildLanguageManagementCard() {
     QWidget *card = settingsCard(u"languages_management_card"_s, _content);
     card->layout()->addWidget(_cardHead(
@@ -112,7 +108,7 @@ QPushButton *LanguagesDataSubTab::_fullWidthButton(const IconGlyph &icon, const 
     if (colour)
         button->setStyleSheet(
             u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-            u"padding: 8px 16px; } QPushButton:pressed { background: %2; }"_s.arg(
+            u"text-align: center; padding: 8px 16px; } QPushButton:pressed { background: %2; }"_s.arg(
                 colour->name(), colour->darker(120).name()));
     connect(button, &QPushButton::clicked, this, request);
     return button;

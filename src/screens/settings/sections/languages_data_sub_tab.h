@@ -20,9 +20,6 @@ class LanguagesDataSubTab : public QScrollArea {
 public:
     explicit LanguagesDataSubTab(QWidget *parent = nullptr);
 
-    // The cards' own height, which a list around the sub-tab gives it so that nothing scrolls twice.
-    int contentHeight() const;
-
 signals:
     void syncLanguagesRequested();
     void fixArbFilesRequested();
