@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScroller>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
@@ -199,7 +200,7 @@ private slots:
 
         QSignalSpy actions(_page, &SettingsScreen::transientActionRequested);
         clickButton(u"languages_export"_s);
-        QCOMPARE(actions.size(), 1);
+        QTRY_COMPARE(actions.size(), 1);
         QCOMPARE(actions.at(0).at(0).toString(),
                  QString::number(copied) + u" קבצים יוצאו בהצלחה ל: "_s + exportFolder);
         QCOMPARE(actions.at(0).at(1).value<std::chrono::milliseconds>(), 5000ms);
@@ -233,7 +234,7 @@ private slots:
         QSignalSpy messages(_page, &SettingsScreen::transientMessageRequested);
         QSignalSpy actions(_page, &SettingsScreen::transientActionRequested);
         clickButton(u"languages_export"_s);
-        QCOMPARE(messages.size(), 1);
+        QTRY_COMPARE(messages.size(), 1);
         const QString shown = messages.at(0).at(0).toString();
         QVERIFY2(shown.startsWith(message), qPrintable(shown));
         if (withRoot)
@@ -247,7 +248,7 @@ private slots:
         _folder->writeFile(rootFolder + u"/app_he.arb"_s, "{}");
         clickButton(u"languages_export"_s);
         ToastHost *toast = _host->findChild<ToastHost *>();
-        QVERIFY(toast->isShowing());
+        QTRY_VERIFY(toast->isShowing());
         QPushButton *action = toast->actionButton();
         QVERIFY(action->isVisible());
         QCOMPARE(action->accessibleName(), u"פתח תיקייה"_s);
@@ -447,7 +448,11 @@ private slots:
         QVERIFY(!shownDialog(u"languages_progress_dialog"_s));
         QCOMPARE(dialog->size(), QSize(int(_host->width() * 0.95), int(_host->height() * 0.9)));
         QCOMPARE(dialog->findChild<QLabel *>(u"languages_table_count"_s)->text(), count);
-        QAbstractItemModel *model = dialog->findChild<QTableView *>(u"languages_table_view"_s)->model();
+        auto *table = dialog->findChild<QTableView *>(u"languages_table_view"_s);
+        // A finger drags it both ways.
+        QVERIFY(QScroller::hasScroller(table->viewport()));
+        QCOMPARE(table->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QAbstractItemModel *model = table->model();
         QCOMPARE(model->rowCount(), 2);
         QStringList cells;
         for (int column = 0; column < model->columnCount(); ++column)
@@ -465,6 +470,7 @@ private slots:
         QTest::newRow("repair") << u"languages_fix_arb"_s << QString();
         QTest::newRow("Arabic repair") << u"languages_fix_arabic"_s << QString();
         QTest::newRow("translation") << u"languages_translate"_s << u"languages_key_dialog"_s;
+        QTest::newRow("export") << u"languages_export"_s << QString();
         QTest::newRow("items") << u"data_items_table"_s << QString();
         QTest::newRow("printers") << u"data_printers_table"_s << QString();
     }
@@ -478,6 +484,7 @@ private slots:
         _folder->writeFile(rootFolder + u"/app_ar.arb"_s, R"({"@@locale": "ar", "item1": "واحد"})");
         int messages = 0;
         connect(_page, &SettingsScreen::transientMessageRequested, _host, [&messages] { ++messages; });
+        connect(_page, &SettingsScreen::transientActionRequested, _host, [&messages] { ++messages; });
         clickButton(button);
         if (!answer.isEmpty()) {
             AwaitableDialog *dialog = shownDialog(answer);
@@ -489,6 +496,9 @@ private slots:
         delete _page.data();
         // The progress dialog goes only when its handler ends; a question goes once answered.
         QTRY_COMPARE_WITH_TIMEOUT(_host->findChildren<AwaitableDialog *>().size(), qsizetype(0), 30000);
+        if (button == u"languages_export"_s)
+            QTRY_VERIFY(QFileInfo::exists(u"ARB_Export/app_ar.arb"_s));
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(_host->findChildren<AwaitableDialog *>().size(), qsizetype(0));
         QCOMPARE(messages, 0);

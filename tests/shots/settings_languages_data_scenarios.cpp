@@ -147,14 +147,6 @@ QCoro::Task<std::unique_ptr<QWidget>> subTab() {
     co_return co_await languagesPage(&fixture);
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> confirmation() {
-    LanguagesFixture *fixture = nullptr;
-    std::unique_ptr<KordalMainApp> shell = co_await languagesPage(&fixture);
-    press(*shell, u"languages_sync"_s);
-    waitForDialog(*shell, u"languages_sync_confirmation"_s);
-    co_return std::move(shell);
-}
-
 // The catalogue's read waits for the held database.
 QCoro::Task<std::unique_ptr<QWidget>> progress() {
     LanguagesFixture *fixture = nullptr;
@@ -179,35 +171,31 @@ QCoro::Task<std::unique_ptr<QWidget>> downloadResult() {
     co_return std::move(shell);
 }
 
-QCoro::Task<std::unique_ptr<QWidget>> arabicHealthy() {
-    LanguagesFixture *fixture = nullptr;
-    std::unique_ptr<KordalMainApp> shell = co_await languagesPage(&fixture);
-    press(*shell, u"languages_fix_arabic"_s);
-    waitForDialog(*shell, u"languages_result_dialog"_s);
-    co_return std::move(shell);
+// The key typed into its prompt.
+AwaitableDialog *promptWithKey(const KordalMainApp &shell) {
+    press(shell, u"languages_translate"_s);
+    AwaitableDialog *prompt = waitForDialog(shell, u"languages_key_dialog"_s);
+    QTest::keyClicks(prompt->findChild<QLineEdit *>(u"languages_api_key"_s), u"sk-shot"_s);
+    return prompt;
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> keyPrompt() {
     LanguagesFixture *fixture = nullptr;
     std::unique_ptr<KordalMainApp> shell = co_await languagesPage(&fixture);
-    press(*shell, u"languages_translate"_s);
-    AwaitableDialog *prompt = waitForDialog(*shell, u"languages_key_dialog"_s);
-    QTest::keyClicks(prompt->findChild<QLineEdit *>(u"languages_api_key"_s), u"sk-shot"_s);
+    promptWithKey(*shell);
     co_return std::move(shell);
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> translationResult() {
     LanguagesFixture *fixture = nullptr;
     std::unique_ptr<KordalMainApp> shell = co_await languagesPage(&fixture);
-    press(*shell, u"languages_translate"_s);
-    AwaitableDialog *prompt = waitForDialog(*shell, u"languages_key_dialog"_s);
-    QTest::keyClicks(prompt->findChild<QLineEdit *>(u"languages_api_key"_s), u"sk-shot"_s);
-    prompt->acceptButton()->click();
+    promptWithKey(*shell)->acceptButton()->click();
     waitForDialog(*shell, u"languages_translation_result"_s);
     co_return std::move(shell);
 }
 
-ShotScenario tableScenario(const QString &name, const QString &button, const QString &dialog) {
+// The button pressed, until the dialog shows.
+ShotScenario pressScenario(const QString &name, const QString &button, const QString &dialog) {
     return {name, [button, dialog]() -> QCoro::Task<std::unique_ptr<QWidget>> {
                 LanguagesFixture *fixture = nullptr;
                 std::unique_ptr<KordalMainApp> shell = co_await languagesPage(&fixture);
@@ -236,14 +224,15 @@ QCoro::Task<std::unique_ptr<QWidget>> exportMessage() {
 
 const bool registered = registerShotScenarios({
     {u"languages_data_sub_tab"_s, subTab},
-    {u"languages_data_confirmation"_s, confirmation},
+    pressScenario(u"languages_data_confirmation"_s, u"languages_sync"_s, u"languages_sync_confirmation"_s),
     {u"languages_data_progress"_s, progress},
     {u"languages_data_download_result"_s, downloadResult},
-    {u"languages_data_arabic_healthy"_s, arabicHealthy},
+    pressScenario(u"languages_data_arabic_healthy"_s, u"languages_fix_arabic"_s,
+                  u"languages_result_dialog"_s),
     {u"languages_data_key_prompt"_s, keyPrompt},
     {u"languages_data_translation_result"_s, translationResult},
-    tableScenario(u"languages_data_items_table"_s, u"data_items_table"_s, u"languages_items_table"_s),
-    tableScenario(u"languages_data_printers_table"_s, u"data_printers_table"_s,
+    pressScenario(u"languages_data_items_table"_s, u"data_items_table"_s, u"languages_items_table"_s),
+    pressScenario(u"languages_data_printers_table"_s, u"data_printers_table"_s,
                   u"languages_printers_table"_s),
     {u"languages_data_export_message"_s, exportMessage},
 });

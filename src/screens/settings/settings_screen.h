@@ -145,7 +145,7 @@ private:
     using ArbTool = std::function<QCoro::Task<OrderedMap<QString>>()>;
     QCoro::Task<> _runArbTool(ArbToolResult::Texts texts, ArbTool tool);
     QCoro::Task<> _translateExistingArbKeys();
-    void _exportArbFiles();
+    QCoro::Task<> _exportArbFiles();
     QCoro::Task<> _showItemsTable();
     QCoro::Task<> _showPrintersTable();
 

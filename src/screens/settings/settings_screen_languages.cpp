@@ -14,6 +14,7 @@
 #include "translation/ai_translation_service.h"
 #include "translation/arb_file_fixer.h"
 #include "translation/arb_sync_service.h"
+#include "translation/translation_file_store.h"
 #include "translation/translation_paths.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -58,7 +59,7 @@ QCoro::Task<std::optional<QString>> showTableOf(QPointer<SettingsScreen> page,
     progress.close();
     if (!rows)
         co_return texts.failurePrefix + failure;
-    LanguagesDataDialogs::showTable(texts, columns, *rows, page->window());
+    LanguagesDataDialogs::showTable(texts, columns, std::move(*rows), page->window());
     co_return std::nullopt;
 }
 
@@ -75,7 +76,9 @@ void SettingsScreen::_connectLanguagesDataSubTab(LanguagesDataSubTab *subTab) {
     });
     connect(subTab, &LanguagesDataSubTab::fixArabicEncodingRequested, this,
             [this] { detach(_fixArabicEncoding(), u"SettingsScreen: Error repairing the Arabic file: "_s); });
-    connect(subTab, &LanguagesDataSubTab::exportRequested, this, &SettingsScreen::_exportArbFiles);
+    connect(subTab, &LanguagesDataSubTab::exportRequested, this, [this] {
+        detach(_exportArbFiles(), u"SettingsScreen: Error exporting the translation files: "_s);
+    });
     connect(subTab, &LanguagesDataSubTab::itemsTableRequested, this,
             [this] { detach(_showItemsTable(), u"SettingsScreen: Error showing the items: "_s); });
     connect(subTab, &LanguagesDataSubTab::printersTableRequested, this,
@@ -158,27 +161,46 @@ QCoro::Task<> SettingsScreen::_translateExistingArbKeys() {
 }
 
 // USERPROFILE is read here as it is, so that without one (or with an empty one) the copies go under the
-// working directory, never to "/Downloads". The folder's listing and the copies are quick; the message's
-// action opens the export folder with the environment's opener.
-void SettingsScreen::_exportArbFiles() {
+// working directory, never to "/Downloads". The folder is listed at once; each copy runs on the
+// translation-file store's thread, after what was handed to it before, so the event loop is not held
+// and no copy takes a file half written. The message's action opens the export folder with the
+// environment's opener.
+QCoro::Task<> SettingsScreen::_exportArbFiles() {
+    const QPointer<SettingsScreen> self(this);
     const QString source = TranslationPaths::rootFolder();
     if (!QFileInfo(source).isDir()) {
         _showMessage(ArbExport::missingFolderMessage());
-        return;
+        co_return;
     }
+    ArbExport::Result result;
+    QString failure;
     try {
-        const QString folder = ArbExport::exportFolder(
+        result.folder = ArbExport::exportFolder(
             ArbExport::baseFolder(qEnvironmentVariable("USERPROFILE"), QDir::currentPath()));
-        const ArbExport::Result result = ArbExport::run(source, folder);
-        const FolderOpener opener = SettingsPageEnvironment::current().folderOpener;
-        emit transientActionRequested(ArbExport::message(result), ArbExport::messageDuration,
-                                      {.text = ArbExport::openFolderAction(), .run = [opener, folder] {
-                                           if (opener)
-                                               opener(folder);
-                                       }});
+        ArbExport::makeFolder(result.folder);
+        for (const ArbExport::Copy &copy : ArbExport::plan(source, result.folder)) {
+            const auto job = [copy] { return ArbExport::copyReplacing(copy); };
+            const bool copied = co_await TranslationFileStore::instance().run(job);
+            if (!self)
+                co_return;
+            result.copied += copied ? 1 : 0;
+        }
     } catch (const std::exception &error) {
-        _showMessage(ArbExport::failurePrefix() + errorText(error));
+        failure = errorText(error);
     }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        _showMessage(ArbExport::failurePrefix() + failure);
+        co_return;
+    }
+    const FolderOpener opener = SettingsPageEnvironment::current().folderOpener;
+    const QString folder = result.folder;
+    emit transientActionRequested(ArbExport::message(result), ArbExport::messageDuration,
+                                  {.text = ArbExport::openFolderAction(), .run = [opener, folder] {
+                                       if (opener)
+                                           opener(folder);
+                                   }});
 }
 
 QCoro::Task<> SettingsScreen::_showItemsTable() {

@@ -18,23 +18,27 @@ QString exportFolder(const QString &baseFolder) {
     return baseFolder + u"/ARB_Export"_s;
 }
 
-Result run(const QString &sourceFolder, const QString &exportFolder) {
+void makeFolder(const QString &exportFolder) {
     if (!QDir().mkpath(exportFolder))
         throw KordalError(u"Cannot create folder "_s + exportFolder);
-    Result result{.folder = exportFolder};
+}
+
+QList<Copy> plan(const QString &sourceFolder, const QString &exportFolder) {
+    QList<Copy> copies;
     const QFileInfoList entries =
         QDir(sourceFolder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
-        if (!entry.filePath().endsWith(u".arb"_s, Qt::CaseSensitive))
-            continue;
-        const QString target = exportFolder + u"/"_s + entry.fileName();
-        // QFile::copy refuses an existing target; a folder of that name stays and the copy fails.
-        if (QFileInfo(target).isFile())
-            QFile::remove(target);
-        if (QFile::copy(entry.filePath(), target))
-            ++result.copied;
+        if (entry.filePath().endsWith(u".arb"_s, Qt::CaseSensitive))
+            copies.append({.source = entry.filePath(), .target = exportFolder + u"/"_s + entry.fileName()});
     }
-    return result;
+    return copies;
+}
+
+bool copyReplacing(const Copy &copy) {
+    // QFile::copy refuses an existing target; a folder of that name stays and the copy fails.
+    if (QFileInfo(copy.target).isFile())
+        QFile::remove(copy.target);
+    return QFile::copy(copy.source, copy.target);
 }
 
 QString message(const Result &result) {

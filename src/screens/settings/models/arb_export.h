@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -21,9 +22,17 @@ struct Result {
 QString baseFolder(const QString &userProfile, const QString &workingDirectory);
 QString exportFolder(const QString &baseFolder);
 
-// Copies the source folder's files into the export folder, made first with its parents. Throws
-// KordalError when the export folder cannot be made.
-Result run(const QString &sourceFolder, const QString &exportFolder);
+struct Copy {
+    QString source;
+    QString target;
+};
+
+// Makes the export folder with its parents; throws KordalError when it cannot.
+void makeFolder(const QString &exportFolder);
+// The copies to make, in the source folder's listing order (listed once, not descending).
+QList<Copy> plan(const QString &sourceFolder, const QString &exportFolder);
+// Makes one copy, replacing a file of its name; false when it failed. Any thread.
+bool copyReplacing(const Copy &copy);
 
 // What the page says afterwards, and the action it offers.
 QString message(const Result &result);

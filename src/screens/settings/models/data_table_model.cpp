@@ -35,18 +35,10 @@ const QList<DataTableModel::Column> &DataTableModel::printerColumns() {
     return columns;
 }
 
-DataTableModel::DataTableModel(QList<Column> columns, const QList<Json> &rows, QObject *parent)
+DataTableModel::DataTableModel(QList<Column> columns, QList<Json> rows, QObject *parent)
     : QAbstractTableModel(parent)
-    , _columns(std::move(columns)) {
-    _cells.reserve(rows.size());
-    for (const Json &row : rows) {
-        QStringList cells;
-        cells.reserve(_columns.size());
-        for (const Column &column : _columns)
-            cells.append(cellText(row, column));
-        _cells.append(cells);
-    }
-}
+    , _columns(std::move(columns))
+    , _rows(std::move(rows)) {}
 
 QString DataTableModel::cellText(const Json &row, const Column &column) {
     const QByteArray key = column.key.toUtf8();
@@ -73,7 +65,7 @@ QString DataTableModel::shownCount(qsizetype count, const QString &noun) {
 }
 
 int DataTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(_cells.size());
+    return parent.isValid() ? 0 : int(_rows.size());
 }
 
 int DataTableModel::columnCount(const QModelIndex &parent) const {
@@ -83,7 +75,7 @@ int DataTableModel::columnCount(const QModelIndex &parent) const {
 QVariant DataTableModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole)
         return {};
-    return _cells.at(index.row()).at(index.column());
+    return cellText(_rows.at(index.row()), _columns.at(index.column()));
 }
 
 QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

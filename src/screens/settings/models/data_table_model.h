@@ -10,8 +10,8 @@
 // The rows of one database table, as its service gives them (JSON objects), under fixed columns: each
 // column shows one key of the row as text. An absent or null value is an empty cell; a list column
 // joins its entries with ", " and reads "(אין)" when it has none; a flag column reads "כן" for true and
-// "לא" for anything else. The texts are made once, so a view scrolling over thousands of rows asks for
-// nothing but them.
+// "לא" for anything else. A cell's text is made when a view asks for it, so a table of thousands of rows
+// costs only the cells shown.
 class DataTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -28,7 +28,7 @@ public:
     static const QList<Column> &itemColumns();
     static const QList<Column> &printerColumns();
 
-    DataTableModel(QList<Column> columns, const QList<Json> &rows, QObject *parent = nullptr);
+    DataTableModel(QList<Column> columns, QList<Json> rows, QObject *parent = nullptr);
 
     static QString cellText(const Json &row, const Column &column);
     // The note over a table: "מציג " and the count, then the noun (" פריטים", " מדפסות").
@@ -41,5 +41,5 @@ public:
 
 private:
     const QList<Column> _columns;
-    QList<QStringList> _cells;
+    const QList<Json> _rows;
 };

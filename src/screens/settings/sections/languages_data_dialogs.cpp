@@ -224,7 +224,7 @@ void LanguagesDataDialogs::showTranslationResult(qsizetype english, qsizetype ar
 }
 
 void LanguagesDataDialogs::showTable(const TableTexts &texts, const QList<DataTableModel::Column> &columns,
-                                     const QList<Json> &rows, QWidget *owner) {
+                                     QList<Json> rows, QWidget *owner) {
     AwaitableDialog *const dialog = pageDialog({}, texts.name, owner);
     dialog->setAccessibleName(texts.title);
     const QWidget *const window = owner->window();
@@ -259,7 +259,7 @@ void LanguagesDataDialogs::showTable(const TableTexts &texts, const QList<DataTa
     table->setAccessibleName(texts.title);
     table->setFrameShape(QFrame::NoFrame);
     setSettingsFont(table, settingsTextPixels);
-    table->setModel(new DataTableModel(columns, rows, table));
+    table->setModel(new DataTableModel(columns, std::move(rows), table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setWordWrap(false);

@@ -54,7 +54,7 @@ public:
     static void showTranslationResult(qsizetype english, qsizetype arabic, QWidget *owner);
     // 95 % of the window's width and 90 % of its height; a press beside closes it.
     static void showTable(const TableTexts &texts, const QList<DataTableModel::Column> &columns,
-                          const QList<Json> &rows, QWidget *owner);
+                          QList<Json> rows, QWidget *owner);
 
 private:
     // One row per entry of the result, in its order.
