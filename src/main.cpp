@@ -2,12 +2,12 @@
 #include "app/kordal_main_app.h"
 #include "app/program_exit.h"
 #include "app/running_system.h"
-#include "app/window_control.h"
 #include "database/sqlite_setup.h"
 #include "settings/screen_settings_service.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
 #include "widgets/app_fonts.h"
+#include "widgets/window_control.h"
 
 #include <QApplication>
 #include <QCoroTask>

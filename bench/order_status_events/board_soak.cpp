@@ -2,6 +2,7 @@
 
 #include "intake_order_body.h"
 #include "order_storage.h"
+#include "paced_clients.h"
 #include "run_until.h"
 
 #include "api/api_server.h"
@@ -26,7 +27,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using namespace PacedClients;
 
 namespace {
 
@@ -35,102 +36,6 @@ constexpr int itemsPerOrder = 4;
 constexpr auto soakDuration = 60s;
 constexpr auto orderInterval = 50ms;
 constexpr auto itemUpdateInterval = 20ms;
-
-double threadCpuSeconds() {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
-
-// One keep-alive connection that sends a request at a steady pace, whether or not the earlier ones
-// were answered (a point of sale does not wait for the board), and notes each answer's latency from
-// the moment its request was due.
-class PacedRequests : public QObject {
-public:
-    PacedRequests(quint16 port, std::chrono::milliseconds interval, std::function<QByteArray(int)> request)
-        : _request(std::move(request)) {
-        _socket.connectToHost(QHostAddress::LocalHost, port);
-        connect(&_socket, &QTcpSocket::readyRead, this, &PacedRequests::read);
-        _pace.setTimerType(Qt::PreciseTimer);
-        _pace.setInterval(interval);
-        connect(&_pace, &QTimer::timeout, this, [this] {
-            _sentAt.push_back(Clock::now());
-            _socket.write(_request(_sent++));
-        });
-    }
-
-    void start() { _pace.start(); }
-    void stop() { _pace.stop(); }
-    bool allAnswered() const { return _sentAt.empty(); }
-    int failures() const { return _failures; }
-    const std::vector<double> &latenciesMs() const { return _latenciesMs; }
-
-private:
-    void read() {
-        _received += _socket.readAll();
-        for (;;) {
-            const qsizetype headEnd = _received.indexOf("\r\n\r\n");
-            if (headEnd < 0 || _sentAt.empty())
-                return;
-            const qsizetype lengthAt = _received.toLower().indexOf("content-length:");
-            const qsizetype lineEnd = _received.indexOf("\r\n", lengthAt);
-            const qsizetype length =
-                _received.mid(lengthAt + 15, lineEnd - lengthAt - 15).trimmed().toLongLong();
-            if (_received.size() < headEnd + 4 + length)
-                return;
-            if (!_received.startsWith("HTTP/1.1 20"))
-                ++_failures;
-            _received.remove(0, headEnd + 4 + length);
-            const std::chrono::duration<double, std::milli> latency = Clock::now() - _sentAt.front();
-            _sentAt.pop_front();
-            _latenciesMs.push_back(latency.count());
-        }
-    }
-
-    const std::function<QByteArray(int)> _request;
-    QTcpSocket _socket;
-    QTimer _pace;
-    int _sent = 0;
-    int _failures = 0;
-    std::deque<Clock::time_point> _sentAt;
-    std::vector<double> _latenciesMs;
-    QByteArray _received;
-};
-
-// The status screen: notes when each snapshot event arrives.
-class Board : public QObject {
-public:
-    explicit Board(quint16 port) {
-        connect(&_socket, &QTcpSocket::readyRead, this, [this] {
-            const QByteArray bytes = _tail + _socket.readAll();
-            for (qsizetype at = bytes.indexOf(event); at >= 0; at = bytes.indexOf(event, at + 1))
-                _arrivals.push_back(Clock::now());
-            _tail = bytes.right(event.size() - 1);
-        });
-        _socket.connectToHost(QHostAddress::LocalHost, port);
-        _socket.write("GET /api/public/orders-status/events HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    }
-
-    const std::vector<Clock::time_point> &arrivals() const { return _arrivals; }
-
-private:
-    static constexpr QByteArrayView event = "event: snapshot\n";
-    QTcpSocket _socket;
-    QByteArray _tail;
-    std::vector<Clock::time_point> _arrivals;
-};
-
-QByteArray postRequest(const QByteArray &method, const QByteArray &target, const QByteArray &body) {
-    return method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n" +
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
 
 QCoro::Task<> storeOpenOrders(std::shared_ptr<OrderRepository> orders) {
     const QDateTime start = QDateTime::currentDateTime().addSecs(-2 * 3600);
@@ -158,17 +63,11 @@ int runBoardSoak() {
     QCoro::waitFor(server.start());
     const quint16 port = server.listeningPort();
 
-    QThread clientThread;
-    clientThread.start();
+    ClientThread clients;
     Board *board = nullptr;
     PacedRequests *intake = nullptr;
     PacedRequests *itemUpdates = nullptr;
-    // What the clients hold is read and changed on their thread only.
-    const auto onClients = [&](const std::function<void()> &work) {
-        QObject context;
-        context.moveToThread(&clientThread);
-        QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
-    };
+    const auto onClients = [&](const std::function<void()> &work) { clients.run(work); };
     onClients([&] {
         board = new Board(port);
         intake = new PacedRequests(port, orderInterval, [](int sent) {
@@ -251,8 +150,6 @@ int runBoardSoak() {
     std::printf("longest time without a snapshot event: %.0f ms (target: at most 1000 ms)\n", longestGapMs);
     std::printf("main thread: %.1f %% of a core (target: under 50 %%)\n", 100.0 * cpuSeconds / wallSeconds);
 
-    clientThread.quit();
-    clientThread.wait();
     QCoro::waitFor(server.stop());
     server.dispose();
     QCoro::waitFor(storage.dbService->close());

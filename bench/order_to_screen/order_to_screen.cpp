@@ -12,23 +12,19 @@
 // Meanwhile a 10 ms timer on the main thread measures the event loop's longest stall (its worst
 // lateness). The application log is on, as in the program; with --full-log it starts at its cap of 1000
 // entries, as on a display that has run for a while, so every write of the log file is a full one.
-#include "app/kordal_main_app.h"
-#include "app/running_system.h"
 #include "bench_http.h"
 #include "controllers/main_controller.h"
-#include "database/sqlite_setup.h"
 #include "preferences/preference_store.h"
 #include "resident_memory.h"
+#include "running_shell.h"
 #include "services/logs/log_service.h"
-#include "support/temporary_home.h"
+#include "stall_monitor.h"
 #include "utils/date_time.h"
 #include "widgets/card/ruk_card.h"
 #include "widgets/orders_grid.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QTimer>
 
@@ -50,35 +46,10 @@ constexpr int heldOrders = 20;
 constexpr int sequentialPosts = 200;
 constexpr int burstOrders = 100;
 constexpr int burstConnections = 16;
-constexpr auto stallTick = std::chrono::milliseconds(10);
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-// The worst lateness of a 10 ms timer on the main thread since the last reset.
-class StallMonitor {
-public:
-    StallMonitor() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const Clock::time_point now = Clock::now();
-            _worstMs = std::max(_worstMs, millisecondsBetween(_last, now) - double(stallTick.count()));
-            _last = now;
-        });
-    }
-    void reset() {
-        _worstMs = 0;
-        _last = Clock::now();
-        _timer.start(stallTick);
-    }
-    double worstMs() const { return _worstMs; }
-
-private:
-    QTimer _timer;
-    Clock::time_point _last;
-    double _worstMs = 0;
-};
 
 // Tickets seen on the main thread, waited for by the client thread: the one posted last, and a set of
 // them (all at once in one sighting, or added up over several).
@@ -362,14 +333,7 @@ void fillApplicationLog() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // A home of its own, with the private runtime folder Qt wants.
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    // Every request writes console lines; they would only slow the terminal.
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     const bool fullLog = QCoreApplication::arguments().contains(u"--full-log"_s);
     if (fullLog)
         fillApplicationLog();
@@ -379,14 +343,10 @@ int main(int argc, char *argv[]) {
                                                          DateTime::currentLocal().toIsoString()));
     QCoro::waitFor(PreferenceStore::instance().setInt(u"grid_columns"_s, 5));
     QCoro::waitFor(PreferenceStore::instance().setDouble(u"row_height"_s, 150));
-    RunningSystem system(ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0});
-    KordalMainApp shell(system);
-    shell.resize(1280, 800);
-    shell.show();
-    QEventLoop started;
-    QObject::connect(&system, &RunningSystem::servicesInitialized, &started, &QEventLoop::quit);
-    started.exec();
-    const quint16 port = system.apiServer()->listeningPort();
+    RunningShell running;
+    RunningSystem &system = running.system;
+    KordalMainApp &shell = running.shell;
+    const quint16 port = running.port();
     MainScreen *const screen = shell.mainScreen();
     ControllerWatch watch(system.mainController());
     PaintWatch paints(shell.findChild<OrdersGrid *>(u"orders_grid"_s));

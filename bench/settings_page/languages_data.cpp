@@ -8,25 +8,23 @@
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
 #include "database/sqlite_setup.h"
-#include "event_loop_timing.h"
+#include "run_figures.h"
 #include "run_until.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
+#include "support/technician_sub_tab.h"
 #include "support/temporary_home.h"
 #include "support/temporary_working_directory.h"
 #include "widgets/awaitable_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroTimer>
 #include <QLoggingCategory>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTabBar>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,49 +59,31 @@ QCoro::Task<> fillDatabases() {
     co_await printerList.batchInsertPrinters(printers);
 }
 
-struct Figures {
-    std::vector<double> milliseconds;
-    double longestStallMs = 0;
-    QString shown;
-};
-
 // Clicks the button and waits for the dialog, lays it out and repaints it; the dialog goes afterwards.
-void timeTable(QWidget &host, const QString &button, const QString &dialogName, Figures &figures) {
+void timeTable(QWidget &host, const QString &button, const QString &dialogName, RunFigures &figures) {
     AwaitableDialog *dialog = nullptr;
     const StallTiming timing = timedWithStall([&]() -> QCoro::Task<> {
-        host.findChild<QPushButton *>(button)->click();
+        host.findChild<QAbstractButton *>(button)->click();
         while (!(dialog = host.findChild<AwaitableDialog *>(dialogName)) || !dialog->isVisible())
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         dialog->repaint();
     });
-    figures.milliseconds.push_back(timing.milliseconds);
-    figures.longestStallMs = std::max(figures.longestStallMs, timing.longestStallMs);
-    figures.shown = dialog->accessibleName();
+    figures.add(timing, dialog->accessibleName());
     dialog->reject();
     runUntil([&host, &dialogName] { return !host.findChild<AwaitableDialog *>(dialogName); },
              std::chrono::seconds(10));
 }
 
-void timeExport(QWidget &host, SettingsScreen &page, Figures &figures) {
+void timeExport(QWidget &host, SettingsScreen &page, RunFigures &figures) {
     QSignalSpy messages(&page, &SettingsScreen::transientActionRequested);
     const StallTiming timing = timedWithStall([&]() -> QCoro::Task<> {
-        host.findChild<QPushButton *>(u"languages_export"_s)->click();
+        host.findChild<QAbstractButton *>(u"languages_export"_s)->click();
         while (messages.isEmpty())
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     });
-    figures.milliseconds.push_back(timing.milliseconds);
-    figures.longestStallMs = std::max(figures.longestStallMs, timing.longestStallMs);
-    figures.shown =
-        messages.isEmpty() ? u"(no message)"_s : messages.first().first().toString().section(u' ', 0, 0);
-}
-
-void print(const char *what, const Figures &figures, const char *target) {
-    std::vector<double> sorted = figures.milliseconds;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("%s -> \"%s\": median %.1f ms, worst %.1f ms (%d runs); longest stall %.1f ms (target %s)\n",
-                what, qPrintable(figures.shown), sorted[sorted.size() / 2], sorted.back(), runs,
-                figures.longestStallMs, target);
+    figures.add(timing, messages.isEmpty() ? u"(no message)"_s
+                                           : messages.first().first().toString().section(u' ', 0, 0));
 }
 
 } // namespace
@@ -129,11 +109,14 @@ int main(int argc, char *argv[]) {
     page->resize(host.size());
     host.show();
     runUntil([page] { return page->isLoaded(); }, std::chrono::seconds(10));
-    page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+    if (!showTechnicianSubTab(*page, TechnicianTab::languagesDataSubTab)) {
+        std::fprintf(stderr, "the Languages & Data sub-tab did not show\n");
+        return 1;
+    }
 
-    Figures items;
-    Figures printers;
-    Figures exported;
+    RunFigures items;
+    RunFigures printers;
+    RunFigures exported;
     for (int run = 0; run < runs; ++run) {
         timeTable(host, u"data_items_table"_s, u"languages_items_table"_s, items);
         timeTable(host, u"data_printers_table"_s, u"languages_printers_table"_s, printers);
@@ -142,8 +125,8 @@ int main(int argc, char *argv[]) {
 
     std::printf("%d catalogue rows, %d printers, %d files of %lld bytes\n", catalogueRows, printerRows,
                 exportFiles, static_cast<long long>(exportFileBytes));
-    print("a. items table", items, "under 150 ms, stall under 30 ms");
-    print("b. printers table", printers, "under 150 ms, stall under 30 ms");
-    print("c. export, files copied", exported, "under 200 ms");
+    printFigures("a. items table", items, "under 150 ms, stall under 30 ms");
+    printFigures("b. printers table", printers, "under 150 ms, stall under 30 ms");
+    printFigures("c. export, files copied", exported, "under 200 ms");
     return 0;
 }

@@ -6,30 +6,35 @@
 //      each run leaves the page again, which saves).
 //   b. From the save button until the page's message (30 runs).
 //   c. 20 steps of the delivery-wait slider back to back, each stored at once: until the 20th message.
-// (b) and (c) also give the event loop's longest stall meanwhile.
+//   d. 20 characters typed into the technician area's "Screen Title", each keystroke a complete save:
+//      until the 20th message, and whether the last text is the one stored.
+// (b), (c) and (d) also give the event loop's longest stall meanwhile.
 #include "app/kordal_main_app.h"
 #include "app/running_system.h"
 #include "bench_http.h"
 #include "controllers/main_controller.h"
 #include "database/database_service.h"
-#include "database/sqlite_setup.h"
 #include "event_loop_timing.h"
 #include "preferences/preference_store.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "settings/display_settings_service.h"
 #include "settings/screen_settings_service.h"
+#include "settings/technician_access_code.h"
 #include "support/temporary_home.h"
 #include "utils/date_time.h"
 #include "widgets/kit/motion.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCoroTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSlider>
+#include <QTabBar>
 
 #include <QCoroFuture>
 
@@ -49,6 +54,7 @@ constexpr int otherKeys = 200;
 constexpr int openings = 20;
 constexpr int saves = 30;
 constexpr int sliderSteps = 20;
+constexpr int typedCharacters = 20;
 
 // Keys left as they are: the server's port and scheme and the request check would cut the bench's own
 // connections off, and two keys take one of a few names this bench does not pick from.
@@ -177,27 +183,38 @@ void leavePage(SettingsScreen *page) {
     QCoreApplication::processEvents();
 }
 
+// One key press with its character, as a keyboard gives it to the focused field.
+void typeCharacter(QWidget *field, QChar character) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(field, &press);
+}
+
+// The technician tab unlocked with the code in force, its Integrations sub-tab shown.
+QLineEdit *unlockedScreenTitle(SettingsScreen *page) {
+    page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+    auto *code = page->findChild<QLineEdit *>(u"technician_code"_s);
+    for (const QChar character : TechnicianAccessCode::defaultCode)
+        typeCharacter(code, character);
+    page->findChild<QAbstractButton *>(u"technician_unlock"_s)->click();
+    page->findChild<QTabBar *>(u"technician_sub_tabs"_s)->setCurrentIndex(1);
+    auto *title = page->findChild<QLineEdit *>(u"settings_field_main_screen_title"_s);
+    title->setFocus();
+    title->selectAll();
+    return title;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
 
     QCoro::waitFor(PreferenceStore::instance().setString(u"last_update_check"_s,
                                                          DateTime::currentLocal().toIsoString()));
     const qsizetype changedKeys = QCoro::waitFor(storeSettings());
-    RunningSystem system(ApiServerBinding{QHostAddress(QHostAddress::LocalHost), 0});
-    KordalMainApp shell(system);
-    shell.resize(1280, 800);
-    shell.show();
-    QEventLoop started;
-    QObject::connect(&system, &RunningSystem::servicesInitialized, &started, &QEventLoop::quit);
-    started.exec();
+    RunningShell running;
+    RunningSystem &system = running.system;
+    KordalMainApp &shell = running.shell;
     postActiveOrders(system.apiServer()->listeningPort(), system.mainController());
 
     std::vector<double> openingMs;
@@ -235,6 +252,19 @@ int main(int argc, char *argv[]) {
         co_await waitForMessages(messages, before + sliderSteps);
     });
     const double slidingMs = millisecondsBetween(stepped, messages.times.back());
+    const size_t slidingMessages = messages.times.size() - before;
+
+    QLineEdit *const title = unlockedScreenTitle(page);
+    const QString typed = u"Kitchen line number 2"_s.left(typedCharacters);
+    const size_t beforeTyping = messages.times.size();
+    const Clock::time_point typingStarted = Clock::now();
+    const StallTiming typing = timedWithStall([&]() -> QCoro::Task<> {
+        for (const QChar character : typed)
+            typeCharacter(title, character);
+        co_await waitForMessages(messages, beforeTyping + typedCharacters);
+    });
+    const double typingMs = millisecondsBetween(typingStarted, messages.times.back());
+    const bool lastStored = PreferenceStore::instance().getString(u"main_screen_title"_s) == typed;
 
     std::printf("%d active orders, %lld of the page's keys away from their defaults, %d other keys\n",
                 activeOrders, static_cast<long long>(changedKeys), otherKeys);
@@ -245,7 +275,12 @@ int main(int argc, char *argv[]) {
                 qPrintable(saveMessage), median(saveMs), *std::max_element(saveMs.begin(), saveMs.end()),
                 saves, saveStall);
     std::printf("c. %d slider steps back to back -> %zu messages in %.1f ms; longest stall %.1f ms\n",
-                sliderSteps, messages.times.size() - before, slidingMs, sliding.longestStallMs);
-    std::printf("targets: a under 200 ms; b under 50 ms; c 20 messages within 1000 ms; stalls under 30 ms\n");
+                sliderSteps, slidingMessages, slidingMs, sliding.longestStallMs);
+    std::printf("d. %d characters typed into Screen Title -> %zu messages in %.1f ms, last text stored: %s; "
+                "longest stall %.1f ms\n",
+                typedCharacters, messages.times.size() - beforeTyping, typingMs, lastStored ? "yes" : "no",
+                typing.longestStallMs);
+    std::printf(
+        "targets: a under 200 ms; b under 50 ms; c and d 20 messages within 1000 ms; stalls under 30 ms\n");
     return 0;
 }

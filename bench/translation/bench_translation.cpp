@@ -1,4 +1,4 @@
-// The translation files and the display-time look-ups: ns per look-up of each kind with 2 000 keys per
+// The translation files and the display-time look-ups: ns per look-up of each kind with 20 000 keys per
 // language loaded (hits in English, misses in Hebrew); for a 10 000-key item file the read, the two
 // writers with their atomic replace (and the part of it that is the disk sync), the load of the three
 // files into the cache, the event loop's longest stall while they reload, and the caches' memory.
@@ -71,31 +71,43 @@ long residentKilobytes() {
     return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
 }
 
+// Keys of each kind per language: 20 000 keys in all.
+constexpr int keysPerKind = 5000;
+// Each Hebrew text missed is added to the Hebrew file once (a rewrite of the whole file on the store's
+// thread), so the misses go round a few texts of each kind.
+constexpr int missedPerKind = 50;
+
 void benchLookUps(ItemTranslationService &service) {
     const int calls = 200'000;
     const auto perCall = [&](const char *kind, const QString &language,
                              const std::function<void(int)> &lookUp) {
+        const int distinct = language == u"he"_s ? missedPerKind : keysPerKind;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < calls; ++i)
-            lookUp(i % 2000);
+            lookUp(i % distinct);
         std::printf("  %-10s %-5s %8.0f ns per call\n", kind, qPrintable(language),
                     double(timer.nsecsElapsed()) / calls);
     };
+    // The texts looked up, made beforehand so that the figures are of the look-ups alone.
+    const auto texts = [](const QString &pattern) {
+        QStringList made;
+        for (int i = 0; i < keysPerKind; ++i)
+            made << pattern.arg(i);
+        return made;
+    };
+    const QStringList itemIds = texts(u"item_%1_TA"_s), dishes = texts(u"שקשוקה ביתית %1"_s),
+                      subItemIds = texts(u"m%1"_s), extras = texts(u"+Extra %1"_s), numbers = texts(u"%1"_s),
+                      questions = texts(u"Size: %1"_s), comments = texts(commentText);
     for (const QString &language : {u"en"_s, u"he"_s}) {
-        perCall("item", language, [&](int i) {
-            service.getItemTranslation(u"item_%1_TA"_s.arg(i), u"שקשוקה ביתית %1"_s.arg(i), language);
-        });
-        perCall("subitem", language, [&](int i) {
-            service.getSubItemTranslation(u"m%1"_s.arg(i), u"+Extra %1"_s.arg(i), language);
-        });
-        perCall("ingredient", language, [&](int i) {
-            service.getIngredientTranslation(u"%1"_s.arg(i), u"שקשוקה ביתית %1"_s.arg(i), language);
-        });
-        perCall("question", language,
-                [&](int i) { service.getQuestionTranslation(u"Size: %1"_s.arg(i), language); });
-        perCall("comment", language,
-                [&](int i) { service.getCommentTranslation(commentText.arg(i), language); });
+        perCall("item", language,
+                [&](int i) { service.getItemTranslation(itemIds[i], dishes[i], language); });
+        perCall("subitem", language,
+                [&](int i) { service.getSubItemTranslation(subItemIds[i], extras[i], language); });
+        perCall("ingredient", language,
+                [&](int i) { service.getIngredientTranslation(numbers[i], dishes[i], language); });
+        perCall("question", language, [&](int i) { service.getQuestionTranslation(questions[i], language); });
+        perCall("comment", language, [&](int i) { service.getCommentTranslation(comments[i], language); });
     }
 }
 
@@ -111,10 +123,18 @@ int main(int argc, char *argv[]) {
 
     for (const QString &code : TranslationPaths::languageCodes())
         writeFile(TranslationPaths::itemFile(code),
-                  ArbDocumentCodec::writeIndented(itemDocument(code, 500, code != u"he"_s)));
+                  ArbDocumentCodec::writeIndented(itemDocument(code, keysPerKind, code != u"he"_s)));
     finish(service.initialize());
-    std::printf("Look-ups, 2 000 keys per language (en: hits, he: misses):\n");
+    std::printf("Look-ups, 20 000 keys per language (en: hits, he: misses, each logged and added to the "
+                "Hebrew file):\n");
     benchLookUps(service);
+    // The misses' additions to the Hebrew file run on the file store's thread; the figures below are
+    // of the files alone, so they wait for the additions to end.
+    while (ItemTranslationService::runningAdditions() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // Nor are their translations run (their timers go with their owner).
+    ItemTranslationService::sharedState().pendingTranslations.clear();
+    ItemTranslationService::sharedState().queueTimers.reset();
 
     for (const QString &code : TranslationPaths::languageCodes())
         writeFile(TranslationPaths::itemFile(code),

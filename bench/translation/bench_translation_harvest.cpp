@@ -4,7 +4,7 @@
 // 1 s are real). The card is rebuilt every 100 ms, as a display refreshing would. From the first
 // look-up until the queue run has ended: the event loop's longest stall (a 1 ms timer's worst lateness),
 // also without the ticks that waited for a card build (each build logs every miss it meets), and when a
-// rebuilt card first showed the English texts that the look-ups can find.
+// rebuilt card first showed every text in English (the look-ups also try the keys harvesting writes).
 #include "arb/arb_document.h"
 #include "support/fake_language_model.h"
 #include "support/scoped_translation_environment.h"
@@ -48,35 +48,28 @@ void writeItemFile(const QString &code, int keys) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
 }
 
-// What the card shows after one build, and how many of its texts are in English.
+// How many of the card's texts one build shows in English.
 struct CardBuild {
     int english = 0;
-    int findable = 0; // item names and comments: the texts harvesting adds under keys the look-ups try
-    int findableEnglish = 0;
 };
 
 CardBuild buildCard(ItemTranslationService &service) {
     CardBuild card;
     const QString en = u"en"_s;
-    const auto count = [&card](const QString &shown, bool findable) {
-        const bool english = shown.startsWith(u"EN:"_s);
-        card.english += english;
-        card.findable += findable;
-        card.findableEnglish += findable && english;
-    };
+    const auto count = [&card](const QString &shown) { card.english += shown.startsWith(u"EN:"_s); };
     for (int i = 0; i < items; ++i) {
         const QString n = QString::number(i);
-        count(service.getItemTranslation(u"item_pos"_s + n, u"מנה מיוחדת "_s + n, en), true);
-        count(service.getQuestionTranslation(u"בחירה "_s + n, en), false);
+        count(service.getItemTranslation(u"item_pos"_s + n, u"מנה מיוחדת "_s + n, en));
+        count(service.getQuestionTranslation(u"בחירה "_s + n, en));
         for (int j = 0; j < 3; ++j) {
             const QString m = n + u'_' + QString::number(j);
-            count(service.getSubItemTranslation(u"answer"_s + m, u"תוספת "_s + m, en), false);
+            count(service.getSubItemTranslation(u"answer"_s + m, u"תוספת "_s + m, en));
         }
         for (int j = 0; j < 2; ++j) {
             const QString m = n + u'_' + QString::number(j);
-            count(service.getIngredientTranslation(u"ing"_s + m, u"רכיב "_s + m, en), false);
+            count(service.getIngredientTranslation(u"ing"_s + m, u"רכיב "_s + m, en));
         }
-        count(service.getCommentTranslation(u"בלי בצל בבקשה "_s + n, en), true);
+        count(service.getCommentTranslation(u"בלי בצל בבקשה "_s + n, en));
     }
     return card;
 }
@@ -150,7 +143,7 @@ int main(int argc, char *argv[]) {
         latest = buildCard(service);
         built = true;
         longestRebuildMs = std::max(longestRebuildMs, double(build.nsecsElapsed()) / 1e6);
-        if (englishShownMs < 0 && latest.findableEnglish == latest.findable)
+        if (englishShownMs < 0 && latest.english == items * 8)
             englishShownMs = double(clock.nsecsElapsed() - started) / 1e6;
     });
     rebuild.start(100);
@@ -171,15 +164,13 @@ int main(int argc, char *argv[]) {
                 texts, items, fileKeys);
     std::printf("  first card build (every look-up a miss, logged)   %8.2f ms\n", firstBuildMs);
     std::printf("  longest rebuild of the card meanwhile             %8.2f ms\n", longestRebuildMs);
-    std::printf("  rebuilt card shows the English names and comments %8.1f ms after the first look-up\n",
+    std::printf("  rebuilt card shows every text in English          %8.1f ms after the first look-up\n",
                 englishShownMs);
     std::printf("  queue run ended                                   %8.1f ms (%lld requests)\n", endedMs,
                 static_cast<long long>(model.requests().size()));
     std::printf(
         "  longest event-loop stall meanwhile                %8.2f ms (%.2f ms beside the card builds)\n",
         double(worst) / 1e6, double(worstBesideBuilds) / 1e6);
-    std::printf("  texts in English at the end: %d of %d (answers, ingredients and questions are added under "
-                "keys the look-ups do not try)\n",
-                latest.english, texts);
+    std::printf("  texts in English at the end: %d of %d\n", latest.english, texts);
     return englishShownMs < 0 ? 1 : 0;
 }

@@ -1,6 +1,5 @@
 #include "running_system.h"
 
-#include "app/window_control.h"
 #include "controllers/main_controller.h"
 #include "database/database_queue.h"
 #include "database/database_service.h"
@@ -20,6 +19,7 @@
 #include "utils/date_time.h"
 #include "utils/detach.h"
 #include "utils/kordal_error.h"
+#include "widgets/window_control.h"
 
 #include <chrono>
 

@@ -4,10 +4,16 @@
 #include "database/order_repository.h"
 #include "models/order_adapter.h"
 #include "services/order_notifications/order_notification_service.h"
+#include "utils/completion.h"
 #include "utils/console.h"
+#include "utils/detach.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +71,16 @@ Order mergedOrder(const Order &incoming, const Order &stored) {
 
 } // namespace
 
+// The callers of one folded reload, each told in the order it asked.
+struct MainController::ReloadWindow {
+    std::vector<std::shared_ptr<Completion<void>>> callers;
+
+    void finish() {
+        for (const std::shared_ptr<Completion<void>> &caller : std::exchange(callers, {}))
+            caller->resolve();
+    }
+};
+
 MainController::MainController(std::shared_ptr<DatabaseService> dbService,
                                std::shared_ptr<OrderRepository> orderRepository,
                                std::shared_ptr<OrderNotificationService> notificationService, QObject *parent)
@@ -75,7 +91,11 @@ MainController::MainController(std::shared_ptr<DatabaseService> dbService,
     Q_ASSERT(_notificationService);
 }
 
-MainController::~MainController() = default;
+// Callers still waiting for a reload go on (and stop, their controller being gone).
+MainController::~MainController() {
+    if (_reloadWindow)
+        _reloadWindow->finish();
+}
 
 QCoro::Task<> MainController::init() {
     const QPointer<MainController> self(this);
@@ -90,23 +110,43 @@ QCoro::Task<> MainController::init() {
 }
 
 QCoro::Task<> MainController::loadOrders() {
+    const auto caller = std::make_shared<Completion<void>>();
+    if (_reloadWindow) {
+        _reloadWindow->callers.push_back(caller);
+    } else {
+        _reloadWindow = std::make_shared<ReloadWindow>();
+        _reloadWindow->callers.push_back(caller);
+        const std::chrono::milliseconds spacing =
+            _lastReadCallers > 1 ? burstSpacingFrames * _reloadFold : _reloadFold;
+        const std::chrono::milliseconds sinceLastRead(_lastRead.isValid() ? _lastRead.elapsed()
+                                                                          : spacing.count());
+        QTimer::singleShot(std::max(std::chrono::milliseconds(0), spacing - sinceLastRead), this,
+                           [this] { detach(_reloadNow(), u"MainController: Error loading orders: "_s); });
+        _isLoading = true;
+        _notifyListeners();
+    }
+    co_await *caller;
+}
+
+QCoro::Task<> MainController::_reloadNow() {
     const QPointer<MainController> self(this);
-    _isLoading = true;
-    _notifyListeners();
-    if (!self)
-        co_return;
+    const std::shared_ptr<ReloadWindow> window = std::exchange(_reloadWindow, {});
+    _lastRead.start();
+    _lastReadCallers = qsizetype(window->callers.size());
+    const std::shared_ptr<OrderRepository> repository = _orderRepository;
     std::optional<QList<Order>> loaded;
     try {
-        loaded = co_await _orderRepository->activeOrders(displayedOrders);
+        loaded = co_await repository->activeOrders(displayedOrders);
     } catch (const std::exception &error) {
         consoleFailure(writer, u"Error loading orders: "_s, error);
     }
-    if (!self)
-        co_return;
-    if (loaded)
-        _orders = std::move(*loaded);
-    _isLoading = false;
-    _notifyListeners();
+    if (self) {
+        if (loaded)
+            _orders = std::move(*loaded);
+        _isLoading = false;
+        _notifyListeners();
+    }
+    window->finish();
 }
 
 QCoro::Task<> MainController::saveRukOrderAndHandleReadyNotification(RukOrder rukOrder,

@@ -5,10 +5,12 @@
 #include "models/ruk_order.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class DatabaseService;
@@ -26,6 +28,17 @@ class OrderRepository;
 // ("rukPrinted") is kept when either side has it, so a label printed on the display is not printed
 // again after a restart.
 //
+// Reloads fold: reads of the orders start a frame (`readSpacing`) apart at the most, three frames while
+// changes come in bursts (the last read folded several reloads). A reload asked for after a quiet spell
+// reads at the next turn; one asked sooner after the last read waits until the spacing has passed, and
+// every reload asked meanwhile is the same reload. So a burst of changes (an order post and item updates
+// from the point of sale, several taps) costs one read and one change notification, and the read comes
+// after every change of its window in the queue, so it shows them all. Each caller still waits for a
+// reload that started after its own call. Three frames in bursts: every read takes the database
+// worker's turn beside the saves the point of sale's answers wait for, and at one read a frame the
+// answers fell seconds behind under 70 changes a second; one frame otherwise, so a lone change shows at
+// once.
+//
 // An operation whose controller is destroyed while it waits stops at its next step: database work
 // already handed over completes, nothing after it runs.
 class MainController : public QObject {
@@ -42,8 +55,16 @@ public:
     // reaches the caller.
     QCoro::Task<> init();
 
-    // Reloads the active orders; never fails. On a failed read the previous list stays, with two
-    // console lines.
+    // The least time between two reads of the orders.
+    static constexpr std::chrono::milliseconds readSpacing{16};
+    static constexpr int burstSpacingFrames = 3;
+    // Tests widen the window, so that changes they make one after another fold whatever the machine's
+    // speed.
+    void setReloadFold(std::chrono::milliseconds fold) { _reloadFold = fold; }
+
+    // Reloads the active orders, folded with the other reloads asked for within one frame; never
+    // fails. The listeners hear at once that a reload is coming (isLoading) and again when it has
+    // read. On a failed read the previous list stays, with two console lines.
     QCoro::Task<> loadOrders();
 
     // A copy of the held list; while a reload runs, the list before it.
@@ -87,6 +108,10 @@ signals:
     void ordersSaved();
 
 private:
+    struct ReloadWindow;
+
+    // The read of the window that has passed, then every caller of that window goes on.
+    QCoro::Task<> _reloadNow();
     // The order with the stored order's customer-message state; unchanged when none is stored.
     QCoro::Task<Order> _mergeNotificationState(Order order);
     QCoro::Task<> _reloadAndNotifyOrdersChanged();
@@ -98,6 +123,12 @@ private:
     // Shared with running sends, which may outlive the controller.
     const std::shared_ptr<OrderNotificationService> _notificationService;
     QList<Order> _orders;
+    // The reload still taking callers; none between windows.
+    std::shared_ptr<ReloadWindow> _reloadWindow;
+    std::chrono::milliseconds _reloadFold = readSpacing;
+    QElapsedTimer _lastRead;
+    // How many reloads the last read folded.
+    qsizetype _lastReadCallers = 0;
     bool _isLoading = true;
     bool _disposed = false;
 };

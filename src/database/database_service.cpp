@@ -82,7 +82,8 @@ const QString plainIndexes[] = {
 // once). The active-orders read filters on the terms of idx_orders_active; SQLite takes a partial index
 // only when its condition repeats the query's filter term for term, so both must change together, as
 // must the status screen's time expression and idx_orders_shown. idx_orders_state covers the
-// dashboard's counts, which then never read the long rows themselves.
+// dashboard's counts, and idx_orders_history the order history's lines (OrderRows::historyColumns, newest
+// first, and the search's phone), which then never read the long rows themselves.
 struct OpenedIndex {
     QStringView name;
     QStringView definition;
@@ -92,6 +93,8 @@ constexpr OpenedIndex openedIndexes[] = {
                            u"(status IS NULL OR status != 'delivered')"},
     {u"idx_orders_shown", u"orders(status, COALESCE(completed_at, updated_at))"},
     {u"idx_orders_state", u"orders(status, is_completed)"},
+    {u"idx_orders_history", u"orders(created_at, id, order_id, invoice_id, customer_name, customer_phone, "
+                            u"phone_indexed, branch_name, amount, currency, is_completed)"},
 };
 
 // Columns later versions added, each with the version that first had it.

@@ -375,6 +375,55 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
     co_return orders;
 }
 
+// The conditions of a search and their values, over the given columns, newest first.
+ListQuery searchQuery(const OrderSearch &search, const QString &columns) {
+    QStringList conditions;
+    QList<SqlValue> values;
+    const auto matchText = [&](const std::optional<QString> &text, const QString &condition,
+                               int patterns = 1) {
+        if (!text || text->isEmpty())
+            return;
+        conditions.append(condition);
+        for (int pattern = 0; pattern < patterns; ++pattern)
+            values.append(u'%' + *text + u'%');
+    };
+    const auto bound = [&](const std::optional<DateTime> &date, const QString &condition) {
+        if (date) {
+            conditions.append(condition);
+            values.append(date->toIsoString());
+        }
+    };
+    matchText(search.orderId, u"order_id LIKE ?"_s);
+    matchText(search.invoiceId, u"invoice_id LIKE ?"_s);
+    matchText(search.customerName, u"customer_name LIKE ?"_s);
+    matchText(search.customerPhone, u"(customer_phone LIKE ? OR phone_indexed LIKE ?)"_s, 2);
+    matchText(search.branchName, u"branch_name LIKE ?"_s);
+    bound(search.fromDate, u"created_at >= ?"_s);
+    bound(search.toDate, u"created_at <= ?"_s);
+    QString sql = u"SELECT "_s + columns + u" FROM orders"_s;
+    if (!conditions.isEmpty())
+        sql += u" WHERE "_s + conditions.join(u" AND "_s);
+    sql += u" ORDER BY created_at DESC"_s;
+    return {sql, values, true};
+}
+
+// Worker: the history lines of the query's rows as they are stepped through; a row that does not read
+// is left out with a console line, as the order lists leave it out.
+QList<OrderHistoryRow> readHistoryRows(SqliteConnection &sqlite, const ListQuery &query) {
+    QList<OrderHistoryRow> rows;
+    SqliteStatement statement = sqlite.prepare(query.sql);
+    statement.bindAll(query.values);
+    while (statement.step()) {
+        try {
+            rows.append(OrderRows::toHistoryRow(statement.row()));
+        } catch (const FormatError &error) {
+            console(u"OrderRepository: Error mapping order "_s +
+                    rowId(statement.row()).value_or(u"unknown"_s) + u": "_s + errorText(error));
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 QDebug operator<<(QDebug debug, const OrderCounts &counts) {
@@ -539,35 +588,20 @@ QCoro::Task<QList<Order>> OrderRepository::getRecentOrders() {
 }
 
 QCoro::Task<QList<Order>> OrderRepository::searchOrders(OrderSearch search) {
-    QStringList conditions;
-    QList<SqlValue> values;
-    const auto matchText = [&](const std::optional<QString> &text, const QString &condition,
-                               int patterns = 1) {
-        if (!text || text->isEmpty())
-            return;
-        conditions.append(condition);
-        for (int pattern = 0; pattern < patterns; ++pattern)
-            values.append(u'%' + *text + u'%');
+    const ListQuery query = searchQuery(search, u"*"_s);
+    const auto work = [query](SqliteConnection &sqlite) {
+        return readOrderList(sqlite, query.sql, query.values);
     };
-    const auto bound = [&](const std::optional<DateTime> &date, const QString &condition) {
-        if (date) {
-            conditions.append(condition);
-            values.append(date->toIsoString());
-        }
-    };
-    matchText(search.orderId, u"order_id LIKE ?"_s);
-    matchText(search.invoiceId, u"invoice_id LIKE ?"_s);
-    matchText(search.customerName, u"customer_name LIKE ?"_s);
-    matchText(search.customerPhone, u"(customer_phone LIKE ? OR phone_indexed LIKE ?)"_s, 2);
-    matchText(search.branchName, u"branch_name LIKE ?"_s);
-    bound(search.fromDate, u"created_at >= ?"_s);
-    bound(search.toDate, u"created_at <= ?"_s);
-    QString sql = u"SELECT * FROM orders"_s;
-    if (!conditions.isEmpty())
-        sql += u" WHERE "_s + conditions.join(u" AND "_s);
-    sql += u" ORDER BY created_at DESC"_s;
-    const auto work = [sql, values](SqliteConnection &sqlite) { return readOrderList(sqlite, sql, values); };
     co_return co_await runQueued(_queue, _dbService, work);
+}
+
+// On the reading thread beside the worker: listing the whole history never holds up a save.
+QCoro::Task<QList<OrderHistoryRow>> OrderRepository::searchOrderHistory(OrderSearch search) {
+    const ListQuery query = searchQuery(search, OrderRows::historyColumns());
+    const std::shared_ptr<DatabaseService> dbService = _dbService;
+    const auto work = [query](SqliteConnection &sqlite) { return readHistoryRows(sqlite, query); };
+    const DatabaseConnection connection = co_await dbService->database();
+    co_return co_await DatabaseToolsWorker::instance().read(connection.path(), work);
 }
 
 QCoro::Task<int> OrderRepository::deleteInvalidOrders() {

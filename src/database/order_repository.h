@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/order_history_row.h"
 #include "database/sql_value.h"
 #include "models/order.h"
 #include "utils/date_time.h"
@@ -125,6 +126,13 @@ public:
     // Orders matching every given condition, newest first; texts match anywhere in the column (as
     // LIKE patterns), dates bound the creation time inclusively. Nothing given finds every order.
     QCoro::Task<QList<Order>> searchOrders(OrderSearch search);
+    // The lines of searchOrders(search), in its order, from the columns the history shows and filters on
+    // (no items, no raw JSON), with the filter's texts lowered; read on DatabaseToolsWorker's reading
+    // thread, so neither the queue nor the event loop waits while the whole history is read. A row whose
+    // listed columns do not read is left out with a console line; one whose raw JSON, other columns or
+    // items do not read is listed (looking into every raw JSON made a search of 200 000 take 30 s), and
+    // reading its order then finds none or fails.
+    QCoro::Task<QList<OrderHistoryRow>> searchOrderHistory(OrderSearch search);
 
     // Deletes every order whose order number is blank, or that has no item rows, with its item rows,
     // in one transaction; gives the number of orders deleted.

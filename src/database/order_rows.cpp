@@ -191,6 +191,29 @@ Order OrderRows::toBoardOrder(const SqlRow &row) {
     return order;
 }
 
+QString OrderRows::historyColumns() {
+    return u"id, order_id, invoice_id, customer_name, customer_phone, branch_name, amount, currency, "
+           u"is_completed, created_at"_s;
+}
+
+OrderHistoryRow OrderRows::toHistoryRow(const SqlRow &row) {
+    const Json object = jsonFromSqlRow(row);
+    const StoredObject in(object, "An order");
+    requireNumber(object, "amount");
+    OrderHistoryRow line{.id = in.text("id"),
+                         .orderId = in.text("order_id"),
+                         .invoiceId = in.text("invoice_id"),
+                         .customerName = in.optionalText("customer_name"),
+                         .customerPhone = in.optionalText("customer_phone"),
+                         .branchName = in.optionalText("branch_name"),
+                         .amount = in.numberOr("amount", 0),
+                         .currency = in.textOr("currency", Order().currency),
+                         .isCompleted = in.integer("is_completed") == 1,
+                         .createdAt = in.time("created_at")};
+    line.lowerTexts();
+    return line;
+}
+
 OrderItem OrderRows::toItem(const SqlRow &row) {
     Json object = itemObject(row);
     addMessageState(object);

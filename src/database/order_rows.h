@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/order_history_row.h"
 #include "database/sql_value.h"
 #include "models/order.h"
 #include "models/order_item.h"
@@ -27,6 +28,11 @@ public:
     // fields keep their defaults (no items).
     static QString boardColumns();
     static Order toBoardOrder(const SqlRow &row);
+
+    // The columns an order history line shows and filters on, for a SELECT list, and a row of them as
+    // that line with its texts lowered; the columns are read as strictly as toOrder reads them.
+    static QString historyColumns();
+    static OrderHistoryRow toHistoryRow(const SqlRow &row);
 
     // An orders row with the order's items (read beforehand).
     static Order toOrder(const SqlRow &row, QList<OrderItem> items);

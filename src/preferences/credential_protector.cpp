@@ -39,7 +39,8 @@ CredentialProtector::~CredentialProtector() {
 
 const QStringList &CredentialProtector::credentialKeys() {
     static const QStringList keys{u"api_server_auth_secret"_s, u"external_api_key"_s,
-                                  u"activetrail_sms_auth_header"_s, u"openai_api_key"_s};
+                                  u"activetrail_sms_auth_header"_s, u"openai_api_key"_s,
+                                  u"technician_access_code"_s};
     return keys;
 }
 

@@ -50,7 +50,8 @@ MainScreen::MainScreen(MainScreenSource &source, MainScreenCallbacks callbacks, 
         _rebuild();
     });
     connect(&source, &MainScreenSource::currentTimeChanged, this, &MainScreen::currentTimeChanged);
-    connect(&source, &MainScreenSource::ordersReloadedAfterItemUpdate, this, &MainScreen::_rebuild);
+    connect(&source, &MainScreenSource::ordersReloadedAfterItemUpdate, this,
+            &MainScreen::_onOrdersReloadedAfterItemUpdate);
     connect(&source, &MainScreenSource::titleSettingsLoaded, this, &MainScreen::_applyTitleSettings);
     connect(&source, &MainScreenSource::displaySettingsLoaded, this,
             [this](const MainScreenDisplaySettings &loaded) {

@@ -138,6 +138,7 @@ private:
     void _refreshTicker(bool shown);
     void _refreshOverlay(bool shown);
     void _onControllerChanged();
+    void _onOrdersReloadedAfterItemUpdate();
     QCoro::Task<> _chooseLocale(QLocale locale);
 
     // What the cards and the enlarged ticket hand back (main_screen_callbacks.cpp).
@@ -178,6 +179,8 @@ private:
     bool _showRssFeed = false;
     std::optional<RukOrder> _focusedOrder;
     MainScreenBody::State _bodyState = MainScreenBody::State::noController;
+    // The tickets of the last body refresh: the controller's list as it stands until its next reload.
+    QList<RukOrder> _shownOrders;
 
     HeaderWidget *const _header;
     QToolButton *const _settingsButton;

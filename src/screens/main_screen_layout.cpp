@@ -11,6 +11,7 @@
 #include "widgets/card/ruk_card.h"
 #include "widgets/header_widget.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/tap_area.h"
 #include "widgets/orders_grid.h"
 #include "widgets/overlay/focused_order_overlay.h"
 #include "widgets/rss_feed.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int appBarHeight = 56;
 constexpr int actionIconPixels = 24;
 constexpr int languageFacePixels = 14;
+constexpr int menuEntryPadding = 6;
 constexpr int emptyTitlePixels = 24;
 constexpr int bodyTextPixels = 18;
 constexpr int spinnerWidth = 220;
@@ -106,6 +108,7 @@ QWidget *MainScreen::_buildAppBar() {
     _settingsButton->setText(Icons::settings.text());
     _settingsButton->setFont(Icons::font(actionIconPixels));
     _settingsButton->setAutoRaise(true);
+    _settingsButton->setMinimumSize(TapArea::minimumSide, TapArea::minimumSide);
     connect(_settingsButton, &QToolButton::clicked, this, &MainScreen::_openSettings);
 
     _languageButton->setObjectName(u"language_button"_s);
@@ -113,7 +116,16 @@ QWidget *MainScreen::_buildAppBar() {
     _languageButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     _languageButton->setAutoRaise(true);
     setPixelSize(_languageButton, languageFacePixels);
+    _languageButton->setMinimumSize(TapArea::minimumSide, TapArea::minimumSide);
     _languageMenu->setObjectName(u"language_menu"_s);
+    // Entries a finger can hit; the theme's menu look stays. A height alone is not honoured for an entry
+    // without a padding of its own, and an entry styled so shows the entry under the pointer only by a
+    // rule of its own.
+    _languageMenu->setStyleSheet(
+        u"QMenu::item { min-height: %1px; padding: %2px 24px; }\n"
+        "QMenu::item:selected { background: palette(highlight); "
+        "color: palette(highlighted-text); }"_s.arg(TapArea::minimumSide - 2 * menuEntryPadding)
+            .arg(menuEntryPadding));
     // Exclusive, so choosing the current language again keeps its check.
     auto *entries = new QActionGroup(_languageMenu);
     for (const QLocale &locale : menuLocales()) {
@@ -162,6 +174,7 @@ QWidget *MainScreen::_buildEmptyPage() {
     _refreshButton->setObjectName(u"body_refresh_button"_s);
     _refreshButton->setText(u"רענן"_s);
     setPixelSize(_refreshButton, bodyTextPixels);
+    _refreshButton->setMinimumSize(TapArea::minimumSide, TapArea::minimumSide);
     connect(_refreshButton, &QPushButton::clicked, this, [this] {
         if (MainController *const controller = _source.mainController())
             detach(controller->loadOrders(), u"MainScreen: ERROR reloading orders: "_s);
@@ -209,8 +222,20 @@ void MainScreen::_rebuild() {
     _refreshBody(shown);
 }
 
+// A reload that starts changes no ticket: the grid keeps its cards and only the loading bar shows. The
+// grid is refreshed once, when the reload has read.
 void MainScreen::_onControllerChanged() {
+    const MainController *const controller = _source.mainController();
+    if (controller && controller->isLoading() && _bodyState == MainScreenBody::State::grid) {
+        _gridLoadingBar->setVisible(true);
+        return;
+    }
     _refreshBody(_displayOrders());
+}
+
+// The body already shows the reload (its end refreshed it); the counters follow.
+void MainScreen::_onOrdersReloadedAfterItemUpdate() {
+    _refreshAppBar(_shownOrders);
 }
 
 void MainScreen::_refreshAppBar(const QList<RukOrder> &shown) {
@@ -232,6 +257,7 @@ void MainScreen::_refreshLanguageMenu() {
 }
 
 void MainScreen::_refreshBody(const QList<RukOrder> &shown) {
+    _shownOrders = shown;
     const MainController *const controller = _source.mainController();
     const bool loading = controller && controller->isLoading();
     const qsizetype held = controller ? controller->orders().size() : 0;

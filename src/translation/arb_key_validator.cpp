@@ -52,12 +52,23 @@ QString ArbKeyValidator::normalizeKey(const QString &key) {
     }
     if (key.startsWith(u'@') || isValidKey(key))
         return key;
-    QString result = key;
-    if (startsWithDigitOrUnderscore(result)) {
-        result.prepend(u"item"_s);
+    if (startsWithDigitOrUnderscore(key))
         console(u"ArbKeyValidator: Key "_s + inQuotes(key) +
-                u" starts with number/underscore, normalized to "_s + inQuotes(result));
-    }
+                u" starts with number/underscore, normalized to "_s + inQuotes(u"item"_s + key));
+    const QString result = normalizedKeyQuietly(key);
+    if (result != key)
+        console(u"ArbKeyValidator: Normalized invalid key "_s + inQuotes(key) + u" to "_s + inQuotes(result));
+    return result;
+}
+
+QString ArbKeyValidator::normalizedKeyQuietly(const QString &key) {
+    if (key.isEmpty())
+        return u"item_empty"_s;
+    if (key.startsWith(u'@') || isValidKey(key))
+        return key;
+    QString result = key;
+    if (startsWithDigitOrUnderscore(result))
+        result.prepend(u"item"_s);
     for (QChar &c : result) {
         if (!isKeyCharacter(c))
             c = u'_';
@@ -68,8 +79,6 @@ QString ArbKeyValidator::normalizeKey(const QString &key) {
     result = collapseUnderscores(result);
     if (result.isEmpty())
         result = u"item_invalid"_s;
-    if (result != key)
-        console(u"ArbKeyValidator: Normalized invalid key "_s + inQuotes(key) + u" to "_s + inQuotes(result));
     return result;
 }
 

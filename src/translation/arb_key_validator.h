@@ -17,6 +17,8 @@ public:
     // Never fails: any text, the empty one too, gives a valid key. Writes a console line for every
     // change it makes.
     static QString normalizeKey(const QString &key);
+    // The same key without the console lines, for the look-ups that try the keys writers made.
+    static QString normalizedKeyQuietly(const QString &key);
     // The normalised key when it is valid; else none, after a console line.
     static std::optional<QString> validateAndNormalizeKey(const QString &key);
 

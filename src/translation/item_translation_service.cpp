@@ -1,6 +1,7 @@
 #include "item_translation_service.h"
 
 #include "services/logs/log_service.h"
+#include "translation/ai_translation_service.h"
 #include "translation/arb_key_validator.h"
 #include "translation/auto_translation_queue.h"
 #include "translation/hebrew_item_file_addition.h"
@@ -43,13 +44,52 @@ bool isTranslation(const QString &found, const QString &lookedUp) {
     return !found.isEmpty() && found != lookedUp;
 }
 
-// The first non-empty text under one of the keys.
-const QString *firstText(const ArbEntries &entries, std::initializer_list<QString> keys) {
-    for (const QString &key : keys) {
+// The first non-empty text under one of the prefixes before the part. Every key is built in one buffer
+// that keeps its room, so a look-up allocates nothing (look-ups run on the main thread only).
+const QString *firstText(const ArbEntries &entries, std::initializer_list<QStringView> prefixes,
+                         const QString &part) {
+    static QString key;
+    for (const QStringView prefix : prefixes) {
+        key.resize(0);
+        key.append(prefix);
+        key.append(part);
         if (const QString *text = entries.find(key); text && !text->isEmpty())
             return text;
     }
     return nullptr;
+}
+
+// The translation of a text under the keys harvesting and the new-text detection write it under, tried
+// after the look-ups' own keys: a kind ("ingredient") and a key part, as the key rules normalise them
+// (both writers do) and, for the kinds the detection writes as they stand, also unchanged. A normalised
+// key can stand for several texts (every Hebrew letter becomes "_"), so it counts only where the Hebrew
+// file holds this very text under it.
+std::optional<QString> writtenTranslation(std::initializer_list<QString> kinds, const QStringList &parts,
+                                          bool asTheyStandToo, const QString &hebrewText,
+                                          const QString &languageCode) {
+    const QHash<QString, ArbEntries> &cache = ItemTranslationService::sharedState().arbCache;
+    const auto language = cache.constFind(languageCode);
+    if (language == cache.cend())
+        return std::nullopt;
+    const auto hebrew = cache.constFind(u"he"_s);
+    const auto nonEmpty = [](const QString *text) { return text && !text->isEmpty(); };
+    for (const QString &kind : kinds) {
+        for (const QString &part : parts) {
+            if (part.isEmpty())
+                continue;
+            const QString plain = kind + part;
+            if (const QString *text = language->find(plain); asTheyStandToo && nonEmpty(text))
+                return *text;
+            const QString normalized = ArbKeyValidator::normalizedKeyQuietly(plain);
+            const QString *text = language->find(normalized);
+            if (!nonEmpty(text))
+                continue;
+            const QString *written = hebrew == cache.cend() ? nullptr : hebrew->find(normalized);
+            if (normalized == plain || (written && *written == hebrewText))
+                return *text;
+        }
+    }
+    return std::nullopt;
 }
 
 QString withoutPrefix(QString text, QStringView longer, QStringView shorter) {
@@ -174,6 +214,8 @@ void ItemTranslationService::clearCache() {
     ItemTranslationState &state = sharedState();
     state.arbCache.clear();
     state.normalizedKeyCache.clear();
+    state.normalizedNameCache.clear();
+    state.commentKeyCache.clear();
     state.loggedNormalizations.clear();
     state.pendingAdditions.clear();
 }
@@ -296,16 +338,12 @@ std::optional<QString> ItemTranslationService::_getTranslationFromArb(const QStr
     const ArbEntries &entries = *language;
     const QString *text = nullptr;
     if (!key.isEmpty())
-        text = firstText(entries, {u"item"_s + key, u"item_"_s + key, key});
+        text = firstText(entries, {u"item", u"item_", u""}, key);
     if (!text && !normalizedName.isEmpty()) {
-        const QString &n = normalizedName;
-        text = firstText(entries,
-                         {u"subitem"_s + n, u"subitem_"_s + n, u"modifier"_s + n, u"modifier_"_s + n, n});
+        text = firstText(entries, {u"subitem", u"subitem_", u"modifier", u"modifier_", u""}, normalizedName);
     }
     if (!text && !rawName.isEmpty()) {
-        const QString &raw = rawName;
-        text = firstText(entries, {raw, u"subitem"_s + raw, u"subitem_"_s + raw, u"modifier"_s + raw,
-                                   u"modifier_"_s + raw});
+        text = firstText(entries, {u"", u"subitem", u"subitem_", u"modifier", u"modifier_"}, rawName);
     }
     return text ? std::optional<QString>(*text) : std::nullopt;
 }
@@ -322,6 +360,12 @@ QString ItemTranslationService::identifiedTranslation(const QString &type, const
     QString text = _getTranslation(key, name, languageCode);
     if (isTranslation(text, name))
         return text;
+    const QStringList written{key, HebrewItemFileAddition::normalizeIdToKey(key),
+                              AiTranslationService::_normalizeIdToKey(id.isEmpty() ? name : id)};
+    if (std::optional<QString> found =
+            writtenTranslation({type}, written, type == u"item"_s, name, languageCode);
+        found && isTranslation(*found, name))
+        return *found;
     _logMissingTranslation(type, key, id, name, languageCode);
     return name;
 }
@@ -338,7 +382,11 @@ QString ItemTranslationService::getIngredientTranslation(const QString &ingredie
 
 QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, const QString &name,
                                                       const QString &languageCode) {
-    const QString n = _normalizeNameForKey(name);
+    QHash<QString, QString> &names = sharedState().normalizedNameCache;
+    auto cachedName = names.constFind(name);
+    if (cachedName == names.cend())
+        cachedName = names.insert(name, _normalizeNameForKey(name));
+    const QString n = *cachedName;
     const QString k = _normalizeKey(subItemId);
     QString text = _getTranslation(k, name, languageCode, n, name);
     if (!isTranslation(text, name) && !n.isEmpty() && n != k) {
@@ -349,6 +397,14 @@ QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, 
         if (QString byRawName = _getTranslation(name, name, languageCode, n, name);
             isTranslation(byRawName, name))
             text = std::move(byRawName);
+    }
+    if (!isTranslation(text, name)) {
+        const QString answerKey = AiTranslationService::_normalizeIdToKey(
+            subItemId.isEmpty() ? AiTranslationService::_stripHebrewPrefixes(name) : subItemId);
+        const QStringList written{k, HebrewItemFileAddition::normalizeIdToKey(k), answerKey};
+        if (std::optional<QString> found =
+                writtenTranslation({u"subitem"_s, u"modifier"_s}, written, true, name, languageCode))
+            text = std::move(*found);
     }
     if (isTranslation(text, name))
         return text;
@@ -362,17 +418,29 @@ QString ItemTranslationService::getQuestionTranslation(const QString &questionNa
     QString text = _getTranslation(q, questionName, languageCode);
     if (isTranslation(text, questionName))
         return text;
+    // Harvesting keys a question whose key part is its name as it stands by a hash of the name.
+    const bool unnamed = q.isEmpty() || q == questionName;
+    const QStringList written{q,
+                              unnamed ? HebrewItemFileAddition::createHashFromText(questionName) : QString()};
+    if (std::optional<QString> found =
+            writtenTranslation({u"question"_s}, written, false, questionName, languageCode);
+        found && isTranslation(*found, questionName))
+        return *found;
     _logMissingTranslation(u"question"_s, q, q, questionName, languageCode, q);
     return questionName;
 }
 
 QString ItemTranslationService::getCommentTranslation(const QString &comment, const QString &languageCode) {
-    const QString key = normalizeCommentKey(comment);
+    QHash<QString, QString> &keys = sharedState().commentKeyCache;
+    auto cachedKey = keys.constFind(comment);
+    if (cachedKey == keys.cend())
+        cachedKey = keys.insert(comment, normalizeCommentKey(comment));
+    const QString key = *cachedKey;
     if (key.isEmpty())
         return comment;
     const ItemTranslationState &state = sharedState();
     if (const auto language = state.arbCache.constFind(languageCode); language != state.arbCache.cend()) {
-        if (const QString *text = firstText(*language, {u"comment"_s + key, u"comment_"_s + key, key}))
+        if (const QString *text = firstText(*language, {u"comment", u"comment_", u""}, key))
             return *text;
     }
     if (ArbKeyValidator::holdsHebrew(comment))

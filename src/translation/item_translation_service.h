@@ -23,6 +23,10 @@ struct ItemTranslationState {
     QHash<QString, ArbEntries> arbCache;
     // Raw identifier to normalised identifier.
     QHash<QString, QString> normalizedKeyCache;
+    // Sub-item name to its key form, and comment to its key (a SHA-1 for most Hebrew comments): a card
+    // looks the same texts up at every build.
+    QHash<QString, QString> normalizedNameCache;
+    QHash<QString, QString> commentKeyCache;
     // Raw identifiers whose suffix removal was written to the console already.
     QSet<QString> loggedNormalizations;
     // Misses already being added to the Hebrew item file.

@@ -18,12 +18,25 @@ QString Formatters::formatDuration(std::chrono::microseconds duration) {
     return QString::number(minuteOfHour) + u"דק "_s + QString::number(secondOfMinute) + u"שנ"_s;
 }
 
-QString Formatters::formatDateTime(const DateTime &time) {
-    const QDate date = time.date();
+namespace {
+
+QString dateAndTime(const DateTime &time, int hourDigits) {
     const qint64 minuteOfDay = time.microsecondOfDay() / 60'000'000;
-    return u"%1/%2/%3 %4:%5"_s.arg(date.day())
-        .arg(date.month())
-        .arg(date.year())
-        .arg(minuteOfDay / 60)
+    return u"%1 %2:%3"_s.arg(Formatters::formatDate(time.date()))
+        .arg(minuteOfDay / 60, hourDigits, 10, QLatin1Char('0'))
         .arg(minuteOfDay % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString Formatters::formatDateTime(const DateTime &time) {
+    return dateAndTime(time, 1);
+}
+
+QString Formatters::formatDateTimeTwoDigitHour(const DateTime &time) {
+    return dateAndTime(time, 2);
+}
+
+QString Formatters::formatDate(QDate date) {
+    return u"%1/%2/%3"_s.arg(date.day()).arg(date.month()).arg(date.year());
 }

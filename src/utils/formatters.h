@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <chrono>
@@ -15,4 +16,8 @@ public:
     static QString formatDuration(std::chrono::microseconds duration);
     // "5/3/2025 9:07": day, month and hour unpadded, minutes on two digits, as the time is held.
     static QString formatDateTime(const DateTime &time);
+    // "5/3/2025 09:07": day and month unpadded, hour and minutes on two digits, as the time is held.
+    static QString formatDateTimeTwoDigitHour(const DateTime &time);
+    // "5/3/2025": day and month unpadded.
+    static QString formatDate(QDate date);
 };

@@ -26,8 +26,8 @@ QPushButton *dialogButton(const QString &text, const QString &name, QWidget *par
 
 } // namespace
 
-// A popup closes itself, rejected, at a press outside it, which a modal dialog would swallow; one that
-// is not dismissible is a modal dialog, which does swallow it.
+// A popup closes itself, rejected, at a press outside it, which a modal dialog swallows: so a dialog
+// that is not dismissible is a modal one.
 AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible)
     : QDialog(parent, (dismissible ? Qt::Popup : Qt::Dialog) | Qt::FramelessWindowHint)
     , _dismissible(dismissible)
@@ -53,6 +53,7 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismi
     _text->setVisible(!texts.text.isEmpty());
     _reject->setVisible(!texts.rejectText.isEmpty());
     _accept->setVisible(!texts.acceptText.isEmpty());
+    setModal(!dismissible);
     connect(_reject, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(_accept, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -68,37 +69,47 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismi
     setMinimumWidth(360);
 }
 
-void AwaitableDialog::reject() {
-    if (_dismissible)
-        QDialog::reject();
-}
-
 void AwaitableDialog::addContent(QWidget *content) {
     _layout->insertWidget(_layout->count() - 1, content);
 }
 
-QCoro::Task<bool> AwaitableDialog::ask() {
+QCoro::Task<bool> openAndAwait(QDialog *dialog) {
     auto answer = std::make_shared<Completion<bool>>();
     auto settle = [answer, settled = std::make_shared<bool>(false)](bool accepted) {
         if (!std::exchange(*settled, true))
             answer->resolve(accepted);
     };
     QObject *const context = QCoreApplication::instance();
-    connect(this, &QDialog::finished, context, [settle](int result) { settle(result == QDialog::Accepted); });
-    connect(this, &QObject::destroyed, context, [settle] { settle(false); });
-    open();
+    QObject::connect(dialog, &QDialog::finished, context,
+                     [settle](int result) { settle(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QObject::destroyed, context, [settle] { settle(false); });
+    dialog->open();
     co_return co_await *answer;
+}
+
+QCoro::Task<bool> AwaitableDialog::ask() {
+    return openAndAwait(this);
+}
+
+// Its window's direction unless it was given one of its own.
+void centreOverOwner(QDialog *dialog) {
+    if (QWidget *const owner = dialog->parentWidget()) {
+        if (!dialog->testAttribute(Qt::WA_SetLayoutDirection))
+            dialog->setLayoutDirection(owner->layoutDirection());
+        dialog->adjustSize();
+        const QWidget *const window = owner->window();
+        const QPoint centre = window->mapToGlobal(window->rect().center());
+        dialog->move(centre - dialog->rect().center());
+    }
 }
 
 // Centred over its window, whose direction it takes unless it was given one.
 void AwaitableDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (QWidget *const owner = parentWidget()) {
-        if (!testAttribute(Qt::WA_SetLayoutDirection))
-            setLayoutDirection(owner->layoutDirection());
-        adjustSize();
-        const QWidget *const window = owner->window();
-        const QPoint centre = window->mapToGlobal(window->rect().center());
-        move(centre - rect().center());
-    }
+    centreOverOwner(this);
+}
+
+void AwaitableDialog::reject() {
+    if (_dismissible)
+        QDialog::reject();
 }

@@ -8,11 +8,16 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+// Opens the dialog with open() and gives true once it is accepted; false when it is rejected or destroyed
+// unanswered. The dialog stays the caller's.
+QCoro::Task<bool> openAndAwait(QDialog *dialog);
+
+// Centres the dialog over its parent's window and gives it the parent's direction; for showEvent.
+void centreOverOwner(QDialog *dialog);
+
 // A question in a dialog that a coroutine awaits instead of a nested event loop: a title, a text and
 // two buttons. It floats over its window, in the window's direction unless it was given its own, and is
-// opened with open(); Esc or a press beside it answers no, as the reject button does, unless it is not
-// dismissible: then it stays until its buttons or its owner close it. An empty title, text or button
-// text leaves that piece out.
+// opened with open(); Esc or a press beside it answers no, as the reject button does.
 class AwaitableDialog : public QDialog {
     Q_OBJECT
 
@@ -24,6 +29,8 @@ public:
         QString acceptText{};
     };
 
+    // A dialog that is not dismissible ends only by its buttons (or its owner, closing it): Esc and a
+    // press beside it do nothing. An empty title, text or button text leaves that part out.
     AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible = true);
 
     // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed
@@ -35,10 +42,9 @@ public:
 
     QPushButton *rejectButton() const { return _reject; }
     QPushButton *acceptButton() const { return _accept; }
-
     bool isDismissible() const { return _dismissible; }
 
-    // Esc and a close request of the window reject a dismissible dialog only.
+    // Esc and a press beside the dialog come here; a dialog that is not dismissible stays open.
     void reject() override;
 
 protected:

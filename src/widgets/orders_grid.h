@@ -27,9 +27,9 @@ struct OrdersGridInputs {
 };
 
 // The active tickets as cards in a vertically scrolling grid (OrdersGridGeometry gives the cells). Built
-// once with the main screen, so its scroll offset survives every refresh. Cards are reused by position:
-// a refresh hands each existing card the ticket now at its index through setInputs, adds cards for new
-// positions and drops the cards of positions that are gone.
+// once with the main screen, so its scroll offset survives every refresh. Cards follow their tickets: a
+// refresh hands a ticket still shown its own card (in its new cell), gives the cards of tickets that
+// have gone the new tickets, adds cards when there are more tickets and drops the cards left over.
 //
 // The cell maths uses the window's width, so the scroll area shows no scroll bar that would take width
 // from the last column; the wheel still scrolls, and a finger drag scrolls without tapping a card.
@@ -49,12 +49,16 @@ public:
     RukCard *cardAt(int index) const { return _cards.at(size_t(index)); }
     const OrdersGridGeometry &geometry() const { return _geometry; }
 
+signals:
+    // A refresh has handed every card its ticket.
+    void refreshed();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void _syncCards();
+    void _syncCards(const QList<RukOrder> &before);
     void _layOut();
 
     OrdersGridInputs _inputs;

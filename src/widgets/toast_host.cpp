@@ -1,5 +1,7 @@
 #include "toast_host.h"
 
+#include "widgets/kit/bidi_isolate.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
@@ -56,6 +58,9 @@ void ToastHost::showMessage(const QString &text, Variant variant, std::chrono::m
     _variant = variant;
     _duration = duration;
     _action = std::move(action);
+    // A message reads in the direction of its own language (a Hebrew error in the English UI too),
+    // whatever the window's.
+    setLayoutDirection(BidiIsolate::directionOf(text));
     setText(text);
     _actionButton->setText(_action.text);
     _actionButton->setAccessibleName(_action.text);

@@ -2,10 +2,10 @@
 #include "app/program_exit.h"
 #include "app/running_system.h"
 #include "app/running_system_fixture.h"
-#include "app/window_control.h"
 #include "controllers/main_controller.h"
 #include "support/test_main.h"
 #include "widgets/orders_grid.h"
+#include "widgets/window_control.h"
 
 #include <QScreen>
 #include <QSignalSpy>

@@ -14,6 +14,7 @@
 #include "support/temporary_home.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
+#include "utils/await_all.h"
 #include "utils/kordal_error.h"
 
 #include <QRegularExpression>
@@ -94,6 +95,26 @@ QString metadataText(const OrderItem &item) {
 enum class Save { plain, withFinalCheck, close };
 enum class Message { readyItem, progress };
 
+// A change that reaches the controller, as the display and the HTTP server make them: "reload",
+// "tap A01" (item 1 marked ready and saved), "ready A01" (the same with the final-message check),
+// "close A01", "message A01" (the ready item 1's message), "post A09" (an order stored, then a reload, as
+// after an order post), "item A01" (item 2 stored ready, then a reload, as after an item update).
+using Changes = QStringList;
+
+// The held orders with their ready items: "A01:1 A02: A03:12".
+QString readyItemsOf(const QList<Order> &orders) {
+    QStringList held;
+    for (const Order &order : orders) {
+        QString ready;
+        for (const OrderItem &item : order.items) {
+            if (item.isReady)
+                ready += QString::number(item.itemNumber);
+        }
+        held << order.id + u":"_s + ready;
+    }
+    return held.join(u' ');
+}
+
 } // namespace
 
 class TestMainController : public QObject {
@@ -115,8 +136,12 @@ private slots:
     void realServiceStoresItemMessageState();
     void disposeSilencesListeners();
     void reloadOutlivesItsController();
+    void changesWithinOneWindowFold_data();
+    void changesWithinOneWindowFold();
+    void aReloadAskedAfterTheWindowIsAnother();
 
 private:
+    QCoro::Task<> runChange(QString change);
     void makeController(std::shared_ptr<OrderNotificationService> notifications);
     QCoro::Task<> storeOrders(int count);
     QCoro::Task<> runSave(Save save, RukOrder ticket, bool preserveExistingCreatedAt);
@@ -496,6 +521,92 @@ void TestMainController::reloadOutlivesItsController() {
         co_await std::move(reload);
     });
     QCOMPARE(_notices, QStringList{u"loading nothing"_s});
+}
+
+QCoro::Task<> TestMainController::runChange(QString change) {
+    const QString verb = change.section(u' ', 0, 0);
+    const QString id = change.section(u' ', 1, 1);
+    if (verb == u"reload"_s) {
+        co_await _controller->loadOrders();
+    } else if (verb == u"post"_s) {
+        const Order order = sampleOrder(id, sampleTime(id.mid(1).toInt()));
+        co_await _repository->saveOrder(order);
+        co_await _controller->loadOrders();
+    } else if (verb == u"message"_s) {
+        co_await _controller->sendReadyItemCustomerNotification(id, 1);
+    } else {
+        std::optional<Order> stored = co_await _repository->getOrderById(id);
+        CO_VERIFY(stored);
+        stored->items[verb == u"item"_s ? 1 : 0].isReady = true;
+        if (verb == u"item"_s) {
+            co_await _repository->saveOrder(*stored, true);
+            co_await _controller->loadOrders();
+        } else {
+            const Save save = verb == u"tap"_s     ? Save::plain
+                              : verb == u"ready"_s ? Save::withFinalCheck
+                                                   : Save::close;
+            co_await runSave(save, OrderAdapter::toRukOrder(*stored), true);
+        }
+    }
+}
+
+void TestMainController::changesWithinOneWindowFold_data() {
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("ordersSaved");
+    QTest::addColumn<QStringList>("messageCalls"); // sorted
+
+    QTest::newRow("three reloads") << Changes{u"reload"_s, u"reload"_s, u"reload"_s} << u"A01: A02: A03:"_s
+                                   << 0 << QStringList();
+    QTest::newRow("two taps and a reload")
+        << Changes{u"tap A01"_s, u"reload"_s, u"tap A03"_s} << u"A01:1 A02: A03:1"_s << 2 << QStringList();
+    QTest::newRow("a tap with the final check, a close and an item message")
+        << Changes{u"ready A02"_s, u"close A01"_s, u"message A03"_s} << u"A02:1 A03:"_s << 2
+        << QStringList{u"final A02"_s, u"item A03 1"_s};
+    QTest::newRow("an order post and two item updates, as the server makes them")
+        << Changes{u"post A09"_s, u"item A01"_s, u"item A03"_s} << u"A01:2 A02: A03:2 A09:"_s << 0
+        << QStringList();
+}
+
+// Changes made together cost one reload, whose list shows every one of them; each caller still goes
+// on after that reload, with its own answer and signal.
+void TestMainController::changesWithinOneWindowFold() {
+    QFETCH(Changes, changes);
+    QFETCH(QString, held);
+    QFETCH(int, ordersSaved);
+    QFETCH(QStringList, messageCalls);
+    runCoroutine([&]() -> QCoro::Task<> {
+        co_await storeOrders(3);
+        co_await _controller->loadOrders();
+    });
+    _notices.clear();
+    _controller->setReloadFold(std::chrono::seconds(1));
+    runCoroutine([&]() -> QCoro::Task<> {
+        std::vector<QCoro::Task<>> running;
+        for (const QString &change : changes)
+            running.push_back(runChange(change));
+        co_await awaitAll(running);
+    });
+    QCOMPARE(_notices.size(), 2);
+    QVERIFY(!_controller->isLoading());
+    QCOMPARE(readyItemsOf(_controller->orders()), held);
+    QCOMPARE(_ordersChangedCalls, ordersSaved);
+    // The changes run side by side, so their calls may come in either order.
+    QStringList calls = _notifications->calls;
+    calls.sort();
+    QCOMPARE(calls, messageCalls);
+}
+
+void TestMainController::aReloadAskedAfterTheWindowIsAnother() {
+    runCoroutine([&]() -> QCoro::Task<> {
+        co_await storeOrders(2);
+        co_await _controller->loadOrders();
+        co_await runChange(u"tap A01"_s);
+    });
+    QCOMPARE(_notices, QStringList({u"loading nothing"_s, u"loaded A01..A02 (2)"_s, u"loading A01..A02 (2)"_s,
+                                    u"loaded A01..A02 (2)"_s}));
+    QCOMPARE(readyItemsOf(_controller->orders()), u"A01:1 A02:"_s);
+    QCOMPARE(_ordersChangedCalls, 1);
 }
 
 KORDAL_TEST_MAIN(TestMainController)

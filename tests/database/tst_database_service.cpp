@@ -438,7 +438,7 @@ void TestDatabaseService::activeOrdersReadUsesPartialIndex() {
     });
 }
 
-// The status screen's and the dashboard's reads never scan the long rows of the history.
+// The status screen's, the dashboard's and the order history's reads never scan the long rows.
 void TestDatabaseService::historyReadsUseTheirIndexes_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QStringList>("plan");
@@ -456,6 +456,11 @@ void TestDatabaseService::historyReadsUseTheirIndexes_data() {
         << u"SELECT status, is_completed = 1 AS completed, COUNT(*) AS count FROM orders "
            u"GROUP BY status, is_completed"_s
         << QStringList({u"SCAN orders USING COVERING INDEX idx_orders_state"_s});
+    QTest::newRow("the order history's lines, newest first")
+        << u"SELECT id, order_id, invoice_id, customer_name, customer_phone, branch_name, amount, currency, "
+           u"is_completed, created_at FROM orders WHERE (customer_phone LIKE ?1 OR phone_indexed LIKE ?1) "
+           u"ORDER BY created_at DESC"_s
+        << QStringList({u"SCAN orders USING COVERING INDEX idx_orders_history"_s});
 }
 
 void TestDatabaseService::historyReadsUseTheirIndexes() {
@@ -678,7 +683,7 @@ void TestDatabaseService::resetDeletesEveryRow() {
         const auto userVersion = co_await single(service, u"PRAGMA user_version"_s);
         CO_COMPARE(userVersion, SqlValue(6));
         const auto schemaObjectCount = co_await single(service, u"SELECT count(*) FROM sqlite_master"_s);
-        CO_COMPARE(schemaObjectCount, SqlValue(16));
+        CO_COMPARE(schemaObjectCount, SqlValue(17));
         co_await queryRows(service,
                            u"INSERT INTO settings (key, value, updated_at) VALUES ('k', 'v', 't')"_s);
         co_await service.close();

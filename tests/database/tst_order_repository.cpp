@@ -63,6 +63,20 @@ QStringList linesStartingWith(const ConsoleCapture &console, const QString &pref
     return found;
 }
 
+// What the searches look through: B2, C3 and A1, saved in that order.
+QList<Order> searchedOrders() {
+    Order first = sampleOrder(u"A1"_s, sampleTime(10));
+    first.customerName = u"דנה כהן"_s;
+    first.customerPhone = u"050-1234567"_s;
+    first.branchName = u"תל אביב"_s;
+    Order second = sampleOrder(u"B2"_s, sampleTime(20));
+    second.phoneIndexed = u"0529876543"_s;
+    Order third = sampleOrder(u"C3"_s, sampleTime(30));
+    third.customerName = u"דנה לוי"_s;
+    third.branchName = u"חיפה"_s;
+    return {second, third, first};
+}
+
 // Every field of both records set, times with microseconds and in UTC among them.
 Order fullOrder() {
     Order order = sampleOrder(u"A17"_s, *DateTime::parse(u"2025-03-01T10:00:00.123456"_s), 2);
@@ -128,6 +142,8 @@ private slots:
     void deletesOrderWithItsItems();
     void searchesInConditionOrder_data();
     void searchesInConditionOrder();
+    void listsHistoryLinesAsSearchFinds_data();
+    void listsHistoryLinesAsSearchFinds();
     void deletesInvalidOrders();
     void readsRecentOrdersWithProgressLines();
     void recentOrdersTimeOutOnBusyWorker_data();
@@ -675,16 +691,7 @@ void TestOrderRepository::searchesInConditionOrder() {
     QFETCH(QStringList, expected);
 
     runCoroutine([&]() -> QCoro::Task<> {
-        Order first = sampleOrder(u"A1"_s, sampleTime(10));
-        first.customerName = u"דנה כהן"_s;
-        first.customerPhone = u"050-1234567"_s;
-        first.branchName = u"תל אביב"_s;
-        Order second = sampleOrder(u"B2"_s, sampleTime(20));
-        second.phoneIndexed = u"0529876543"_s;
-        Order third = sampleOrder(u"C3"_s, sampleTime(30));
-        third.customerName = u"דנה לוי"_s;
-        third.branchName = u"חיפה"_s;
-        const QList<Order> stored = {second, third, first};
+        const QList<Order> stored = searchedOrders();
         co_await saveAll(stored);
         OrderRepository orders = repository();
         const auto found = co_await orders.searchOrders(search);
@@ -924,6 +931,43 @@ void TestOrderRepository::databaseFailuresReachCallersButRecentOrders() {
              QStringList({u"OrderRepository: getRecentOrders starting (limit: 50)"_s,
                           u"OrderRepository: getRecentOrders failed: Exception: no such table: orders"_s,
                           u"OrderRepository: Stack trace: (unavailable)"_s}));
+}
+
+void TestOrderRepository::listsHistoryLinesAsSearchFinds_data() {
+    searchesInConditionOrder_data();
+    QTest::newRow("Latin letters of the invoice number, as stored")
+        << OrderSearch{.invoiceId = u"inv-B"_s} << QStringList({u"B2"_s});
+}
+
+// The history's lines are the search's orders, line for line, read beside the SQLite worker: the worker
+// is held while they are read. A row whose raw JSON is no object stays listed (its JSON is not read),
+// where the search leaves it out.
+void TestOrderRepository::listsHistoryLinesAsSearchFinds() {
+    QFETCH(OrderSearch, search);
+    QFETCH(QStringList, expected);
+
+    runCoroutine([&]() -> QCoro::Task<> {
+        QList<Order> stored = searchedOrders();
+        stored[0].currency = u"USD"_s;
+        stored[2].isCompleted = true;
+        stored[2].amount = 12.5;
+        stored.append(sampleOrder(u"bad"_s, sampleTime(25)));
+        co_await saveAll(stored);
+        OrderRepository orders = repository();
+        const QList<Order> readable = co_await orders.searchOrders(search);
+        QList<OrderHistoryRow> expectedLines;
+        for (const Order &order : readable)
+            expectedLines.append(OrderHistoryRow::fromOrder(order));
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'bad'"_s);
+        const DatabaseConnection connection = co_await _db->database();
+        WorkerGate gate;
+        gate.shut(connection);
+        const QList<OrderHistoryRow> lines = co_await orders.searchOrderHistory(search);
+        gate.open();
+        CO_COMPARE(lines, expectedLines);
+        const QList<Order> found = co_await orders.searchOrders(search);
+        CO_COMPARE(idsOf(found), expected);
+    });
 }
 
 KORDAL_TEST_MAIN(TestOrderRepository)

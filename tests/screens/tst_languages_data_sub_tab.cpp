@@ -12,6 +12,7 @@
 #include "support/fake_sms_gateway.h"
 #include "support/scoped_settings_page_environment.h"
 #include "support/scoped_translation_environment.h"
+#include "support/technician_sub_tab.h"
 #include "support/temporary_home.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_certificates.h"
@@ -20,6 +21,7 @@
 #include "widgets/awaitable_dialog.h"
 #include "widgets/toast_host.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QLabel>
@@ -28,7 +30,6 @@
 #include <QPushButton>
 #include <QScroller>
 #include <QSignalSpy>
-#include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,7 +141,7 @@ private slots:
             u"צפה בטבלת PRINTERS"_s};
         int lastTop = -1;
         for (qsizetype index = 0; index < names.size(); ++index) {
-            auto *button = subTab->findChild<QPushButton *>(names.at(index));
+            auto *button = subTab->findChild<QAbstractButton *>(names.at(index));
             QVERIFY2(button, qPrintable(names.at(index)));
             QCOMPARE(button->text(), texts.at(index));
             QCOMPARE(button->accessibleName(), texts.at(index));
@@ -519,13 +520,14 @@ private:
         _host->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
-        _page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+        if (!showTechnicianSubTab(*_page, TechnicianTab::languagesDataSubTab))
+            qFatal("the Languages & Data sub-tab did not show");
         if (!QTest::qWaitForWindowExposed(_host))
             qFatal("the page is not shown");
     }
 
     void clickButton(const QString &name) const {
-        auto *button = _page->findChild<QPushButton *>(name);
+        auto *button = _page->findChild<QAbstractButton *>(name);
         QVERIFY2(button, qPrintable(name));
         button->click();
     }

@@ -10,6 +10,7 @@
 #include "settings/display_settings_service.h"
 #include "support/await_or_fail.h"
 #include "support/console_capture.h"
+#include "support/coro_test.h"
 #include "support/fake_label_printer.h"
 #include "support/order_samples.h"
 #include "support/sql_fixture.h"
@@ -30,6 +31,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include "utils/await_all.h"
 
 #include <memory>
 
@@ -222,6 +225,50 @@ private slots:
         rebuildBy(screen, source);
         QCOMPARE(headerText(screen, u"header_open_count"_s), u"פתוחות: 1"_s);
         QCOMPARE(headerText(screen, u"header_ready_count"_s), u"(hidden)"_s);
+    }
+
+    void aFoldedReloadRefreshesTheGridOnce_data() {
+        QTest::addColumn<int>("reloads");
+        QTest::addColumn<int>("itemUpdateRebuilds");
+        QTest::newRow("one reload") << 1 << 0;
+        QTest::newRow("three reloads asked together") << 3 << 0;
+        QTest::newRow("three item updates") << 3 << 3;
+    }
+
+    // A reload's start shows the loading bar and leaves the cards; its end refreshes the grid once with
+    // the final state, and the rebuilds after item updates refresh the counters only.
+    void aFoldedReloadRefreshesTheGridOnce() {
+        QFETCH(int, reloads);
+        QFETCH(int, itemUpdateRebuilds);
+        MainScreenFixture::Source source;
+        MainScreen screen(source);
+        screen.resize(1280, 800);
+        QVERIFY(source.start());
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"N1"_s)));
+        QVERIFY(source.addOrder(MainScreenFixture::orderBody(u"N2"_s, 1)));
+        MainController *const controller = source.mainController();
+        controller->setReloadFold(std::chrono::seconds(1));
+        awaitOrFail(
+            queryOrdersDatabase(std::make_shared<DatabaseService>(), u"UPDATE items SET is_ready = 1"_s));
+        QSignalSpy refreshes(gridOf(screen), &OrdersGrid::refreshed);
+        const auto *loadingBar = screen.findChild<QWidget *>(u"grid_loading_bar"_s);
+        awaitOrFail([&]() -> QCoro::Task<> {
+            std::vector<QCoro::Task<>> running;
+            for (int reload = 0; reload < reloads; ++reload)
+                running.push_back(controller->loadOrders());
+            CO_VERIFY(loadingBar->isVisibleTo(&screen));
+            CO_COMPARE(refreshes.size(), 0);
+            co_await awaitAll(running);
+        }());
+        for (int rebuild = 0; rebuild < itemUpdateRebuilds; ++rebuild)
+            emit source.ordersReloadedAfterItemUpdate();
+        QCOMPARE(refreshes.size(), 1);
+        QVERIFY(!loadingBar->isVisibleTo(&screen));
+        QCOMPARE(gridOf(screen)->cardCount(), 2);
+        for (int index = 0; index < 2; ++index)
+            QVERIFY(gridOf(screen)->cardInputsAt(index).order.items.at(0).isReady);
+        QCOMPARE(headerText(screen, u"header_open_count"_s),
+                 itemUpdateRebuilds ? u"פתוחות: 2"_s : u"(hidden)"_s);
     }
 
     void titleHiddenLeavesOnlyTheActions() {

@@ -5,9 +5,11 @@
 #include "printer/printer_profile.h"
 #include "screens/main_screen_fixture.h"
 #include "screens/settings/models/printer_form.h"
+#include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "settings/screen_settings_service.h"
+#include "settings/technician_access_code.h"
 #include "support/await_or_fail.h"
 #include "support/fake_label_printer.h"
 #include "support/guarded_prober.h"
@@ -407,11 +409,19 @@ private slots:
 private:
     PrinterSection *openSection() {
         _page = std::make_unique<SettingsScreen>([]() -> QCoro::Task<> { co_return; }, [](AppThemeKey) {});
-        _page->resize(1280, 800);
+        // Tall enough that the whole Integrations sub-tab shows without scrolling.
+        _page->resize(1280, 3600);
         _page->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
         _page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+        QTest::keyClicks(_page->findChild<QLineEdit *>(u"technician_code"_s),
+                         TechnicianAccessCode::defaultCode.toString());
+        _page->findChild<QAbstractButton *>(u"technician_unlock"_s)->click();
+        auto *subTabs = _page->findChild<QTabBar *>(u"technician_sub_tabs"_s);
+        if (!subTabs)
+            qFatal("the technician area did not unlock");
+        subTabs->setCurrentIndex(TechnicianTab::integrationsSubTab);
         auto *section = _page->findChild<PrinterSection *>();
         if (!section || !QTest::qWaitForWindowExposed(_page.get()))
             qFatal("the printer section is not shown");

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(tabs->tabText(4), u"שפות וסינונים"_s);
         QCOMPARE(tabs->accessibleTabName(5), u"הגדרות טכנאי"_s);
         QVERIFY(!page->findChild<QToolButton *>(u"settings_save"_s)->isEnabled());
-        QCOMPARE(page->findChild<QLabel *>(u"settings_legal_tab"_s)->text(), u"תנאי שימוש"_s);
+        QVERIFY(page->findChild<QWidget *>(u"settings_legal_tab"_s));
         QVERIFY(page->findChild<QProgressBar *>(u"settings_history_progress"_s));
         QVERIFY(waitForLoad(*page));
         QVERIFY(page->isLoaded());

@@ -4,6 +4,7 @@
 #include "support/temporary_working_directory.h"
 #include "support/test_main.h"
 #include "support/translation_work.h"
+#include "translation/hebrew_item_file_addition.h"
 #include "translation/item_translation_service.h"
 #include "translation/translation_file_store.h"
 
@@ -77,6 +78,8 @@ private slots:
     void looksUpSubItems();
     void looksUpQuestions_data();
     void looksUpQuestions();
+    void looksUpTheKeysTextsAreWrittenUnder_data();
+    void looksUpTheKeysTextsAreWrittenUnder();
     void commentKeys_data();
     void commentKeys();
     void looksUpComments_data();
@@ -208,6 +211,52 @@ void TestItemTranslationService::looksUpQuestions() {
     writeFiles();
     initialize();
     QCOMPARE(_service.getQuestionTranslation(name, u"en"_s), expected);
+}
+
+void TestItemTranslationService::looksUpTheKeysTextsAreWrittenUnder_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    // The Hebrew file's text under the key; none: no Hebrew entry.
+    QTest::addColumn<QString>("hebrew");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ingredient harvested")
+        << u"ingredient"_s << u"ing3"_s << u"חסה"_s << u"ingredienting3"_s << u"חסה"_s << u"Lettuce"_s;
+    QTest::newRow("ingredient detected, identifier with prefix and _ta")
+        << u"ingredient"_s << u"item_t1_ta"_s << u"עגבניה"_s << u"ingredientt1"_s << QString() << u"Tomato"_s;
+    QTest::newRow("answer harvested")
+        << u"subitem"_s << u"answer1"_s << u"תוספת"_s << u"subitemanswer1"_s << u"תוספת"_s << u"Extra"_s;
+    QTest::newRow("answer without identifier, detected by its name")
+        << u"subitem"_s << QString() << u"עם בצל"_s << u"subitemבצל"_s << QString() << u"Onion"_s;
+    QTest::newRow("question harvested under its normalised key")
+        << u"question"_s << QString() << u"בחירה 3"_s << u"question_3"_s << u"בחירה 3"_s << u"Choice 3"_s;
+    QTest::newRow("a normalised key holding another question")
+        << u"question"_s << QString() << u"בחירה 3"_s << u"question_3"_s << u"גודל 3"_s << u"בחירה 3"_s;
+    QTest::newRow("question named by one word, harvested under its hash")
+        << u"question"_s << QString() << u"גודל"_s
+        << u"question"_s + HebrewItemFileAddition::createHashFromText(u"גודל"_s) << u"גודל"_s << u"Size"_s;
+}
+
+// After their own keys the look-ups try the keys harvesting and the new-text detection write a text
+// under, so a text translated there shows.
+void TestItemTranslationService::looksUpTheKeysTextsAreWrittenUnder() {
+    QFETCH(QString, kind);
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QString, hebrew);
+    QFETCH(QString, expected);
+    ItemTranslationState &state = ItemTranslationService::sharedState();
+    state.arbCache[u"en"_s].set(key, expected == name ? u"Choice 3"_s : expected);
+    state.arbCache[u"he"_s];
+    if (!hebrew.isNull())
+        state.arbCache[u"he"_s].set(key, hebrew);
+    ConsoleCapture capture;
+    const QString shown = kind == u"ingredient"_s ? _service.getIngredientTranslation(id, name, u"en"_s)
+                          : kind == u"subitem"_s  ? _service.getSubItemTranslation(id, name, u"en"_s)
+                                                  : _service.getQuestionTranslation(name, u"en"_s);
+    QCOMPARE(shown, expected);
 }
 
 void TestItemTranslationService::commentKeys_data() {

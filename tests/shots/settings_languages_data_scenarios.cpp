@@ -12,14 +12,15 @@
 #include "support/fake_language_model.h"
 #include "support/fake_sms_gateway.h"
 #include "support/scoped_translation_environment.h"
+#include "support/technician_sub_tab.h"
 #include "support/temporary_working_directory.h"
 #include "support/test_certificates.h"
 #include "utils/kordal_error.h"
 #include "widgets/awaitable_dialog.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -109,7 +110,7 @@ QCoro::Task<> storeCatalogueAndPrinters() {
     co_await printerList.batchInsertPrinters(printers);
 }
 
-// The shell with its settings page loaded on the technician tab, where the sub-tab stands.
+// The shell with its settings page loaded on the technician tab, unlocked, on the sub-tab.
 QCoro::Task<std::unique_ptr<KordalMainApp>> languagesPage(LanguagesFixture **fixture) {
     co_await MainWindowSetup::resetWorld();
     co_await storeCatalogueAndPrinters();
@@ -122,7 +123,8 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> languagesPage(LanguagesFixture **fix
     if (!page)
         throw KordalError(u"the settings page did not open"_s);
     waitUntil([page] { return page->isLoaded(); }, u"the page never loaded"_s);
-    page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(SettingsScreen::technicianTab);
+    if (!showTechnicianSubTab(*page, TechnicianTab::languagesDataSubTab))
+        throw KordalError(u"the Languages & Data sub-tab did not show"_s);
     QTest::mouseMove(shell.get(), QPoint(shell->width() / 2, shell->height() - 1));
     co_return std::move(shell);
 }
@@ -139,7 +141,7 @@ AwaitableDialog *waitForDialog(const KordalMainApp &shell, const QString &name) 
 }
 
 void press(const KordalMainApp &shell, const QString &button) {
-    shell.findChild<QPushButton *>(button)->click();
+    shell.findChild<QAbstractButton *>(button)->click();
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> subTab() {

@@ -8,6 +8,7 @@
 #include "screens/settings/sections/general_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
+#include "settings_page_setup.h"
 #include "shot_scenario.h"
 #include "support/fake_web_server.h"
 #include "support/scoped_settings_page_environment.h"
@@ -57,9 +58,14 @@ template<typename Condition> void waitFor(Condition condition, const QString &wh
         throw KordalError(what);
 }
 
+} // namespace
+
 // The page loaded and its addresses known.
-QCoro::Task<std::unique_ptr<KordalMainApp>> loadedPage(int tab) {
+QCoro::Task<std::unique_ptr<KordalMainApp>> loadedSettingsPage(int tab,
+                                                               std::function<QCoro::Task<>()> prepare) {
     co_await MainWindowSetup::resetWorld();
+    if (prepare)
+        co_await prepare();
     std::unique_ptr<KordalMainApp> shell = co_await MainWindowSetup::startedShell();
     shell->resize(shotSize);
     const ScopedSettingsPageEnvironment scoped;
@@ -69,6 +75,8 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> loadedPage(int tab) {
     page->findChild<QTabBar *>(u"settings_tabs"_s)->setCurrentIndex(tab);
     co_return std::move(shell);
 }
+
+namespace {
 
 QCoro::Task<std::unique_ptr<QWidget>> loading() {
     co_await MainWindowSetup::resetWorld();
@@ -104,11 +112,11 @@ QCoro::Task<std::unique_ptr<QWidget>> loadFailed() {
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> generalTop() {
-    co_return co_await loadedPage(SettingsScreen::generalTab);
+    co_return co_await loadedSettingsPage(SettingsScreen::generalTab);
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> generalStatusCard() {
-    std::unique_ptr<KordalMainApp> shell = co_await loadedPage(SettingsScreen::generalTab);
+    std::unique_ptr<KordalMainApp> shell = co_await loadedSettingsPage(SettingsScreen::generalTab);
     auto *tab = shell->findChild<SettingsTab *>();
     auto *statusCard = shell->findChild<QWidget *>(u"settings_public_status_card"_s);
     waitFor([tab] { return tab->verticalScrollBar()->maximum() > 0; }, u"the tab never scrolled"_s);
@@ -118,7 +126,7 @@ QCoro::Task<std::unique_ptr<QWidget>> generalStatusCard() {
 
 // A tap on the theme's tile applies it at once.
 QCoro::Task<std::unique_ptr<QWidget>> generalNature() {
-    std::unique_ptr<KordalMainApp> shell = co_await loadedPage(SettingsScreen::generalTab);
+    std::unique_ptr<KordalMainApp> shell = co_await loadedSettingsPage(SettingsScreen::generalTab);
     shell->findChild<QAbstractButton *>(u"settings_theme_israeliNature"_s)->click();
     // The picture shows the new theme, not its cross-fade from the old one.
     waitFor([&shell] { return !shell->findChild<QWidget *>(u"theme_cross_fade"_s); },
@@ -127,11 +135,12 @@ QCoro::Task<std::unique_ptr<QWidget>> generalNature() {
 }
 
 ShotScenario tabScenario(const QString &name, int tab) {
-    return {name, [tab]() -> QCoro::Task<std::unique_ptr<QWidget>> { co_return co_await loadedPage(tab); }};
+    return {name,
+            [tab]() -> QCoro::Task<std::unique_ptr<QWidget>> { co_return co_await loadedSettingsPage(tab); }};
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> deleteLogsDialog() {
-    std::unique_ptr<KordalMainApp> shell = co_await loadedPage(SettingsScreen::logsTab);
+    std::unique_ptr<KordalMainApp> shell = co_await loadedSettingsPage(SettingsScreen::logsTab);
     QTest::mouseClick(shell->findChild<QWidget *>(u"settings_delete_logs"_s), Qt::LeftButton);
     auto *dialog = shell->findChild<QDialog *>(u"settings_delete_logs_dialog"_s);
     if (!dialog)

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QPainter>
@@ -71,9 +70,10 @@ QCoro::Task<> databaseRoundTrip() {
 QImage photograph(QWidget &window) {
     QImage image = window.grab().toImage();
     QPainter painter(&image);
-    for (QDialog *dialog : window.findChildren<QDialog *>()) {
-        if (dialog->isVisible())
-            painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+    // Dialogs and pop-ups (a dropdown's list) are windows of their own, drawn where they stand.
+    for (QWidget *child : window.findChildren<QWidget *>()) {
+        if (child->isWindow() && child->isVisible())
+            painter.drawPixmap(child->geometry().topLeft() - window.geometry().topLeft(), child->grab());
     }
     return image;
 }

@@ -87,26 +87,26 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
-    // One that is not dismissible stays through Esc and a press beside; its buttons still answer, and a
-    // piece without text is left out.
-    void staysUnlessNotDismissible() {
+    // A dialog that must not be dismissed (a progress note) stays open at Esc and at a press beside
+    // it; its own button still answers. Parts without text are left out.
+    void staysOpenUnlessAnsweredWhenNotDismissible() {
         QWidget window;
         window.resize(800, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        AwaitableDialog dialog({.title = u"t"_s, .acceptText = u"yes"_s}, &window, false);
+        AwaitableDialog dialog({{}, {}, u"no"_s, {}}, &window, false);
         QVERIFY(!dialog.isDismissible());
+        QVERIFY(!dialog.findChild<QWidget *>(u"dialog_title"_s)->isVisibleTo(&dialog));
+        QVERIFY(!dialog.findChild<QWidget *>(u"dialog_text"_s)->isVisibleTo(&dialog));
+        QVERIFY(!dialog.acceptButton()->isVisibleTo(&dialog));
         const auto given = startAsking(dialog);
-        QVERIFY(dialog.isModal() || dialog.windowModality() != Qt::NonModal);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(-20, -20));
         QCoreApplication::processEvents();
         QVERIFY(dialog.isVisible());
-        QCOMPARE(*given, std::optional<bool>());
-        QVERIFY(dialog.rejectButton()->isHidden());
-        QVERIFY(dialog.findChild<QWidget *>(u"dialog_text"_s)->isHidden());
-        QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(*given, std::optional(true), 2000);
+        QCOMPARE(*given, std::nullopt);
+        QTest::mouseClick(dialog.rejectButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(*given, std::optional(false), 2000);
     }
 
     // The window can go while the question is open; the waiter then hears no.

@@ -103,21 +103,25 @@ private slots:
         QCOMPARE(updates, 3);
     }
 
-    // When a ticket leaves the start of the list every later one moves a cell back; the cards stay.
-    void cardsAreReusedByPosition() {
+    // When a ticket leaves the start of the list every later one moves a cell back with its card; the
+    // card of the ticket that left takes the next new ticket, and one left over goes.
+    void cardsFollowTheirTickets() {
         GridWindow shown(QSize(1024, 700));
         shown.grid->setInputs({.orders = tickets(3)});
-        RukCard *const first = shown.grid->cardAt(0);
+        const QPointer<RukCard> first(shown.grid->cardAt(0));
         RukCard *const second = shown.grid->cardAt(1);
-        const QPointer<RukCard> third(shown.grid->cardAt(2));
-        shown.grid->setInputs({.orders = tickets(2, 2)});
-        QCOMPARE(shown.grid->cardCount(), 2);
-        QCOMPARE(shown.grid->cardAt(0), first);
-        QCOMPARE(shown.grid->cardAt(1), second);
-        QCOMPARE(shown.grid->cardInputsAt(0).order.orderId, u"2"_s);
-        QCOMPARE(shown.grid->cardInputsAt(1).order.orderId, u"3"_s);
-        QVERIFY(third->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!third, 1000);
+        RukCard *const third = shown.grid->cardAt(2);
+        shown.grid->setInputs({.orders = tickets(3, 2)});
+        QCOMPARE(shown.grid->cardCount(), 3);
+        QCOMPARE(shown.grid->cardAt(0), second);
+        QCOMPARE(shown.grid->cardAt(1), third);
+        QCOMPARE(shown.grid->cardAt(2), first.get());
+        QCOMPARE(shown.grid->cardInputsAt(2).order.orderId, u"4"_s);
+        shown.grid->setInputs({.orders = tickets(1, 3)});
+        QCOMPARE(shown.grid->cardCount(), 1);
+        QCOMPARE(shown.grid->cardAt(0), third);
+        QVERIFY(first->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 1000);
     }
 
     void aTicketMovingIntoACellIsShownFromItsTop_data() {

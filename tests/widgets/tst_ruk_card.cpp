@@ -6,6 +6,7 @@
 #include "translation/item_translation_service.h"
 #include "utils/app_clock.h"
 #include "utils/kordal_error.h"
+#include "widgets/card/blink_clock.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/phone_field.h"
 #include "widgets/card/phone_number_dialog.h"
@@ -15,6 +16,7 @@
 #include "widgets/order_primary_action_button.h"
 
 #include <QCoroSignal>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -94,6 +96,8 @@ private slots:
     void lateBorderFollowsTheClock();
     void blinkStartsAndStops();
     void blinkStepsLookNothingUp();
+    void blinkStepsRepaintTheRingAlone();
+    void oneClockStepsEveryBlinkingCard();
     void refreshReusesTheContentUntilATranslationLoads();
     void frameColours_data();
     void frameColours();
@@ -453,6 +457,98 @@ void TestRukCard::blinkStepsLookNothingUp() {
     QCOMPARE(card.findChild<ElidedLabel *>(u"card_active_time"_s)->text(),
              card.content()->model().header.orderIdRow->activeTime->text);
     QCOMPARE(redraws.size(), 0);
+}
+
+namespace {
+
+RukOrder waitingTooLong(const QString &invoiceId = u"INV-7"_s) {
+    RukOrder order = tallOrder(1, invoiceId);
+    order.isCompleted = true;
+    order.status = u"ready"_s;
+    order.completedAt = cardSampleTime();
+    return order;
+}
+
+// Where a widget and the ones inside it painted, in the widget's coordinates.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget *card)
+        : _card(card) {
+        card->installEventFilter(this);
+        for (QWidget *inside : card->findChildren<QWidget *>())
+            inside->installEventFilter(this);
+    }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(_card, QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QWidget *const _card;
+};
+
+// The 3 px ring and the 8 px corner squares, where the rounded border reaches further in.
+QRegion borderRegion(const QRect &card) {
+    QRegion border = QRegion(card) - QRegion(card.adjusted(3, 3, -3, -3));
+    for (const QPoint &corner : {card.topLeft(), card.topRight() - QPoint(7, 0),
+                                 card.bottomLeft() - QPoint(0, 7), card.bottomRight() - QPoint(7, 7)})
+        border += QRect(corner, QSize(8, 8));
+    return border;
+}
+
+} // namespace
+
+// Two blink phases differ in the border alone, and a blink step repaints the border and nothing
+// inside it.
+void TestRukCard::blinkStepsRepaintTheRingAlone() {
+    RukCard card(inputs(waitingTooLong()));
+    card.resize(300, 300);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    card.holdBlinkAt(1);
+    const QImage lit = card.grab().toImage();
+    card.holdBlinkAt(0);
+    const QImage dark = card.grab().toImage();
+    const QRegion border = borderRegion(card.rect());
+    int borderChanges = 0;
+    for (int y = 0; y < lit.height(); ++y) {
+        for (int x = 0; x < lit.width(); ++x) {
+            const bool same = lit.pixel(x, y) == dark.pixel(x, y);
+            if (!border.contains(QPoint(x, y)))
+                QVERIFY2(same, qPrintable(u"(%1, %2) changed"_s.arg(x).arg(y)));
+            else if (!same)
+                ++borderChanges;
+        }
+    }
+    QVERIFY(borderChanges > 4 * 250);
+    QCoreApplication::processEvents();
+    PaintRecorder paints(&card);
+    card.holdBlinkAt(0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(!paints.painted.isEmpty(), 2000);
+    QCOMPARE(paints.painted - border, QRegion());
+}
+
+// Blinking cards join the one clock while they blink and leave it when they stop or go.
+void TestRukCard::oneClockStepsEveryBlinkingCard() {
+    const int before = BlinkClock::instance().members();
+    {
+        RukCard first(inputs(waitingTooLong()));
+        RukCard second(inputs(waitingTooLong(u"INV-8"_s)));
+        RukCard calm(inputs(tallOrder(1, u"INV-9"_s)));
+        QVERIFY(first.isBlinking() && second.isBlinking() && !calm.isBlinking());
+        QCOMPARE(BlinkClock::instance().members(), before + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(first.blinkValue() > 0.05 && second.blinkValue() > 0.05, 2000);
+        first.setInputs(inputs(tallOrder(1, u"INV-10"_s)));
+        QVERIFY(!first.isBlinking());
+        QCOMPARE(BlinkClock::instance().members(), before + 1);
+    }
+    QCOMPARE(BlinkClock::instance().members(), before);
 }
 
 // The grid's refresh of an unchanged order builds nothing again, but a translation that arrives meanwhile

@@ -2,11 +2,14 @@
 
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/settings_style.h"
+#include "widgets/kit/motion.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -43,6 +46,8 @@ QSize SettingsSwitchTile::sizeHint() const {
 // The title at the start, the switch at the end, both mirrored with the layout direction.
 void SettingsSwitchTile::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    // The painter starts in the application's direction; the title reads in the page's.
+    painter.setLayoutDirection(layoutDirection());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect().adjusted(16, 0, -16, 0);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -164,4 +169,25 @@ QWidget *SettingsHelpers::buildLabelledField(const QString &label, QWidget *fiel
 void SettingsHelpers::showFieldText(QLineEdit *field, const QString &text) {
     if (field->text() != text)
         field->setText(text);
+}
+
+QVBoxLayout *SettingsHelpers::buildScrollingColumn(QScrollArea *area, QWidget *content) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    enableTouchScrolling(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(12);
+    area->setWidget(content);
+    return layout;
+}
+
+QProgressBar *SettingsHelpers::buildBusyIndicator(const QString &name, QWidget *parent) {
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(QStringLiteral("טוען"));
+    bar->setFixedWidth(240);
+    return bar;
 }

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+class QColor;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QScrollArea;
 class QSlider;
+class QVBoxLayout;
 
 // A list row of the settings tabs: its title at the start and a painted switch at the end. The whole
 // row is the control (a checkable button named by its title), at least 56 px high.
@@ -66,4 +70,8 @@ public:
     static QWidget *buildLabelledField(const QString &label, QWidget *field, QWidget *parent);
     // Sets the text unless the field already holds it, so the cursor stays where the user left it.
     static void showFieldText(QLineEdit *field, const QString &text);
+    // Makes the content the area's column, scrolled by finger, and gives the column's layout.
+    static QVBoxLayout *buildScrollingColumn(QScrollArea *area, QWidget *content);
+    // A bar that runs while something loads, named for the accessibility tree.
+    static QProgressBar *buildBusyIndicator(const QString &name, QWidget *parent);
 };

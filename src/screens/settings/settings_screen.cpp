@@ -1,12 +1,18 @@
 #include "settings_screen.h"
 
 #include "screens/settings/sections/general_tab.h"
-#include "screens/settings/sections/languages_data_sub_tab.h"
+#include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/sections/language_filters_tab.h"
+#include "screens/settings/sections/legal_section.h"
+#include "screens/settings/sections/logs_tab.h"
+#include "screens/settings/sections/orders_history_tab.h"
+#include "screens/settings/sections/printer_section.h"
+#include "screens/settings/sections/technician_tab.h"
+#include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_screen_services.h"
 #include "screens/settings/settings_style.h"
 #include "utils/detach.h"
 #include "widgets/kit/icons.h"
-#include "widgets/kit/motion.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -16,10 +22,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -48,27 +52,6 @@ QToolButton *iconButton(const IconGlyph &icon, const QString &tooltip, const QSt
     return button;
 }
 
-QIcon glyphIcon(const IconGlyph &glyph, const QColor &color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(Icons::font(22));
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph.text());
-    return QIcon(pixmap);
-}
-
-// A bar that runs while something loads, named for the accessibility tree.
-QProgressBar *busyIndicator(const QString &name, QWidget *parent) {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(u"טוען"_s);
-    bar->setFixedWidth(240);
-    return bar;
-}
-
 bool isInside(const QObject *object, const QWidget *ancestor) {
     const auto *widget = qobject_cast<const QWidget *>(object);
     return widget && (widget == ancestor || ancestor->isAncestorOf(widget));
@@ -89,11 +72,13 @@ SettingsScreen::SettingsScreen(SettingsChanged onSettingsChanged, ThemeChanged o
     , _deleteLogsButton(iconButton(Icons::trash, u"מחק לוגים"_s, u"settings_delete_logs"_s, _appBar))
     , _tabs(new QTabBar(this))
     , _body(new QStackedWidget(this))
-    , _progress(busyIndicator(u"settings_progress"_s, _body))
+    , _progress(SettingsHelpers::buildBusyIndicator(u"settings_progress"_s, _body))
     , _tabBodies(new QStackedWidget(_body))
     , _generalTab(new SettingsTab(_tabBodies))
     , _historyTab(new QStackedWidget(_tabBodies))
-    , _printerSection(new PrinterSection) {
+    , _legalTab(new LegalSection(_tabBodies))
+    , _logsTab(new LogsTab(_services->logs, _tabBodies))
+    , _filtersTab(new LanguageFiltersTab(_tabBodies)) {
     setObjectName(u"settings_screen"_s);
     // The page reads right to left whatever the UI language.
     setLayoutDirection(Qt::RightToLeft);
@@ -146,12 +131,13 @@ QWidget *SettingsScreen::_buildBody() {
     for (const QString &title :
          {u"הגדרות"_s, u"תנאי שימוש"_s, u"לוגים"_s, u"היסטוריית הזמנות"_s, u"שפות וסינונים"_s})
         _tabs->addTab(title);
-    const int gear = _tabs->addTab(glyphIcon(Icons::settings, palette().color(QPalette::WindowText)), {});
+    const int gear = _tabs->addTab(Icons::icon(Icons::settings, palette().color(QPalette::WindowText)), {});
     _tabs->setTabToolTip(gear, u"הגדרות טכנאי"_s);
     _tabs->setAccessibleTabName(gear, u"הגדרות טכנאי"_s);
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
         _tabBodies->setCurrentIndex(index);
         _refreshActions();
+        _showHistory();
     });
 
     auto *progressPage = new QWidget(_body);
@@ -159,29 +145,29 @@ QWidget *SettingsScreen::_buildBody() {
     progressLayout->addWidget(_progress, 0, Qt::AlignCenter);
 
     _generalTab->setObjectName(u"settings_general_tab"_s);
-    connect(_generalTab, &SettingsTab::copiesEdited, this,
-            [this](const SettingsCopies &copies, SettingsWrite write) {
-                if (write == SettingsWrite::atOnce)
-                    _keepAndSave(copies);
-                else
-                    _keepForNextSave(copies);
-            });
+    connect(_generalTab, &SettingsTab::copiesEdited, this, &SettingsScreen::_storeEdit);
     connect(_generalTab, &SettingsTab::themePicked, this, &SettingsScreen::_pickTheme);
     connect(_generalTab, &SettingsTab::copyRequested, this, &SettingsScreen::_copyToClipboard);
+    connect(
+        _logsTab, &LogsTab::messageRequested, this,
+        [this](const QString &text, std::chrono::milliseconds duration) { _showMessage(text, duration); });
+    connect(_filtersTab, &LanguageFiltersTab::copiesEdited, this, &SettingsScreen::_storeEdit);
     _historyTab->setObjectName(u"settings_history_tab"_s);
     auto *historyHolder = new QWidget(_historyTab);
     auto *historyLayout = new QVBoxLayout(historyHolder);
-    historyLayout->addWidget(busyIndicator(u"settings_history_progress"_s, historyHolder), 0,
-                             Qt::AlignCenter);
+    historyLayout->addWidget(
+        SettingsHelpers::buildBusyIndicator(u"settings_history_progress"_s, historyHolder), 0,
+        Qt::AlignCenter);
     _historyTab->addWidget(historyHolder);
 
     _tabBodies->setObjectName(u"settings_tab_bodies"_s);
     _tabBodies->addWidget(_generalTab);
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_legal_tab"_s, u"תנאי שימוש"_s));
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_logs_tab"_s, u"לוגים"_s));
+    _tabBodies->addWidget(_legalTab);
+    _tabBodies->addWidget(_logsTab);
     _tabBodies->addWidget(_historyTab);
-    _tabBodies->addWidget(_buildPlaceholder(u"settings_filters_tab"_s, u"שפות וסינונים"_s));
-    _tabBodies->addWidget(_buildTechnicianPlaceholder());
+    _tabBodies->addWidget(_filtersTab);
+    _technicianTab = _buildTechnicianTab();
+    _tabBodies->addWidget(_technicianTab);
 
     _body->setObjectName(u"settings_body"_s);
     _body->addWidget(progressPage);
@@ -193,33 +179,6 @@ QWidget *SettingsScreen::_buildBody() {
     layout->setSpacing(0);
     layout->addWidget(_tabs);
     layout->addWidget(_body, 1);
-    return holder;
-}
-
-// Until the technician area comes, its tab holds the printer section in a scrolling list and, beside
-// it, the Languages & Data sub-tab, which scrolls on its own.
-QWidget *SettingsScreen::_buildTechnicianPlaceholder() {
-    auto *holder = new QWidget(_tabBodies);
-    holder->setObjectName(u"settings_technician_tab"_s);
-    auto *area = new QScrollArea(holder);
-    area->setObjectName(u"settings_printer_area"_s);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(area);
-    auto *content = new QWidget(area);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->addWidget(_printerSection);
-    layout->addStretch(1);
-    area->setWidget(content);
-    auto *languages = new LanguagesDataSubTab(holder);
-    auto *columns = new QHBoxLayout(holder);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(0);
-    columns->addWidget(area, 1);
-    columns->addWidget(languages, 1);
-    _connectPrinterSection(_printerSection);
-    _connectLanguagesDataSubTab(languages);
     return holder;
 }
 
@@ -257,8 +216,30 @@ void SettingsScreen::requestBack() {
 void SettingsScreen::_refresh() {
     _body->setCurrentIndex(_loading ? 0 : 1);
     _generalTab->apply(_held.copies, _localAddress, _publicAddress);
-    _printerSection->apply(_printerSectionView());
+    _filtersTab->apply(_held.copies);
+    _technicianTab->apply({_technicianLock, _held.copies, _fields, _updateSectionView()});
+    if (IntegrationsSubTab *integrations = _technicianTab->integrations())
+        integrations->printerSection()->apply(_printerSectionView());
     _refreshActions();
+    _showHistory();
+}
+
+// The history goes later, not at once: the tab may change inside an event delivered to one of its cards.
+void SettingsScreen::_showHistory() {
+    const bool shown = currentTab() == historyTab && _services->orders;
+    if (shown == (_history != nullptr))
+        return;
+    if (!shown) {
+        _history->retire();
+        std::exchange(_history, nullptr)->deleteLater();
+        return;
+    }
+    _history = new OrdersHistoryWidget(
+        _services->orders, [this] { finish(true); }, _historyTab);
+    connect(_history, &OrdersHistoryWidget::transientMessageRequested, this,
+            &SettingsScreen::transientMessageRequested);
+    _historyTab->addWidget(_history);
+    _historyTab->setCurrentWidget(_history);
 }
 
 // The save action on the general, filters and technician tabs, and only once a load has succeeded;
@@ -283,6 +264,13 @@ void SettingsScreen::_keepForNextSave(const SettingsCopies &copies) {
 void SettingsScreen::_keepAndSave(const SettingsCopies &copies) {
     _keepForNextSave(copies);
     detach(_saveSettings(), u"SettingsScreen: Error saving settings: "_s);
+}
+
+void SettingsScreen::_storeEdit(const SettingsCopies &copies, SettingsWrite write) {
+    if (write == SettingsWrite::atOnce)
+        _keepAndSave(copies);
+    else
+        _keepForNextSave(copies);
 }
 
 // Applied at once; stored by the next save.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "screens/settings/models/arb_tool_result.h"
+#include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
 #include "screens/settings/models/settings_fields.h"
+#include "screens/settings/models/technician_lock.h"
+#include "screens/settings/models/update_section_model.h"
 #include "screens/settings/sections/printer_section.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
@@ -20,8 +23,12 @@
 class DatabaseService;
 class DisplaySettingsService;
 class LanguagesDataSubTab;
+class LanguageFiltersTab;
+class LegalSection;
 class LogService;
+class LogsTab;
 class OrderRepository;
+class OrdersHistoryWidget;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -29,7 +36,11 @@ class QTabBar;
 class QToolButton;
 class ScreenSettingsService;
 class SettingsTab;
+class IntegrationsSubTab;
+class TechnicianTab;
 class UpdateService;
+struct IntegrationsSwitch;
+struct IntegrationsTextField;
 
 // The settings page, opened by the main screen as a full page: an app bar (back, the title, the tab's
 // save or delete-logs action), six tabs switched by the tab bar or a fling on the body, and a progress
@@ -76,6 +87,8 @@ public:
     const std::optional<QString> &publicAddress() const { return _publicAddress; }
     const QString &currentVersion() const { return _currentVersion; }
     int currentTab() const;
+    const TechnicianLock &technicianLock() const { return _technicianLock; }
+    const UpdateSectionState &updateState() const { return _updates; }
 
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
@@ -105,10 +118,10 @@ private:
     QWidget *_buildAppBar();
     QWidget *_buildBody();
     QWidget *_buildPlaceholder(const QString &name, const QString &text);
-    QWidget *_buildTechnicianPlaceholder();
     void _pointBackArrow();
     void _refresh();
     void _refreshActions();
+    void _showHistory();
     void _showMessage(const QString &text, std::chrono::milliseconds duration = ToastHost::defaultDuration,
                       ToastHost::Variant variant = ToastHost::Variant::plain);
     void _flingTo(int step);
@@ -116,8 +129,25 @@ private:
     // The handlers of the tabs: keep the new copies for the next save, or keep them and save at once.
     void _keepForNextSave(const SettingsCopies &copies);
     void _keepAndSave(const SettingsCopies &copies);
+    void _storeEdit(const SettingsCopies &copies, SettingsWrite write);
     void _pickTheme(AppThemeKey key);
     void _copyToClipboard(const QString &text, const QString &message);
+
+    // The technician tab: its lock, its handlers and the update section's actions
+    // (settings_screen_technician.cpp).
+    TechnicianTab *_buildTechnicianTab();
+    QWidget *_buildMaintenanceSubTab();
+    void _connectIntegrations(IntegrationsSubTab *integrations);
+    void _unlockTechnicianSettings();
+    void _lockTechnicianSettings();
+    void _toggleTechnicianSwitch(const IntegrationsSwitch &control, bool on);
+    void _chooseStatusMode(const QString &mode);
+    void _typeTechnicianText(const IntegrationsTextField &control, const QString &text);
+    QCoro::Task<> _applyFullscreenBorderless(bool on);
+    void _changeUpdateServerUrl(const QString &text);
+    QCoro::Task<> _checkForUpdates();
+    QCoro::Task<> _installUpdate();
+    UpdateSectionView _updateSectionView() const;
 
     // Loading and saving (settings_screen_storage.cpp).
     QCoro::Task<> _initializeServices();
@@ -163,6 +193,8 @@ private:
     std::optional<QString> _localAddress;
     std::optional<QString> _publicAddress;
     QString _currentVersion = QStringLiteral("1.0.0");
+    TechnicianLock _technicianLock;
+    UpdateSectionState _updates;
     std::optional<QPoint> _flingStart;
     bool _isTestPrinting = false;
     bool _isDiagnosisPrinting = false;
@@ -179,5 +211,10 @@ private:
     QStackedWidget *const _tabBodies;
     SettingsTab *const _generalTab;
     QStackedWidget *const _historyTab;
-    PrinterSection *const _printerSection;
+    TechnicianTab *_technicianTab = nullptr;
+    LegalSection *const _legalTab;
+    LogsTab *const _logsTab;
+    LanguageFiltersTab *const _filtersTab;
+    // Made each time the history tab is shown, once the repository stands; gone when another tab is.
+    OrdersHistoryWidget *_history = nullptr;
 };

@@ -19,4 +19,12 @@ struct SettingsScreen::Services {
     std::shared_ptr<DatabaseService> database;
     std::shared_ptr<OrderRepository> orders;
     std::shared_ptr<UpdateService> updates;
+
+    // The page's update service for a manifest address; the built-in one for an empty address.
+    static std::shared_ptr<UpdateService> updateServiceFor(const QString &manifestUrl,
+                                                           const UpdateServiceOptions &options) {
+        using namespace std::chrono_literals;
+        return std::make_shared<UpdateService>(
+            manifestUrl.isEmpty() ? UpdateService::placeholderManifestUrl() : manifestUrl, 86400s, options);
+    }
 };

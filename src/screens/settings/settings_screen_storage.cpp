@@ -6,6 +6,7 @@
 #include "database/database_queue.h"
 #include "screens/settings/models/settings_rows.h"
 #include "screens/settings/models/settings_save_plan.h"
+#include "screens/settings/sections/logs_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen_services.h"
 #include "services/routing/item_routing_service.h"
@@ -120,7 +121,7 @@ QCoro::Task<> SettingsScreen::_initializeServices() {
             services->database, std::make_shared<DatabaseQueue>(), std::make_shared<ItemRoutingService>());
         const std::optional<QString> configured = co_await services->screen->getUpdateServerUrl();
         const QString manifestUrl = configured.value_or(UpdateService::placeholderManifestUrl());
-        services->updates = std::make_shared<UpdateService>(manifestUrl, 86400s, environment.updateOptions);
+        services->updates = Services::updateServiceFor(manifestUrl, environment.updateOptions);
         if (self) {
             _held.updateServerUrl = manifestUrl;
             _fields.updateServerUrl = manifestUrl;
@@ -283,5 +284,6 @@ QCoro::Task<> SettingsScreen::_deleteLogs() {
         co_return;
     _services->logs->clearLogs();
     _refresh();
+    _logsTab->reload();
     _showMessage(u"הלוגים נמחקו"_s);
 }

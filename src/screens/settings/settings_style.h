@@ -1,8 +1,13 @@
 #pragma once
 
+#include "widgets/kit/icons.h"
+#include "widgets/kit/tap_area.h"
+
 #include <QFont>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -46,4 +51,35 @@ inline QWidget *settingsCard(const QString &name, QWidget *parent) {
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(4);
     return box;
+}
+
+// A label aligns by its own text's direction, so a Latin text or an address would sit at the far side
+// of the page, which reads right to left; this puts it at the page's start.
+inline void alignAtPageStart(QLabel *label) {
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// An icon button named by its tooltip, a touch target, that only a tap (not a drag) presses.
+inline QToolButton *settingsIconButton(const IconGlyph &icon, const QString &tooltip, const QString &name,
+                                       QWidget *parent, int pixels = 22) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(icon.text());
+    button->setFont(Icons::font(pixels));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setMinimumSize(settingsTouchTarget, settingsTouchTarget);
+    TapArea::install(button);
+    return button;
+}
+
+// A dialog's text button, a touch target, that only a tap presses.
+inline QPushButton *settingsDialogButton(const QString &text, const QString &name, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setMinimumHeight(settingsTouchTarget);
+    TapArea::install(button);
+    return button;
 }

@@ -145,7 +145,11 @@ QList<LogEntry> LogService::getSmsLogs() const {
 }
 
 QList<LogEntry> LogService::getFailedApiLogs() const {
-    return entriesWhere(getLogs(), isFailedExchange);
+    return failedApiEntries(getLogs());
+}
+
+QList<LogEntry> LogService::failedApiEntries(const QList<LogEntry> &entries) {
+    return entriesWhere(entries, isFailedExchange);
 }
 
 void LogService::clearLogs() {

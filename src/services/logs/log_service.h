@@ -51,6 +51,8 @@ public:
     // integer "statusCode" above 399, or whose details are no object with an integer "statusCode" and
     // contain the text "error" in double quotes.
     QList<LogEntry> getFailedApiLogs() const;
+    // The same choice over entries already read.
+    static QList<LogEntry> failedApiEntries(const QList<LogEntry> &entries);
 
     // Removes the whole log. Never fails.
     void clearLogs();

@@ -17,6 +17,11 @@ const QColor printedGreen(0x4CAF50);
 const QColor readyBorder(0x4CAF50);
 const QColor readyFill(0xE8F5E9);
 const QColor openBorder(0x9E9E9E);
+// Inside the box, around its lines.
+constexpr int boxPaddingX = 8;
+constexpr int boxPaddingY = 6;
+// Between two boxes; each row takes half of it.
+constexpr int blockGap = 6;
 
 QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
     auto *column = new QVBoxLayout(owner);
@@ -65,6 +70,10 @@ ItemHeader::ItemHeader(QWidget *parent)
     _printed->setObjectName(u"card_item_printed"_s);
     _price->setObjectName(u"card_item_price"_s);
     _price->setWordWrap(false);
+    // A name keeps the direction of its own language, with the number and quantity in its order
+    // ("7. Falafel plate x1" in a Hebrew card); a price keeps its sign and shekel sign where written.
+    _name->setIsolation({BidiIsolate::Direction::fromContent});
+    _price->setIsolation({BidiIsolate::Direction::leftToRight});
     _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
     _name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(this);
@@ -101,6 +110,7 @@ AnswerLine::AnswerLine(const AnswerLineModel &model, QWidget *parent)
     if (!model.price.isEmpty()) {
         auto *price = new CardLabel(this);
         price->setWordWrap(false);
+        price->setIsolation({BidiIsolate::Direction::leftToRight});
         price->apply({model.price, model.color, model.pixelSize});
         row->addWidget(price, 0, Qt::AlignTop);
     }
@@ -112,6 +122,9 @@ QuestionWidget::QuestionWidget(const QuestionBlockModel &model, QWidget *parent)
     QVBoxLayout *column = tightColumn(this, 2);
     auto *title = new CardLabel(this);
     title->setObjectName(u"card_question_title"_s);
+    // The question's name gives the line its direction: a Hebrew title keeps its colon at its end in the
+    // English UI too.
+    title->setIsolation({BidiIsolate::Direction::fromContent});
     title->apply({model.title, model.color, model.titlePixelSize, 600});
     column->addWidget(title);
     for (const AnswerLineModel &answer : model.answers)
@@ -171,7 +184,7 @@ ItemWidget::ItemWidget(QWidget *parent)
     : QWidget(parent)
     , _header(new ItemHeader(this))
     , _column(new QVBoxLayout(this)) {
-    _column->setContentsMargins(8, 6, 8, 6);
+    _column->setContentsMargins(boxPaddingX, boxPaddingY, boxPaddingX, boxPaddingY);
     _column->setSpacing(0);
     _column->addWidget(_header);
     setCursor(Qt::PointingHandCursor);
@@ -216,11 +229,24 @@ void ItemWidget::_rebuildBody(const ItemBodyModel &body) {
     _column->addWidget(_body);
 }
 
+void ItemWidget::setRowShares(int above, int below) {
+    if (above == _shareAbove && below == _shareBelow)
+        return;
+    _shareAbove = above;
+    _shareBelow = below;
+    _column->setContentsMargins(boxPaddingX, boxPaddingY + above, boxPaddingX, boxPaddingY + below);
+    update();
+}
+
+QRect ItemWidget::boxRect() const {
+    return rect().adjusted(0, _shareAbove, 0, -_shareBelow);
+}
+
 void ItemWidget::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double width = _model.ready ? 2 : 1;
-    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const QRectF box = QRectF(boxRect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setPen(QPen(_model.ready ? readyBorder : openBorder, width));
     painter.setBrush(_model.ready ? QBrush(readyFill) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(box, 4, 4);
@@ -230,7 +256,6 @@ ItemsList::ItemsList(QWidget *parent)
     : QWidget(parent)
     , _column(tightColumn(this)) {
     setObjectName(u"card_items"_s);
-    _column->setSpacing(6);
 }
 
 void ItemsList::apply(const QList<ItemLineModel> &items) {
@@ -244,8 +269,12 @@ void ItemsList::apply(const QList<ItemLineModel> &items) {
         _column->addWidget(item);
         _items.append(item);
     }
-    for (qsizetype i = 0; i < items.size(); ++i)
+    // The gap between two boxes belongs half to each row: a tap there lands on the nearer item.
+    const qsizetype last = items.size() - 1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        _items[i]->setRowShares(i > 0 ? blockGap / 2 : 0, i < last ? blockGap - blockGap / 2 : 0);
         _items[i]->apply(items[i]);
+    }
 }
 
 void ItemsList::setBlinkSource(std::function<double()> blink) {

@@ -91,7 +91,9 @@ public:
     ItemIngredients(const IngredientsModel &model, QWidget *parent);
 };
 
-// One item block: the whole block is the tap area; the message button is not.
+// One item block. The widget is the block's whole row: the drawn box and, above and below it, its
+// share of the gaps to the neighbouring blocks, so the tap area (all of it but the message button)
+// reaches its neighbours while the box keeps its look.
 class ItemWidget : public QWidget {
     Q_OBJECT
 
@@ -100,6 +102,10 @@ public:
     void apply(const ItemLineModel &model);
     const ItemLineModel &model() const { return _model; }
     ItemHeader *header() const { return _header; }
+    // The gap shares above and below the box, in pixels.
+    void setRowShares(int above, int below);
+    // Where the box is drawn, in the widget's coordinates.
+    QRect boxRect() const;
 
 signals:
     void tapped(int index);
@@ -113,6 +119,8 @@ private:
 
     ItemLineModel _model;
     bool _applied = false;
+    int _shareAbove = 0;
+    int _shareBelow = 0;
     ItemHeader *const _header;
     QWidget *_body = nullptr;
     QVBoxLayout *const _column;

@@ -4,6 +4,7 @@
 #include "widgets/kit/card_icon_button.h"
 #include "widgets/kit/card_label.h"
 #include "widgets/kit/elided_label.h"
+#include "widgets/kit/tap_area.h"
 #include "widgets/material_colors.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,11 @@ void styleElided(ElidedLabel *label, const CardTextLine &line) {
     label->setText(line.text);
 }
 
+// The glyph stays its size; the button around it is large enough for a finger.
+void fitForFinger(CardIconButton *button) {
+    button->setMinimumSize(TapArea::minimumSide, TapArea::minimumSide);
+}
+
 // The top margin that keeps a row apart from the row above it.
 void setGapAbove(QWidget *row, bool gapAbove) {
     const int top = gapAbove ? 2 : 0;
@@ -67,14 +73,16 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     _number->setObjectName(u"card_invoice_id"_s);
     _sourceMark->setObjectName(u"card_source_mark"_s);
     _activeTime->setObjectName(u"card_active_time"_s);
-    // The active time is Hebrew in every UI language: laid out right to left, so "14דק 56שנ" keeps
+    // The active time is Hebrew in every UI language: its own right-to-left isolate keeps "14דק 56שנ"
     // each number beside its unit in a left-to-right row too.
-    _activeTime->setLayoutDirection(Qt::RightToLeft);
+    _activeTime->setIsolation({BidiIsolate::Direction::rightToLeft});
     _enlarge->setGlyph(Icons::zoomIn);
     _enlarge->setIconSize(28);
     _print->setGlyph(Icons::print);
     _print->setIconSize(26);
     _print->setColor(printBlueGrey);
+    fitForFinger(_enlarge);
+    fitForFinger(_print);
     _sourceMark->setFont(Icons::font(16));
     _sourceMark->setStyleSheet(u"color: %1;"_s.arg(sourceBlue.name()));
     auto *row = new QHBoxLayout(this);
@@ -119,7 +127,10 @@ PhoneNumberRow::PhoneNumberRow(QWidget *parent)
     _number->setObjectName(u"card_phone_number"_s);
     _edit->setGlyph(Icons::addCircleOutline);
     _edit->setIconSize(20);
+    fitForFinger(_edit);
     _label->setWordWrap(false);
+    // A leading "+" or a dash stays with the digits in a right-to-left row.
+    _number->setIsolation({BidiIsolate::Direction::leftToRight});
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

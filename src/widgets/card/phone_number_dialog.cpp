@@ -7,6 +7,7 @@
 #include "widgets/card/phone_field.h"
 #include "widgets/card/touch_screen_keypad.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/tap_area.h"
 #include "widgets/toast_host.h"
 
 #include <QHBoxLayout>
@@ -87,6 +88,8 @@ PhoneNumberDialog::PhoneNumberDialog(RukOrder order, const AppLocalizations *cat
     // The icon at the dialog's start side; the number itself always reads left to right.
     _field->addAction(phoneIcon(), layoutDirection() == Qt::RightToLeft ? QLineEdit::TrailingPosition
                                                                         : QLineEdit::LeadingPosition);
+    for (QPushButton *button : {_cancel, _saveButton})
+        button->setMinimumSize(TapArea::minimumSide, TapArea::minimumSide);
     _saveButton->setDefault(true);
     _cancel->setAutoDefault(false);
 

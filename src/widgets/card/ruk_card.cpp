@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "models/order_adapter.h"
 #include "utils/detach.h"
+#include "widgets/card/blink_clock.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/phone_number_dialog.h"
@@ -12,6 +13,7 @@
 #include "widgets/order_primary_action_button.h"
 #include "widgets/toast_host.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -19,7 +21,10 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <QtMath>
+
+#include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -33,12 +38,39 @@ constexpr double cornerRadius = 8;
 constexpr int contentPadding = 9;
 constexpr auto scrollDuration = 300ms;
 constexpr std::chrono::milliseconds contentMaximumAge = 10s;
-constexpr std::chrono::milliseconds blinkStepInterval = 30ms;
+constexpr qint64 blinkPeriodMs = 2000;
+// Qt's raster engine hands a fill of more than about 96 rows to its thread pool, whose wake-ups cost
+// far more than a card's fills; bands of 32 rows stay on this thread, also under a clip of two
+// rectangles a row (a blink step's ring).
+constexpr int fillBand = 32;
 
 ReadyForPickupHandler::SaveOrder orNothing(ReadyForPickupHandler::SaveOrder save) {
     if (save)
         return save;
     return [](RukOrder) -> QCoro::Task<> { co_return; };
+}
+
+void fillInBands(QPainter &painter, const QRect &area, const QColor &colour) {
+    for (int top = area.top(); top <= area.bottom(); top += fillBand)
+        painter.fillRect(QRect(area.left(), top, area.width(), std::min(fillBand, area.bottom() + 1 - top)),
+                         colour);
+}
+
+// The squares at a box's corners, where its rounding lies.
+std::array<QRect, 4> cornerSquares(const QRect &box, int size) {
+    const int right = box.right() + 1 - size;
+    const int bottom = box.bottom() + 1 - size;
+    return {QRect(box.left(), box.top(), size, size), QRect(right, box.top(), size, size),
+            QRect(box.left(), bottom, size, size), QRect(right, bottom, size, size)};
+}
+
+// A box twice a corner square's size that shares that square's corner of the card: rounded with the
+// card's radius, its corner is the card's, and it is small to rasterise.
+QRectF cornerBox(const QRect &square, const QRect &card) {
+    const double size = 2.0 * square.width();
+    const double left = square.left() == card.left() ? card.left() : card.right() + 1 - size;
+    const double top = square.top() == card.top() ? card.top() : card.bottom() + 1 - size;
+    return {left, top, size, size};
 }
 
 // The blink runs 0 to 1 and back in two seconds; each half eases in and out.
@@ -73,7 +105,6 @@ RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
     , _translators(_translationService)
     , _scrollController(new QScrollArea(this))
     , _content(new RukCardContent)
-    , _blinkAnimation(new QVariantAnimation(this))
     , _deliveryTimer(new QTimer(this)) {
     setObjectName(u"ruk_card"_s);
     _scrollController->setObjectName(u"card_scroll"_s);
@@ -105,18 +136,6 @@ RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
     connect(_content, &RukCardContent::printAllRequested, this, &RukCard::_printOrderLabels);
     connect(_content, &RukCardContent::enlargeRequested, this, &RukCard::_showEnlarged);
 
-    _blinkAnimation->setStartValue(0.0);
-    _blinkAnimation->setEndValue(1.0);
-    _blinkAnimation->setDuration(2000);
-    _blinkAnimation->setLoopCount(-1);
-    connect(_blinkAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
-        // A slow fade needs no more than about 30 steps a second; every card paints its ring at each.
-        if (_blinkStepClock.isValid() && _blinkStepClock.elapsed() < blinkStepInterval.count())
-            return;
-        _blinkStepClock.start();
-        _showBlinkStep(blinkAt(progress.toDouble()));
-    });
-
     _redraw();
     _apply(_logic.creationEffects());
     _deliveryTimer->setObjectName(u"card_delivery_timer"_s);
@@ -126,7 +145,10 @@ RukCard::RukCard(RukCardInputs inputs, QWidget *parent)
     detach(_translationService.initialize(), u"Error initializing translation service: "_s);
 }
 
-RukCard::~RukCard() = default;
+RukCard::~RukCard() {
+    if (_blink == Blink::running)
+        BlinkClock::instance().leave();
+}
 
 void RukCard::setInputs(RukCardInputs inputs) {
     _callbacks = std::move(inputs.callbacks);
@@ -141,29 +163,54 @@ void RukCard::setInputs(RukCardInputs inputs) {
 }
 
 bool RukCard::isBlinking() const {
-    return _blinkAnimation->state() != QAbstractAnimation::Stopped;
+    return _blink != Blink::still;
 }
 
 void RukCard::holdBlinkAt(double value) {
-    if (_blinkAnimation->state() == QAbstractAnimation::Running)
-        _blinkAnimation->pause();
+    if (_blink == Blink::running) {
+        _stopBlink();
+        _blink = Blink::held;
+    }
     _showBlinkStep(value);
 }
 
-void RukCard::paintEvent(QPaintEvent *) {
+// The straight parts are plain rectangles (the fill, then the border's strips over it); only the four
+// corner squares are painted as antialiased rounded shapes, each from a small box of its own (a path
+// of the whole card, even clipped to a corner, is rasterised and stroked whole). Only what the event
+// asks for is painted: a blink step asks for the ring.
+void RukCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    const QRect box = rect();
+    const QColor fill = _look.fill.value_or(palette().color(QPalette::Base));
+    const std::array<QRect, 4> squares = cornerSquares(box, qCeil(cornerRadius));
+    QRegion corners;
+    for (const QRect &square : squares)
+        corners += square;
+    for (const QRect &part : (QRegion(box) - corners) & event->region())
+        fillInBands(painter, part, fill);
+    const int width = _look.borderWidth;
+    if (width > 0) {
+        const QRegion ring = QRegion(box) - QRegion(box.adjusted(width, width, -width, -width));
+        for (const QRect &part : (ring - corners) & event->region())
+            fillInBands(painter, part, _look.border);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(box, cornerRadius, cornerRadius);
-    painter.fillPath(shape, _look.fill.value_or(palette().color(QPalette::Base)));
-    if (_look.borderWidth <= 0)
-        return;
-    const double inset = _look.borderWidth / 2.0;
-    painter.setPen(QPen(_look.border, _look.borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
-                            cornerRadius - inset);
+    const double inset = width / 2.0;
+    for (const QRect &square : squares) {
+        if (!event->region().intersects(square))
+            continue;
+        painter.setClipRect(square);
+        const QRectF small = cornerBox(square, box);
+        QPainterPath shape;
+        shape.addRoundedRect(small, cornerRadius, cornerRadius);
+        painter.fillPath(shape, fill);
+        if (width <= 0)
+            continue;
+        painter.setPen(QPen(_look.border, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(small.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
+                                cornerRadius - inset);
+    }
 }
 
 void RukCard::_handleItemTap(int index) {
@@ -253,8 +300,7 @@ void RukCard::_showEnlarged() {
 void RukCard::_startOver(RukOrder order, RukCardSettings settings) {
     _logic = RukCardLogic(std::move(order), std::move(settings), DateTime::currentLocal());
     _contentKey.reset();
-    _blinkAnimation->stop();
-    _blinkStepClock.invalidate();
+    _stopBlink();
     _blinkValue = 0;
     _content->setBlinkValue(0);
     _redraw();
@@ -387,11 +433,30 @@ void RukCard::_checkDeliveryTime() {
 
 void RukCard::_updateBlink() {
     if (_frame.blink && !isBlinking()) {
-        _blinkAnimation->start();
+        _startBlink();
     } else if (!_frame.blink && isBlinking()) {
-        _blinkAnimation->stop();
+        _stopBlink();
         _showBlinkStep(0);
     }
+}
+
+void RukCard::_startBlink() {
+    _blink = Blink::running;
+    _blinkStarted.start();
+    connect(&BlinkClock::instance(), &BlinkClock::ticked, this, &RukCard::_blinkTick, Qt::UniqueConnection);
+    BlinkClock::instance().join();
+}
+
+void RukCard::_stopBlink() {
+    if (_blink == Blink::running) {
+        disconnect(&BlinkClock::instance(), &BlinkClock::ticked, this, &RukCard::_blinkTick);
+        BlinkClock::instance().leave();
+    }
+    _blink = Blink::still;
+}
+
+void RukCard::_blinkTick() {
+    _showBlinkStep(blinkAt(double(_blinkStarted.elapsed() % blinkPeriodMs) / double(blinkPeriodMs)));
 }
 
 // A blink step draws the ring and the pulsing buttons from the values of the last redraw, and moves
@@ -416,7 +481,11 @@ void RukCard::_refreshActiveTime(const DateTime &now) {
     _content->apply(model);
 }
 
+// The ring and the corner squares, where the rounded border reaches further in.
 void RukCard::_repaintFrameRing() {
     const QRect inner = rect().adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
-    update(QRegion(rect()).subtracted(QRegion(inner)));
+    QRegion ring = QRegion(rect()).subtracted(QRegion(inner));
+    for (const QRect &square : cornerSquares(rect(), qCeil(cornerRadius)))
+        ring += square;
+    update(ring);
 }

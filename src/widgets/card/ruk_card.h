@@ -16,7 +16,6 @@
 
 class QScrollArea;
 class QTimer;
-class QVariantAnimation;
 class RukCardContent;
 
 class QWidget;
@@ -106,6 +105,9 @@ private:
     void _refreshActiveTime(const DateTime &now);
     void _checkDeliveryTime();
     void _updateBlink();
+    void _startBlink();
+    void _stopBlink();
+    void _blinkTick();
     void _showBlinkStep(double value);
     void _repaintFrameRing();
 
@@ -118,7 +120,6 @@ private:
     ReadyForPickupHandler _readyForPickupHandler;
     QScrollArea *const _scrollController;
     RukCardContent *const _content;
-    QVariantAnimation *const _blinkAnimation;
     QTimer *const _deliveryTimer;
     RukCardFrameLook _look;
     // What the shown content was built from; an equal key, within its age, reuses it.
@@ -133,6 +134,9 @@ private:
     };
     std::optional<ContentKey> _contentKey;
     QElapsedTimer _contentAge;
-    QElapsedTimer _blinkStepClock;
+    // The blink: still, stepped by the BlinkClock from its start, or held at a value.
+    enum class Blink { still, running, held };
+    Blink _blink = Blink::still;
+    QElapsedTimer _blinkStarted;
     double _blinkValue = 0;
 };

@@ -24,6 +24,8 @@ OrderTimeDisplay::OrderTimeDisplay(QWidget *parent)
     : QWidget(parent)
     , _line(new CardLabel(this)) {
     setObjectName(u"card_order_time"_s);
+    // Hebrew in every UI language.
+    _line->setIsolation({BidiIsolate::Direction::rightToLeft});
     sectionColumn(this, 4)->addWidget(_line);
 }
 
@@ -38,6 +40,8 @@ OrderSummary::OrderSummary(QWidget *parent)
     setObjectName(u"card_summary"_s);
     _amount->setObjectName(u"card_amount"_s);
     _rounding->setObjectName(u"card_rounding"_s);
+    // "-0.30" keeps its minus before the digits in a right-to-left line.
+    _rounding->setIsolation({BidiIsolate::Direction::line, true});
     QVBoxLayout *column = sectionColumn(this, 8);
     column->addWidget(_amount);
     column->addWidget(_rounding);

@@ -35,13 +35,52 @@ void CardLabel::apply(const CardTextLine &line) {
     }
 }
 
+void CardLabel::setIsolation(const BidiIsolate &isolation) {
+    if (isolation == _isolation)
+        return;
+    _isolation = isolation;
+    _showText();
+}
+
 QString directionMarked(const QString &text, Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
 }
 
+int CardLabel::heightForWidth(int width) const {
+    // Layouts ask for a handful of widths; more means the widths keep changing.
+    constexpr qsizetype heightsKept = 8;
+    // A width that holds the whole line wraps nothing: one measurement serves every such width.
+    if (!_singleLineKnown) {
+        _singleLineKnown = true;
+        if (!text().contains(u'\n')) {
+            const QMargins margins = contentsMargins();
+            // A pixel or two of slack for the glyphs' bearings.
+            const int wide = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2;
+            _singleLine = QSize(wide, QLabel::heightForWidth(wide));
+        }
+    }
+    if (_singleLine && width >= _singleLine->width())
+        return _singleLine->height();
+    if (const auto known = _heights.constFind(width); known != _heights.cend())
+        return *known;
+    const int height = QLabel::heightForWidth(width);
+    if (_heights.size() >= heightsKept)
+        _heights.clear();
+    _heights.insert(width, height);
+    return height;
+}
+
+void CardLabel::_forgetHeights() {
+    _heights.clear();
+    _singleLine.reset();
+    _singleLineKnown = false;
+}
+
 // A Hebrew line in an English card (or a Latin one in a Hebrew card) reads in the card's direction.
 void CardLabel::_showText() {
-    setText(_plainText.isEmpty() ? QString() : directionMarked(_plainText, layoutDirection()));
+    _forgetHeights();
+    setText(_plainText.isEmpty() ? QString()
+                                 : directionMarked(_isolation.apply(_plainText), layoutDirection()));
 }
 
 // Absolute, so a line of Latin digits in a right-to-left card still stands at the start side, as the
@@ -52,6 +91,8 @@ void CardLabel::_alignToStart() {
 }
 
 void CardLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        _forgetHeights();
     if (event->type() == QEvent::LayoutDirectionChange) {
         _alignToStart();
         _showText();

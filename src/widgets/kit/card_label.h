@@ -1,6 +1,11 @@
 #pragma once
 
+#include "widgets/kit/bidi_isolate.h"
+
+#include <QHash>
 #include <QLabel>
+
+#include <optional>
 
 struct CardTextLine;
 
@@ -17,8 +22,14 @@ public:
     explicit CardLabel(QWidget *parent = nullptr);
 
     void apply(const CardTextLine &line);
+    // The line's own direction inside the card's (the shown text only; plainText() stays as given).
+    void setIsolation(const BidiIsolate &isolation);
     // The line's text as given, without the direction mark that leads the shown text.
     const QString &plainText() const { return _plainText; }
+
+    // QLabel measures a wrapped text afresh at every call, and a layout asks several times for one
+    // width; the heights are kept by width until the text or its look changes.
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -26,7 +37,13 @@ protected:
 private:
     void _alignToStart();
     void _showText();
+    void _forgetHeights();
 
     QColor _color;
     QString _plainText;
+    BidiIsolate _isolation;
+    mutable QHash<int, int> _heights;
+    // The widest the text is unwrapped and its height there; none for a text with a line break.
+    mutable std::optional<QSize> _singleLine;
+    mutable bool _singleLineKnown = false;
 };

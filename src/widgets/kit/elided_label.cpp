@@ -19,6 +19,14 @@ void ElidedLabel::setText(const QString &text) {
     update();
 }
 
+void ElidedLabel::setIsolation(const BidiIsolate &isolation) {
+    if (isolation == _isolation)
+        return;
+    _isolation = isolation;
+    updateGeometry();
+    update();
+}
+
 void ElidedLabel::setMaximumLines(int lines) {
     _maximumLines = qMax(1, lines);
     updateGeometry();
@@ -30,7 +38,7 @@ int ElidedLabel::heightForWidth(int width) const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(_text) + 1, fontMetrics().lineSpacing());
+    return QSize(fontMetrics().horizontalAdvance(_isolation.apply(_text)) + 1, fontMetrics().lineSpacing());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -42,7 +50,7 @@ ElidedLabel::Lines ElidedLabel::_layOut(int width) const {
     Lines shown;
     if (_text.isEmpty() || width <= 0)
         return shown;
-    const QString flat = QString(_text).replace(u'\n', u' ');
+    const QString flat = _isolation.apply(QString(_text).replace(u'\n', u' '));
     QTextLayout layout(flat, font());
     QTextOption option;
     option.setTextDirection(layoutDirection());

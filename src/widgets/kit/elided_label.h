@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/kit/bidi_isolate.h"
+
 #include <QWidget>
 
 // Plain text wrapped over at most N lines, the last one cut with an ellipsis when the text is longer.
@@ -12,6 +14,8 @@ public:
 
     void setText(const QString &text);
     void setMaximumLines(int lines);
+    // The text's own direction inside the label's; text() stays as given.
+    void setIsolation(const BidiIsolate &isolation);
     const QString &text() const { return _text; }
     int maximumLines() const { return _maximumLines; }
     // The text as drawn at the current width, one entry per line.
@@ -35,4 +39,5 @@ private:
 
     QString _text;
     int _maximumLines = 1;
+    BidiIsolate _isolation;
 };

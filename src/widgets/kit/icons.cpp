@@ -13,6 +13,10 @@ const IconGlyph Icons::shoppingBag{u"shopping_bag"_s, 0xf1cc};
 const IconGlyph Icons::deliveryDining{u"delivery_dining"_s, 0xea72};
 const IconGlyph Icons::restaurant{u"restaurant"_s, 0xe56c};
 const IconGlyph Icons::info{u"info"_s, 0xe88e};
+const IconGlyph Icons::keyboardArrowUp{u"keyboard_arrow_up"_s, 0xe316};
+const IconGlyph Icons::keyboardArrowDown{u"keyboard_arrow_down"_s, 0xe313};
+const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
+const IconGlyph Icons::textFormat{u"text_format"_s, 0xe165};
 const IconGlyph Icons::openInFull{u"open_in_full"_s, 0xf1ce};
 const IconGlyph Icons::closeFullscreen{u"close_fullscreen"_s, 0xf1cf};
 const IconGlyph Icons::phone{u"phone"_s, 0xe0cd};
@@ -55,10 +59,20 @@ const IconGlyph Icons::chevronLeft{u"chevron_left"_s, 0xe5cb};
 const IconGlyph Icons::lock{u"lock"_s, 0xe897};
 const IconGlyph Icons::doneAll{u"done_all"_s, 0xe877};
 const IconGlyph Icons::cleaningServices{u"cleaning_services"_s, 0xf0ff};
+const IconGlyph Icons::lockOpen{u"lock_open"_s, 0xe898};
+const IconGlyph Icons::update{u"update"_s, 0xe923};
+const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
+const IconGlyph Icons::gavel{u"gavel"_s, 0xe90e};
+const IconGlyph Icons::add{u"add"_s, 0xe145};
+const IconGlyph Icons::search{u"search"_s, 0xe8b6};
+const IconGlyph Icons::inbox{u"inbox"_s, 0xe156};
+const IconGlyph Icons::filterList{u"filter_list"_s, 0xe152};
+const IconGlyph Icons::code{u"code"_s, 0xe86f};
+const IconGlyph Icons::restore{u"restore"_s, 0xe8b3};
+const IconGlyph Icons::calendarToday{u"calendar_today"_s, 0xe935};
+const IconGlyph Icons::pending{u"pending"_s, 0xef64};
 const IconGlyph Icons::cloudDownload{u"cloud_download"_s, 0xe2c0};
 const IconGlyph Icons::build{u"build"_s, 0xe869};
-const IconGlyph Icons::textFields{u"text_fields"_s, 0xe262};
-const IconGlyph Icons::fileDownload{u"file_download"_s, 0xe2c4};
 const IconGlyph Icons::tableChart{u"table_chart"_s, 0xe265};
 const IconGlyph Icons::tableView{u"table_view"_s, 0xf1be};
 
@@ -68,6 +82,10 @@ const QList<IconGlyph> &Icons::all() {
                                          deliveryDining,
                                          restaurant,
                                          info,
+                                         keyboardArrowUp,
+                                         keyboardArrowDown,
+                                         textFields,
+                                         textFormat,
                                          openInFull,
                                          closeFullscreen,
                                          phone,
@@ -110,10 +128,20 @@ const QList<IconGlyph> &Icons::all() {
                                          lock,
                                          doneAll,
                                          cleaningServices,
+                                         lockOpen,
+                                         update,
+                                         fileDownload,
+                                         gavel,
+                                         add,
+                                         search,
+                                         inbox,
+                                         filterList,
+                                         code,
+                                         restore,
+                                         calendarToday,
+                                         pending,
                                          cloudDownload,
                                          build,
-                                         textFields,
-                                         fileDownload,
                                          tableChart,
                                          tableView};
     return glyphs;

@@ -20,6 +20,9 @@ struct IconGlyph {
 // plain text). The font is embedded in the program; AppFonts registers it.
 class Icons {
 public:
+    // The translation-file editor's search bar (with the history's search glyph); the two case glyphs
+    // tell its toggle's states apart.
+    static const IconGlyph keyboardArrowUp, keyboardArrowDown, textFields, textFormat;
     static const IconGlyph checkCircle, shoppingBag, deliveryDining, restaurant, info, openInFull,
         closeFullscreen, phone, edit, settings, language, print, close, storage, tv, schedule, person, store,
         pointOfSale, backspace, check, rssFeed, sms, notificationsActive, cancel, translate, refresh, error,
@@ -27,11 +30,15 @@ public:
     static const IconGlyph screenShare, save, contentCopy, dns;
     // The printer section's: network search, lab flask, the row arrow.
     static const IconGlyph wifiFind, science, chevronLeft;
+    static const IconGlyph lockOpen, update, fileDownload;
+    // The order history's.
+    static const IconGlyph search, inbox, filterList, code, restore, calendarToday, pending;
     // The font's "delete" glyph (a bin).
     static const IconGlyph trash;
     static const IconGlyph lock, doneAll, cleaningServices;
+    static const IconGlyph gavel, add;
     // The Languages & Data sub-tab's.
-    static const IconGlyph cloudDownload, build, textFields, fileDownload, tableChart, tableView;
+    static const IconGlyph cloudDownload, build, tableChart, tableView;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

@@ -27,22 +27,58 @@ void RichRunText::setRuns(const QList<TextRun> &runs) {
     setAccessibleName(plainText());
 }
 
+void RichRunText::setIsolation(const BidiIsolate &isolation) {
+    if (isolation == _isolation)
+        return;
+    _isolation = isolation;
+    _rebuild();
+}
+
+QString RichRunText::plainText() const {
+    QString text;
+    for (const TextRun &run : _runs)
+        text += run.text;
+    return text;
+}
+
 void RichRunText::setPixelSize(double pixelSize) {
     QFont sized = font();
     sized.setPixelSize(toPixelSize(pixelSize));
     setFont(sized);
 }
 
+namespace {
+// Layouts ask for a handful of widths; more means the widths keep changing.
+constexpr qsizetype heightsKept = 8;
+} // namespace
+
+// A width that holds the unwrapped text wraps nothing: its height is the unwrapped one, with no layout.
 int RichRunText::heightForWidth(int width) const {
-    _document.setTextWidth(width);
-    return qCeil(_document.size().height());
+    if (const QSize natural = sizeHint(); width >= natural.width())
+        return natural.height();
+    if (const auto known = _heights.constFind(width); known != _heights.cend())
+        return *known;
+    _layOutFor(width);
+    const int height = qCeil(_document.size().height());
+    if (_heights.size() >= heightsKept)
+        _heights.clear();
+    _heights.insert(width, height);
+    return height;
 }
 
+// The paint lays the document out for the widget's width again when it comes.
 QSize RichRunText::sizeHint() const {
-    _document.setTextWidth(-1);
-    const QSize natural = _document.size().toSize();
-    _document.setTextWidth(width());
-    return natural;
+    if (!_naturalSize) {
+        _layOutFor(-1);
+        const QSizeF natural = _document.size();
+        _naturalSize = QSize(qCeil(natural.width()), qCeil(natural.height()));
+    }
+    return *_naturalSize;
+}
+
+void RichRunText::_layOutFor(int width) const {
+    if (_document.textWidth() != width)
+        _document.setTextWidth(width);
 }
 
 QSize RichRunText::minimumSizeHint() const {
@@ -58,7 +94,7 @@ void RichRunText::changeEvent(QEvent *event) {
 
 void RichRunText::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    _document.setTextWidth(width());
+    _layOutFor(width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
@@ -66,11 +102,13 @@ void RichRunText::paintEvent(QPaintEvent *) {
 }
 
 void RichRunText::resizeEvent(QResizeEvent *event) {
-    _document.setTextWidth(width());
+    _layOutFor(width());
     QWidget::resizeEvent(event);
 }
 
 void RichRunText::_rebuild() {
+    _naturalSize.reset();
+    _heights.clear();
     _document.clear();
     _document.setDefaultFont(font());
     QTextOption option = _document.defaultTextOption();
@@ -78,6 +116,7 @@ void RichRunText::_rebuild() {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _document.setDefaultTextOption(option);
     QTextCursor cursor(&_document);
+    cursor.insertText(_isolation.opening());
     for (const TextRun &run : _runs) {
         QTextCharFormat format;
         format.setFontWeight(run.weight);
@@ -86,7 +125,8 @@ void RichRunText::_rebuild() {
         format.setForeground(run.color.isValid() ? run.color : palette().color(QPalette::WindowText));
         cursor.insertText(run.text, format);
     }
-    _document.setTextWidth(width());
+    cursor.insertText(_isolation.closing());
+    _layOutFor(width());
     updateGeometry();
     update();
 }

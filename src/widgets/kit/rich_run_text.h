@@ -1,10 +1,15 @@
 #pragma once
 
+#include "widgets/kit/bidi_isolate.h"
+
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextDocument>
 #include <QWidget>
+
+#include <optional>
 
 // One styled run of a text. Unset colour means the widget's text colour.
 struct TextRun {
@@ -29,8 +34,13 @@ public:
 
     void setRuns(const QList<TextRun> &runs);
     void setPixelSize(double pixelSize);
+    // The runs' own direction inside the widget's.
+    void setIsolation(const BidiIsolate &isolation);
     const QList<TextRun> &runs() const { return _runs; }
-    QString plainText() const { return _document.toPlainText(); }
+    // The runs' text as given.
+    QString plainText() const;
+    // The text as laid out, with the isolate around it.
+    QString shownText() const { return _document.toPlainText(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -44,7 +54,13 @@ protected:
 
 private:
     void _rebuild();
+    // Lays the document out for that width unless it already is: every layout shapes the whole text.
+    void _layOutFor(int width) const;
 
     QList<TextRun> _runs;
+    BidiIsolate _isolation;
     mutable QTextDocument _document;
+    // What layouts asked of the text since it last changed: its unwrapped size, heights by width.
+    mutable std::optional<QSize> _naturalSize;
+    mutable QHash<int, int> _heights;
 };

@@ -18,6 +18,9 @@ class TapArea : public QObject {
     Q_OBJECT
 
 public:
+    // The least width and height of a control a finger is to hit on the kitchen screen, in pixels.
+    static constexpr int minimumSide = 48;
+
     // Installs the rule on the widget, which owns it.
     static TapArea *install(QWidget *widget);
 

@@ -49,8 +49,11 @@ void OverlayChipRow::_measure() {
     const QFontMetrics glyph(_lead->glyphFont);
     const QFontMetrics label(_labelFont());
     _glyphSize = QSize(glyph.horizontalAdvance(_lead->glyph), glyph.height());
-    _labelSize =
-        QSize(label.horizontalAdvance(directionMarked(_lead->label, layoutDirection())), label.height());
+    _labelSize = QSize(label.horizontalAdvance(_shownLabel()), label.height());
+}
+
+QString OverlayChipRow::_shownLabel() const {
+    return directionMarked(_lead->labelIsolation.apply(_lead->label), layoutDirection());
 }
 
 QFont OverlayChipRow::_chipFont() const {
@@ -135,8 +138,7 @@ void OverlayChipRow::paintEvent(QPaintEvent *) {
         painter.setFont(_lead->glyphFont);
         painter.drawText(placed.glyph, Qt::AlignTop | Qt::AlignHCenter, _lead->glyph);
         painter.setFont(_labelFont());
-        painter.drawText(placed.label, Qt::AlignTop | Qt::AlignHCenter | Qt::TextSingleLine,
-                         directionMarked(_lead->label, layoutDirection()));
+        painter.drawText(placed.label, Qt::AlignTop | Qt::AlignHCenter | Qt::TextSingleLine, _shownLabel());
     }
     painter.setFont(_chipFont());
     for (int i = 0; i < placed.chips.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/kit/bidi_isolate.h"
 #include "widgets/overlay/overlay_chip.h"
 
 #include <QFont>
@@ -18,6 +19,8 @@ struct OverlayChipRowLead {
     int labelPixelSize = 13;
     int labelWeight = 400;
     QColor color{};
+    // The label's own direction inside the row's.
+    BidiIsolate labelIsolation{};
 };
 
 // Chips that wrap into rows like a flow layout (the first row starts on the leading side), painted by
@@ -57,6 +60,7 @@ private:
     void _measure();
     QFont _chipFont() const;
     QFont _labelFont() const;
+    QString _shownLabel() const;
 
     const OverlayChipLook _look;
     const std::optional<OverlayChipRowLead> _lead;

@@ -15,6 +15,8 @@ OverlayCommentDisplay::OverlayCommentDisplay(const CommentViewModel &model, QWid
     column->setSpacing(4);
     auto *heading = new CardLabel(this);
     heading->setObjectName(u"overlay_comment_heading"_s);
+    // Hebrew in every UI language.
+    heading->setIsolation({BidiIsolate::Direction::rightToLeft});
     heading->apply({u"הערות:"_s, QColor(0xFF9800), 14, 600});
     column->addWidget(heading);
     column->addWidget(new ItemCommentWithQuestions(model, this));

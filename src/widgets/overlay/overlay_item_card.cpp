@@ -38,7 +38,9 @@ OverlayChipRow *printerChips(QWidget *parent) {
                                   .label = u"מדפסות: "_s,
                                   .labelPixelSize = 13,
                                   .labelWeight = 600,
-                                  .color = MaterialColors::orange};
+                                  .color = MaterialColors::orange,
+                                  // Hebrew in every UI language.
+                                  .labelIsolation = {BidiIsolate::Direction::rightToLeft}};
     const OverlayChipLook look{
         .color = MaterialColors::orange, .fill = lightOrange, .radius = 10, .pixelSize = 12};
     return new OverlayChipRow(look, lead, 4, parent);
@@ -62,6 +64,8 @@ OverlayItemCard::OverlayItemCard(OverlayItemCardInputs inputs, QWidget *parent)
     _printerChips->setObjectName(u"overlay_item_printers"_s);
     _readyBadge->setObjectName(u"overlay_item_ready"_s);
     _price->setObjectName(u"overlay_item_price"_s);
+    // "מחיר: " and its amount are Hebrew in every UI language, the amount read as written.
+    _price->setIsolation({BidiIsolate::Direction::rightToLeft, true});
 
     _readyBadge->row()->setContentsMargins(12, 4, 12, 4);
     _readyBadge->row()->addWidget(_readyText);

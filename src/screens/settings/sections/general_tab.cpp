@@ -4,7 +4,6 @@
 #include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
 #include "widgets/kit/icons.h"
-#include "widgets/kit/motion.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -32,23 +31,12 @@ QToolButton *copyButton(const QString &tooltip, const QString &name, QWidget *pa
     return button;
 }
 
-// A label aligns by its own text's direction, so an address would sit at the far side of the page, which
-// reads right to left.
-void alignAtPageStart(QLabel *label) {
-    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-}
-
 } // namespace
 
 SettingsTab::SettingsTab(QWidget *parent)
     : QScrollArea(parent)
     , _content(new QWidget(this)) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    enableTouchScrolling(this);
-    auto *layout = new QVBoxLayout(_content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = SettingsHelpers::buildScrollingColumn(this, _content);
     layout->addWidget(_buildIpCard());
     layout->addWidget(_buildThemeCard());
     layout->addWidget(_addSwitch(GeneralTabControls::allowClose(), _content));
@@ -71,7 +59,6 @@ SettingsTab::SettingsTab(QWidget *parent)
         {&GeneralTabControls::itemTapPrint()}));
     layout->addWidget(_buildPublicStatusCard());
     layout->addStretch(1);
-    setWidget(_content);
 }
 
 SettingsTab::~SettingsTab() = default;

@@ -1,5 +1,6 @@
 #include "languages_data_sub_tab.h"
 
+#include "screens/settings/sections/icon_text_button.h"
 #include "screens/settings/settings_style.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/motion.h"
@@ -8,7 +9,6 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,7 +25,7 @@ constexpr int buttonPixels = 15;
 LanguagesDataSubTab::LanguagesDataSubTab(QWidget *parent)
     : QScrollArea(parent)
     , _content(new QWidget(this)) {
-    setObjectName(u"languages_data_sub_tab"_s);
+    setObjectName(u"technician_languages_data_sub_tab"_s);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     enableTouchScrolling(this);
@@ -93,23 +93,19 @@ QWidget *LanguagesDataSubTab::_cardHead(const IconGlyph &icon, const QString &ti
     return head;
 }
 
-QPushButton *LanguagesDataSubTab::_fullWidthButton(const IconGlyph &icon, const QString &label,
-                                                   const QString &name,
-                                                   void (LanguagesDataSubTab::*request)(),
-                                                   std::optional<QColor> colour, QWidget *card) {
+IconTextButton *LanguagesDataSubTab::_fullWidthButton(const IconGlyph &icon, const QString &label,
+                                                      const QString &name,
+                                                      void (LanguagesDataSubTab::*request)(),
+                                                      std::optional<QColor> colour, QWidget *card) {
+    auto *button = new IconTextButton(
+        label, colour ? IconTextButton::Look::filled : IconTextButton::Look::outlined, card);
     const QColor ink = colour ? QColor(Qt::white) : palette().color(QPalette::ButtonText);
-    auto *button = new QPushButton(Icons::icon(icon, ink, buttonIconPixels), label, card);
+    button->setIcon(Icons::icon(icon, ink, buttonIconPixels));
     button->setObjectName(name);
     button->setAccessibleName(label);
-    button->setMinimumHeight(settingsTouchTarget);
-    button->setIconSize({buttonIconPixels, buttonIconPixels});
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSettingsFont(button, buttonPixels, true);
     if (colour)
-        button->setStyleSheet(
-            u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-            u"text-align: center; padding: 8px 16px; } QPushButton:pressed { background: %2; }"_s.arg(
-                colour->name(), colour->darker(120).name()));
-    connect(button, &QPushButton::clicked, this, request);
+        button->setFill(*colour);
+    connect(button, &IconTextButton::clicked, this, request);
     return button;
 }

@@ -5,8 +5,8 @@
 
 #include <optional>
 
+class IconTextButton;
 class QColor;
-class QPushButton;
 struct IconGlyph;
 
 // The technician area's Languages & Data sub-tab: in a scrolling list, the card of the translation-file
@@ -34,9 +34,9 @@ private:
     QWidget *_buildDataTablesCard();
     QWidget *_cardHead(const IconGlyph &icon, const QString &title, const QString &note, QWidget *card);
     // A button as wide as the card; with a colour, filled with it, its text and icon white.
-    QPushButton *_fullWidthButton(const IconGlyph &icon, const QString &label, const QString &name,
-                                  void (LanguagesDataSubTab::*request)(), std::optional<QColor> colour,
-                                  QWidget *card);
+    IconTextButton *_fullWidthButton(const IconGlyph &icon, const QString &label, const QString &name,
+                                     void (LanguagesDataSubTab::*request)(), std::optional<QColor> colour,
+                                     QWidget *card);
 
     QWidget *const _content;
 };

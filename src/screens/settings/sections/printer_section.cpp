@@ -12,6 +12,7 @@
 #include "widgets/kit/icons.h"
 #include "widgets/kit/tap_area.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -192,6 +194,12 @@ QWidget *PrinterSection::_buildDropdown(const QString &name, const QString &labe
                                         QComboBox *dropdown) {
     dropdown->setObjectName(name);
     dropdown->setMinimumHeight(settingsTouchTarget);
+    // Each entry of the open list is a finger's tap target too; the list's own delegate would ignore the
+    // style sheet.
+    dropdown->setItemDelegate(new QStyledItemDelegate(dropdown));
+    dropdown->view()->setStyleSheet(
+        u"QAbstractItemView::item { min-height: 48px; padding: 0 12px; }"
+        "QAbstractItemView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"_s);
     setSettingsFont(dropdown, settingsTextPixels);
     auto *box = new QWidget(this);
     auto *layout = new QVBoxLayout(box);
@@ -362,9 +370,9 @@ void PrinterSection::_refreshResults() {
         row->setFlat(true);
         row->setMinimumHeight(56);
         TapArea::install(row);
-        const QString detail =
-            u"פורט "_s + portName + u" · "_s + QString::number(result.responseMs) + u" ms"_s;
-        row->setAccessibleName(result.ip + u", "_s + detail);
+        const QString responseTime = QString::number(result.responseMs) + u" ms"_s;
+        const QString detail = u"פורט "_s + portName + u" · "_s;
+        row->setAccessibleName(result.ip + u", "_s + detail + responseTime);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->addWidget(printerIcon(Icons::print, u"מדפסת"_s, row));
@@ -377,7 +385,9 @@ void PrinterSection::_refreshResults() {
         address->setFont(mono);
         address->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
         texts->addWidget(address);
-        texts->addWidget(settingsLabel(detail, settingsSmallPixels, row));
+        // The time reads left to right inside the Hebrew line ("12 ms", not "ms 12").
+        texts->addWidget(
+            settingsLabel(detail + u"\u2066"_s + responseTime + u"\u2069"_s, settingsSmallPixels, row));
         layout->addLayout(texts, 1);
         layout->addWidget(printerIcon(Icons::chevronLeft, u"בחר"_s, row));
         for (QLabel *label : row->findChildren<QLabel *>())

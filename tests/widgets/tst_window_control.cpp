@@ -1,5 +1,5 @@
-#include "app/window_control.h"
 #include "support/test_main.h"
+#include "widgets/window_control.h"
 
 #include <QLabel>
 #include <QScreen>

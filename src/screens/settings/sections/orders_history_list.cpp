@@ -1,0 +1,204 @@
+#include "orders_history_list.h"
+
+#include "screens/settings/models/order_history_card_model.h"
+#include "screens/settings/models/order_history_list_model.h"
+#include "widgets/kit/motion.h"
+
+#include <QScrollBar>
+#include <QScrollEvent>
+#include <QScroller>
+#include <QScrollerProperties>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int cardGap = 8;
+constexpr int cardSideMargin = 12;
+// How far past the top a finger must pull the list.
+constexpr double pullDistance = 60;
+
+int heightAt(const QWidget *card, int width) {
+    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+}
+
+} // namespace
+
+OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , _model(model)
+    , _probe(new OrderHistoryCard(viewport())) {
+    setObjectName(u"history_list"_s);
+    setAccessibleName(u"היסטוריית הזמנות"_s);
+    setFrameShape(QFrame::NoFrame);
+    // The page's background between the cards.
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(40);
+    _probe->setObjectName(u"history_card_probe"_s);
+    _probe->hide();
+    enableTouchScrolling(this);
+    // A short list can be pulled as well as a long one.
+    QScroller *scroller = QScroller::scroller(viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
+    scroller->setScrollerProperties(properties);
+    connect(model, &QAbstractItemModel::modelReset, this, &OrdersHistoryList::_reset);
+    _reset();
+}
+
+OrderHistoryCard *OrdersHistoryList::_newCard() {
+    auto *card = new OrderHistoryCard(viewport());
+    connect(card, &OrderHistoryCard::toggleRequested, this, &OrdersHistoryList::toggleRequested);
+    connect(card, &OrderHistoryCard::restoreRequested, this, &OrdersHistoryList::restoreRequested);
+    connect(card, &OrderHistoryCard::jsonRequested, this, &OrdersHistoryList::jsonRequested);
+    connect(card, &OrderHistoryCard::copyRequested, this, &OrdersHistoryList::copyRequested);
+    _cards.append(card);
+    return card;
+}
+
+void OrdersHistoryList::setOpening(const QString &orderKey, std::optional<OrderHistoryOpening> opening) {
+    _openedHeights.remove(orderKey);
+    if (opening)
+        _openings.insert(orderKey, std::move(*opening));
+    else
+        _openings.remove(orderKey);
+    for (OrderHistoryCard *card : std::as_const(_cards)) {
+        if (card->orderKey() == orderKey)
+            card->setProperty("kordalShown", false);
+    }
+    _rebuildTops();
+    _layoutCards();
+}
+
+OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const {
+    for (OrderHistoryCard *card : _cards) {
+        if (card->isVisible() && card->orderKey() == orderKey)
+            return card;
+    }
+    return nullptr;
+}
+
+void OrdersHistoryList::_reset() {
+    _openings.clear();
+    _openedHeights.clear();
+    for (OrderHistoryCard *card : std::as_const(_cards))
+        card->setProperty("kordalShown", false);
+    _rebuildTops();
+    verticalScrollBar()->setValue(0);
+    _layoutCards();
+}
+
+// The closed heights for the viewport's width, measured on a card that is never shown.
+void OrdersHistoryList::_measure() {
+    const int width = viewport()->width() - 2 * cardSideMargin;
+    if (width == _measuredWidth)
+        return;
+    _measuredWidth = width;
+    _openedHeights.clear();
+    _closedHeights.clear();
+    OrderHistoryRow sample;
+    for (const auto &[name, branch] : {std::pair(false, false), {true, false}, {true, true}}) {
+        sample.customerName = name ? std::optional(u"-"_s) : std::nullopt;
+        sample.branchName = branch ? std::optional(u"-"_s) : std::nullopt;
+        _probe->showLine(sample, std::nullopt);
+        _closedHeights.push_back(heightAt(_probe, width));
+    }
+}
+
+int OrdersHistoryList::_heightOf(int row) const {
+    const OrderHistoryRow &line = _model->line(row);
+    if (const auto opened = _openedHeights.constFind(line.id); opened != _openedHeights.cend())
+        return *opened;
+    return _closedHeights[std::size_t(OrderHistoryCardModel::subtitleCount(line) - 2)];
+}
+
+void OrdersHistoryList::_rebuildTops() {
+    _measure();
+    for (auto opening = _openings.cbegin(); opening != _openings.cend(); ++opening) {
+        if (_openedHeights.contains(opening.key()))
+            continue;
+        for (int row = 0; row < _model->rowCount(); ++row) {
+            if (_model->line(row).id == opening.key()) {
+                _probe->showLine(_model->line(row), *opening);
+                _openedHeights.insert(opening.key(), heightAt(_probe, _measuredWidth));
+                break;
+            }
+        }
+    }
+    const int rows = _model->rowCount();
+    _tops.assign(std::size_t(rows) + 1, cardGap);
+    for (int row = 0; row < rows; ++row)
+        _tops[std::size_t(row) + 1] = _tops[std::size_t(row)] + _heightOf(row) + cardGap;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, _tops.back() - viewport()->height()));
+}
+
+// Cards for the lines in view, in view: a card already showing its line stays, the others are handed
+// to the lines new in view, and the rest are hidden to wait for reuse.
+void OrdersHistoryList::_layoutCards() {
+    const int offset = verticalScrollBar()->value();
+    const int bottom = offset + viewport()->height();
+    const auto first = std::upper_bound(_tops.begin(), _tops.end() - 1, offset);
+    QList<int> inView;
+    for (int row = std::max(0, int(first - _tops.begin()) - 1);
+         row < _model->rowCount() && _tops[std::size_t(row)] < bottom; ++row)
+        inView.append(row);
+    QHash<QString, OrderHistoryCard *> showing;
+    QList<OrderHistoryCard *> free;
+    for (OrderHistoryCard *card : std::as_const(_cards)) {
+        if (card->property("kordalShown").toBool())
+            showing.insert(card->orderKey(), card);
+        else
+            free.append(card);
+    }
+    QList<std::pair<int, OrderHistoryCard *>> placed;
+    for (const int row : std::as_const(inView))
+        placed.append({row, showing.take(_model->line(row).id)});
+    for (OrderHistoryCard *card : std::as_const(showing))
+        free.append(card);
+    for (auto &[row, card] : placed) {
+        if (card)
+            continue;
+        card = free.isEmpty() ? _newCard() : free.takeLast();
+        const OrderHistoryRow &line = _model->line(row);
+        const auto opening = _openings.constFind(line.id);
+        card->showLine(line, opening == _openings.cend() ? std::nullopt : std::optional(*opening));
+        card->setProperty("kordalShown", true);
+    }
+    for (OrderHistoryCard *card : std::as_const(free)) {
+        card->hide();
+        card->setProperty("kordalShown", false);
+    }
+    for (const auto &[row, card] : std::as_const(placed)) {
+        card->setGeometry(cardSideMargin, _tops[std::size_t(row)] - offset, _measuredWidth, _heightOf(row));
+        card->show();
+    }
+}
+
+void OrdersHistoryList::resizeEvent(QResizeEvent *event) {
+    QAbstractScrollArea::resizeEvent(event);
+    _rebuildTops();
+    _layoutCards();
+}
+
+void OrdersHistoryList::scrollContentsBy(int, int) {
+    _layoutCards();
+}
+
+// The scroller tells of its drags by scroll events: one that overshoots the top far enough arms the
+// pull, and the end of that scroll fires it.
+bool OrdersHistoryList::event(QEvent *event) {
+    const bool handled = QAbstractScrollArea::event(event);
+    if (event->type() == QEvent::Scroll) {
+        const auto *scroll = static_cast<QScrollEvent *>(event);
+        if (verticalScrollBar()->value() == 0 && scroll->overshootDistance().y() <= -pullDistance)
+            _pullArmed = true;
+        if (scroll->scrollState() == QScrollEvent::ScrollFinished && std::exchange(_pullArmed, false))
+            emit pulled();
+    }
+    return handled;
+}
