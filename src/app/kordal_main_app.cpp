@@ -114,12 +114,12 @@ void KordalMainApp::_pushPage(QWidget *page) {
     _pages->setCurrentWidget(page);
 }
 
-// The page may be inside its own signal, so it goes later.
+// The page may be inside its own signal, so it goes later; the page under it shows again.
 void KordalMainApp::_popPage(QWidget *page) {
     _pages->removeWidget(page);
     page->hide();
     page->deleteLater();
-    _pages->setCurrentWidget(_mainScreen);
+    _pages->setCurrentIndex(_pages->count() - 1);
 }
 
 // Qt's catalogue of the language (it brings the catalogues of the modules with it), where the system

@@ -7,6 +7,7 @@
 #include "screens/main_screen_display_settings.h"
 #include "screens/main_screen_source.h"
 #include "screens/main_screen_title_settings.h"
+#include "screens/page_navigator.h"
 #include "theme/app_theme.h"
 #include "widgets/toast_host.h"
 
@@ -36,13 +37,6 @@ class QStackedWidget;
 class QToolButton;
 class RssFeed;
 struct RukCardCallbacks;
-
-// Puts full pages over the main screen on the shell's page stack: `push` takes the page and shows it on
-// top; `pop` takes it off again and deletes it later.
-struct PageNavigator {
-    std::function<void(QWidget *page)> push{};
-    std::function<void(QWidget *page)> pop{};
-};
 
 // What the application shell hands the main screen: run after the user picks a language in the app
 // bar, handed on to the settings page for a chosen theme, and the navigator the settings page is opened

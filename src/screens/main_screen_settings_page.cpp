@@ -16,6 +16,7 @@ void MainScreen::_openSettings() {
     const QPointer<MainScreen> self(this);
     auto *page = new SettingsScreen([self] { return self ? self->_onSettingsChanged() : finishedTask(); },
                                     _callbacks.onThemeChanged);
+    page->setNavigator(navigator);
     connect(page, &SettingsScreen::transientMessageRequested, this, &MainScreen::transientMessageRequested);
     connect(page, &SettingsScreen::transientActionRequested, this, &MainScreen::transientActionRequested);
     connect(page, &SettingsScreen::finished, this, [this, page](std::optional<bool> result) {

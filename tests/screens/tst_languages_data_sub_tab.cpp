@@ -3,6 +3,7 @@
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
 #include "preferences/preference_store.h"
+#include "screens/arb_editor_screen.h"
 #include "screens/main_screen_fixture.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
@@ -132,13 +133,17 @@ private slots:
     void shouldHaveDefaultValue() {
         auto *subTab = _page->findChild<LanguagesDataSubTab *>();
         QVERIFY(subTab);
-        const QStringList names{u"languages_sync"_s,       u"languages_fix_arb"_s, u"languages_translate"_s,
-                                u"languages_fix_arabic"_s, u"languages_export"_s,  u"data_items_table"_s,
-                                u"data_printers_table"_s};
-        const QStringList texts{
-            u"סנכרון שפות מהענן"_s,  u"תקן מבנה קבצי ARB"_s, u"תרגום AI - רק מפתחות קיימים"_s,
-            u"תקן encoding ערבית"_s, u"ייצא קבצי ARB"_s,     u"צפה בטבלת ITEMS (30 ראשונים)"_s,
-            u"צפה בטבלת PRINTERS"_s};
+        const QStringList names{u"languages_edit"_s,      u"languages_sync"_s,       u"languages_fix_arb"_s,
+                                u"languages_translate"_s, u"languages_fix_arabic"_s, u"languages_export"_s,
+                                u"data_items_table"_s,    u"data_printers_table"_s};
+        const QStringList texts{u"ערוך תרגומים"_s,
+                                u"סנכרון שפות מהענן"_s,
+                                u"תקן מבנה קבצי ARB"_s,
+                                u"תרגום AI - רק מפתחות קיימים"_s,
+                                u"תקן encoding ערבית"_s,
+                                u"ייצא קבצי ARB"_s,
+                                u"צפה בטבלת ITEMS (30 ראשונים)"_s,
+                                u"צפה בטבלת PRINTERS"_s};
         int lastTop = -1;
         for (qsizetype index = 0; index < names.size(); ++index) {
             auto *button = subTab->findChild<QAbstractButton *>(names.at(index));
@@ -156,6 +161,40 @@ private slots:
               u"ניהול קבצי התרגום (ARB) של האפליקציה. ניתן לערוך את התרגומים עבור כל השפות הנתמכות."_s,
               u"טבלאות נתונים"_s, u"צפייה בטבלאות ITEMS ו-PRINTERS ממסד הנתונים"_s})
             QVERIFY2(labelWithText(subTab, text), qPrintable(text));
+    }
+
+    // The editor goes over the page through its navigator, its messages pass on as the page's, and its
+    // back control takes it off again, which deletes it. Without a navigator nothing opens.
+    void editorOpensOverThePage() {
+        clickButton(u"languages_edit"_s);
+        QVERIFY(!_host->findChild<ArbEditorScreen *>());
+        QList<QPointer<QWidget>> pushed;
+        QList<QWidget *> popped;
+        QWidget *const host = _host;
+        _page->setNavigator({.push =
+                                 [&pushed, host](QWidget *page) {
+                                     pushed.append(page);
+                                     page->setParent(host);
+                                     page->setGeometry(host->rect());
+                                     page->show();
+                                 },
+                             .pop =
+                                 [&popped](QWidget *page) {
+                                     popped.append(page);
+                                     page->deleteLater();
+                                 }});
+        clickButton(u"languages_edit"_s);
+        QCOMPARE(pushed.size(), 1);
+        auto *editor = qobject_cast<ArbEditorScreen *>(pushed.first().data());
+        QVERIFY(editor);
+        QTRY_VERIFY(!editor->isLoading());
+        QSignalSpy messages(_page, &SettingsScreen::transientMessageRequested);
+        emit editor->transientMessageRequested(u"נשמר"_s, 4000ms);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), u"נשמר"_s);
+        tapWithFinger(editor->findChild<QToolButton *>(u"arb_back"_s));
+        QCOMPARE(popped, QList<QWidget *>{editor});
+        QTRY_VERIFY(pushed.first().isNull());
     }
 
     void exportsTheRootSet_data() {

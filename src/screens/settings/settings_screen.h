@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_navigator.h"
 #include "screens/settings/models/arb_tool_result.h"
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/printer_form.h"
@@ -93,6 +94,9 @@ public:
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
 
+    // Where the page puts the pages it opens (the translation-file editor); without one they do not open.
+    void setNavigator(PageNavigator navigator) { _navigator = std::move(navigator); }
+
 signals:
     void finished(std::optional<bool> result);
     // A short message for the main window's toast host, shown for the given time.
@@ -169,6 +173,7 @@ private:
     // The Languages & Data sub-tab (settings_screen_languages.cpp). Each handler shows its own dialogs
     // over the window and its outcome in one message; one whose page goes during a wait ends silently.
     void _connectLanguagesDataSubTab(LanguagesDataSubTab *subTab);
+    void _openArbEditor();
     QCoro::Task<> _syncLanguagesFromCloud();
     QCoro::Task<> _fixArbFiles();
     QCoro::Task<> _fixArabicEncoding();
@@ -199,6 +204,7 @@ private:
     bool _isTestPrinting = false;
     bool _isDiagnosisPrinting = false;
     std::optional<QString> _printStatus;
+    PageNavigator _navigator;
 
     QWidget *const _appBar;
     QToolButton *const _back;

@@ -1,10 +1,12 @@
-// The Languages & Data sub-tab's handlers: the translation-file tools, the translation of the existing
-// Hebrew keys, the export of the translation files and the two database tables.
+// The Languages & Data sub-tab's handlers: the translation-file editor, the translation-file tools, the
+// translation of the existing Hebrew keys, the export of the translation files and the two database
+// tables.
 
 #include "settings_screen.h"
 
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
+#include "screens/arb_editor_screen.h"
 #include "screens/settings/models/arb_export.h"
 #include "screens/settings/models/data_table_model.h"
 #include "screens/settings/sections/languages_data_dialogs.h"
@@ -66,6 +68,7 @@ QCoro::Task<std::optional<QString>> showTableOf(QPointer<SettingsScreen> page,
 } // namespace
 
 void SettingsScreen::_connectLanguagesDataSubTab(LanguagesDataSubTab *subTab) {
+    connect(subTab, &LanguagesDataSubTab::editTranslationsRequested, this, &SettingsScreen::_openArbEditor);
     connect(subTab, &LanguagesDataSubTab::syncLanguagesRequested, this, [this] {
         detach(_syncLanguagesFromCloud(), u"SettingsScreen: Error syncing the translation files: "_s);
     });
@@ -83,6 +86,19 @@ void SettingsScreen::_connectLanguagesDataSubTab(LanguagesDataSubTab *subTab) {
             [this] { detach(_showItemsTable(), u"SettingsScreen: Error showing the items: "_s); });
     connect(subTab, &LanguagesDataSubTab::printersTableRequested, this,
             [this] { detach(_showPrintersTable(), u"SettingsScreen: Error showing the printers: "_s); });
+}
+
+// The editor over this page, its messages in the window's; it goes, and this page shows again, when it
+// asks to leave. Nothing here is refreshed after it.
+void SettingsScreen::_openArbEditor() {
+    if (!_navigator.push || !_navigator.pop)
+        return;
+    auto *editor = new ArbEditorScreen;
+    connect(editor, &ArbEditorScreen::transientMessageRequested, this,
+            &SettingsScreen::transientMessageRequested);
+    connect(editor, &ArbEditorScreen::closeRequested, editor,
+            [pop = _navigator.pop, editor] { pop(editor); });
+    _navigator.push(editor);
 }
 
 // Only a "yes" downloads.

@@ -43,7 +43,9 @@ QWidget *LanguagesDataSubTab::_buildLanguageManagementCard() {
     card->layout()->addWidget(_cardHead(
         Icons::translate, u"ניהול שפות ותרגומים"_s,
         u"ניהול קבצי התרגום (ARB) של האפליקציה. ניתן לערוך את התרגומים עבור כל השפות הנתמכות."_s, card));
-    // The translation-file editor's button ("ערוך תרגומים", default colour) stands first, here.
+    card->layout()->addWidget(_fullWidthButton(Icons::edit, u"ערוך תרגומים"_s, u"languages_edit"_s,
+                                               &LanguagesDataSubTab::editTranslationsRequested, std::nullopt,
+                                               card));
     card->layout()->addWidget(
         _fullWidthButton(Icons::cloudDownload, u"סנכרון שפות מהענן"_s, u"languages_sync"_s,
                          &LanguagesDataSubTab::syncLanguagesRequested, MaterialColors::blue, card));

@@ -10,10 +10,11 @@ class QColor;
 struct IconGlyph;
 
 // The technician area's Languages & Data sub-tab: in a scrolling list, the card of the translation-file
-// tools (download the reference copies, repair the root set, translate the existing Hebrew keys, repair
-// the Arabic file, export the files) and the card of the two database tables (the first catalogue items,
-// the printers). It keeps no state and does no work: each button, always enabled, asks the page by its
-// signal (SettingsScreen::_connectLanguagesDataSubTab), whose handlers show their own dialogs.
+// tools (open the editor, download the reference copies, repair the root set, translate the existing
+// Hebrew keys, repair the Arabic file, export the files) and the card of the two database tables (the
+// first catalogue items, the printers). It keeps no state and does no work: each button, always
+// enabled, asks the page by its signal (SettingsScreen::_connectLanguagesDataSubTab), whose handlers
+// show their own dialogs.
 class LanguagesDataSubTab : public QScrollArea {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ public:
     explicit LanguagesDataSubTab(QWidget *parent = nullptr);
 
 signals:
+    void editTranslationsRequested();
     void syncLanguagesRequested();
     void fixArbFilesRequested();
     void translateKeysRequested();
