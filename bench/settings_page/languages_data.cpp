@@ -15,6 +15,7 @@
 #include "support/technician_sub_tab.h"
 #include "support/temporary_home.h"
 #include "support/temporary_working_directory.h"
+#include "utils/json_helpers.h"
 #include "widgets/awaitable_dialog.h"
 
 #include <QAbstractButton>
@@ -36,21 +37,26 @@ constexpr int exportFiles = 60;
 constexpr qsizetype exportFileBytes = 50 * 1024;
 constexpr int runs = 5;
 
+// A text and a number, as the rows carry them.
+Json numbered(const QString &text, int number) {
+    return toJson(text + QString::number(number));
+}
+
 QCoro::Task<> fillDatabases() {
     QList<Json> items;
     for (int index = 0; index < catalogueRows; ++index)
-        items.append(Json{{"itemId", "I" + std::to_string(100'000 + index)},
-                          {"itemName", "מנה מספר " + std::to_string(index)},
-                          {"routingList", {"K1", "G" + std::to_string(index % 7)}},
+        items.append(Json{{"itemId", numbered(u"I"_s, 100'000 + index)},
+                          {"itemName", numbered(u"מנה מספר "_s, index)},
+                          {"routingList", {"K1", numbered(u"G"_s, index % 7)}},
                           {"tag", "main"},
                           {"source", "pos"}});
     ItemDatabaseService catalogue;
     co_await catalogue.batchInsertItems(items);
     QList<Json> printers;
     for (int index = 0; index < printerRows; ++index)
-        printers.append(Json{{"_id", "P" + std::to_string(index)},
-                             {"name", "מדפסת " + std::to_string(index)},
-                             {"routingList", {"K" + std::to_string(index % 11), "G1"}},
+        printers.append(Json{{"_id", numbered(u"P"_s, index)},
+                             {"name", numbered(u"מדפסת "_s, index)},
+                             {"routingList", {numbered(u"K"_s, index % 11), "G1"}},
                              {"branch_id", "12"},
                              {"customer_id", "400"},
                              {"valid", index % 3 != 0},
