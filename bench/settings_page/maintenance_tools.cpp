@@ -10,7 +10,7 @@
 #include "database/order_rows.h"
 #include "database/sqlite_connection.h"
 #include "database/sqlite_transaction.h"
-#include "event_loop_timing.h"
+#include "run_figures.h"
 #include "run_until.h"
 #include "running_shell.h"
 #include "screens/settings/sections/maintenance_section.h"
@@ -26,10 +26,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,15 +90,9 @@ QCoro::Task<> fillOrders(std::shared_ptr<DatabaseService> dbService) {
     }
 }
 
-struct Figures {
-    std::vector<double> milliseconds;
-    double longestStallMs = 0;
-    QString message;
-};
-
 // Opens the tool's dialog, types the word where it asks for one, then times the confirming tap until
 // the page's message.
-void timeTool(MaintenanceSection &section, SettingsScreen &page, const QString &button, Figures &figures) {
+void timeTool(MaintenanceSection &section, SettingsScreen &page, const QString &button, RunFigures &figures) {
     section.findChild<QPushButton *>(button)->click();
     AwaitableDialog *dialog = nullptr;
     runUntil(
@@ -117,9 +109,7 @@ void timeTool(MaintenanceSection &section, SettingsScreen &page, const QString &
         while (messages.isEmpty())
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     });
-    figures.milliseconds.push_back(timing.milliseconds);
-    figures.longestStallMs = std::max(figures.longestStallMs, timing.longestStallMs);
-    figures.message = messages.first().first().toString();
+    figures.add(timing, messages.first().first().toString());
     // The dialog goes in a later turn.
     QCoreApplication::processEvents();
 }
@@ -129,14 +119,6 @@ void saveEverySetting(SettingsScreen &page) {
     QSignalSpy saved(&page, &SettingsScreen::saveEnded);
     page.findChild<QAbstractButton *>(u"settings_save"_s)->click();
     runUntil([&saved] { return !saved.isEmpty(); }, std::chrono::seconds(10));
-}
-
-void print(const char *what, const Figures &figures, const char *target) {
-    std::vector<double> sorted = figures.milliseconds;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("%s -> \"%s\": median %.1f ms, worst %.1f ms (%d runs); longest stall %.1f ms (target %s)\n",
-                what, qPrintable(figures.message), sorted[sorted.size() / 2], sorted.back(), runs,
-                figures.longestStallMs, target);
 }
 
 } // namespace
@@ -152,9 +134,9 @@ int main(int argc, char *argv[]) {
     section.resize(1280, 800);
     section.show();
 
-    Figures markAll;
-    Figures clean;
-    Figures reset;
+    RunFigures markAll;
+    RunFigures clean;
+    RunFigures reset;
     for (int run = 0; run < runs; ++run) {
         finish(fillOrders(dbService));
         timeTool(section, page, u"maintenance_mark_all"_s, markAll);
@@ -167,8 +149,8 @@ int main(int argc, char *argv[]) {
 
     std::printf("%d orders of %d items, half open, %d invalid\n", orderCount, itemsPerOrder,
                 blankNumbers + withoutItems);
-    print("a. mark all delivered", markAll, "under 300 ms");
-    print("b. clean invalid orders", clean, "under 1000 ms");
-    print("c. reset with the settings reload", reset, "under 500 ms");
+    printFigures("a. mark all delivered", markAll, "under 300 ms");
+    printFigures("b. clean invalid orders", clean, "under 1000 ms");
+    printFigures("c. reset with the settings reload", reset, "under 500 ms");
     return 0;
 }

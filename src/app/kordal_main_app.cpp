@@ -53,6 +53,10 @@ KordalMainApp::KordalMainApp(RunningSystem &system, QWidget *parent)
             [this](const QString &text, std::chrono::milliseconds duration, ToastHost::Variant variant) {
                 _toastHost->showMessage(text, variant, duration);
             });
+    connect(_mainScreen, &MainScreen::transientActionRequested, _toastHost,
+            [this](const QString &text, std::chrono::milliseconds duration, const ToastHost::Action &action) {
+                _toastHost->showMessage(text, ToastHost::Variant::plain, duration, action);
+            });
     connect(&system, &RunningSystem::appThemeLoaded, this, [this](const QString &stored) {
         _themeFromSystem = true;
         onThemeChanged(AppTheme::fromStorage(stored));

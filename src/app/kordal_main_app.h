@@ -26,8 +26,9 @@ class ToastHost;
 // attached to the orders database then wins, so every start ends on the one stored value. A change of
 // language or theme re-applies texts, direction and theme to every page; the main screen, a view over the
 // running system, is built once. The running system's full-screen setting at start-up applies to this window.
-// Full pages (the settings page) go on the stack over the main screen through the navigator it is
-// given; the main screen's transient messages show in the window's toast host. Main thread only.
+// Full pages (the settings page, and the pages it opens over itself) go on the stack over the main
+// screen through the navigator it is given, and taking one off shows the page under it again; the main
+// screen's transient messages show in the window's toast host. Main thread only.
 class KordalMainApp : public QWidget {
     Q_OBJECT
 

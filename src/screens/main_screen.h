@@ -105,6 +105,9 @@ signals:
     // A short message for the main window's toast host, shown for the given time.
     void transientMessageRequested(const QString &text, std::chrono::milliseconds duration,
                                    ToastHost::Variant variant = ToastHost::Variant::plain);
+    // One that carries an action (the settings page's).
+    void transientActionRequested(const QString &text, std::chrono::milliseconds duration,
+                                  const ToastHost::Action &action);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -18,6 +18,7 @@ void MainScreen::_openSettings() {
                                     _callbacks.onThemeChanged);
     page->setNavigator(navigator);
     connect(page, &SettingsScreen::transientMessageRequested, this, &MainScreen::transientMessageRequested);
+    connect(page, &SettingsScreen::transientActionRequested, this, &MainScreen::transientActionRequested);
     connect(page, &SettingsScreen::finished, this, [this, page](std::optional<bool> result) {
         _callbacks.navigator.pop(page);
         detach(_afterSettingsClosed(result), u"MainScreen: ERROR reloading after the settings page: "_s);

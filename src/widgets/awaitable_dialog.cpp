@@ -49,6 +49,7 @@ AwaitableDialog::AwaitableDialog(const Texts &texts, QWidget *parent, bool dismi
     _text->setObjectName(u"dialog_text"_s);
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
+    _title->setVisible(!texts.title.isEmpty());
     _text->setVisible(!texts.text.isEmpty());
     _reject->setVisible(!texts.rejectText.isEmpty());
     _accept->setVisible(!texts.acceptText.isEmpty());

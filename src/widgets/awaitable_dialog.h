@@ -23,14 +23,14 @@ class AwaitableDialog : public QDialog {
 
 public:
     struct Texts {
-        QString title;
-        QString text;
-        QString rejectText;
-        QString acceptText;
+        QString title{};
+        QString text{};
+        QString rejectText{};
+        QString acceptText{};
     };
 
     // A dialog that is not dismissible ends only by its buttons (or its owner, closing it): Esc and a
-    // press beside it do nothing. An empty text or button text leaves that part out.
+    // press beside it do nothing. An empty title, text or button text leaves that part out.
     AwaitableDialog(const Texts &texts, QWidget *parent, bool dismissible = true);
 
     // Opens the dialog and gives true once it is accepted; false when it is rejected or destroyed

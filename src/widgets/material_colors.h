@@ -10,4 +10,5 @@ inline const QColor teal{0x009688};
 inline const QColor green{0x4CAF50};
 inline const QColor orange{0xFF9800};
 inline const QColor grey{0x9E9E9E};
+inline const QColor purple{0x9C27B0};
 } // namespace MaterialColors

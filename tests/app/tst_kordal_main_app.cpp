@@ -6,17 +6,22 @@
 #include "database/database_service.h"
 #include "l10n/app_localizations.h"
 #include "preferences/preference_store.h"
+#include "screens/arb_editor_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "settings/locale_service.h"
 #include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
+#include "support/technician_sub_tab.h"
 #include "support/temporary_preference_store.h"
 #include "support/test_main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoroTask>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -206,6 +211,29 @@ private slots:
         QCOMPARE(shell.themeKey(), AppThemeKey::israeliNature);
         QCOMPARE(shell.mainScreen(), screen);
         QCOMPARE(_system->mainController(), controller);
+    }
+
+    // The translation-file editor opened from the settings page goes over it; leaving the editor shows
+    // the settings page again, and leaving that the main screen.
+    void pagesComeOffTheStackInTurn() {
+        KordalMainApp shell(*_system);
+        shell.show();
+        QVERIFY(RunningSystemFixture::waitForStartUp(*_system));
+        auto *pages = shell.findChild<QStackedWidget *>(u"page_stack"_s);
+        QTest::mouseClick(shell.findChild<QWidget *>(u"settings_button"_s), Qt::LeftButton);
+        auto *settings = qobject_cast<SettingsScreen *>(pages->currentWidget());
+        QVERIFY(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(settings->isLoaded(), 10000);
+        QVERIFY(showTechnicianSubTab(*settings, TechnicianTab::languagesDataSubTab));
+        settings->findChild<QAbstractButton *>(u"languages_edit"_s)->click();
+        const QPointer<ArbEditorScreen> editor = qobject_cast<ArbEditorScreen *>(pages->currentWidget());
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), 10000);
+        editor->findChild<QAbstractButton *>(u"arb_back"_s)->click();
+        QCOMPARE(pages->currentWidget(), settings);
+        QTRY_VERIFY(editor.isNull());
+        settings->requestBack();
+        QTRY_COMPARE_WITH_TIMEOUT(pages->currentWidget(), shell.mainScreen(), 10000);
     }
 
     void closingTheWindowAsksForTheWayOut() {

@@ -139,6 +139,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(u"Kordal"_s);
     // The shots show fixed addresses; nothing asks the machine's public one.
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
+    SettingsPageEnvironment::current().folderOpener = nullptr;
 
     QCommandLineParser parser;
     parser.addHelpOption();

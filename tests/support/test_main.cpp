@@ -51,5 +51,7 @@ int main(int argc, char *argv[]) {
     isolateTranslationEnvironment();
     // No test asks the public address of the machine.
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
+    // Nor opens a file manager.
+    SettingsPageEnvironment::current().folderOpener = nullptr;
     return found.value()(unitArgc, unitArgv);
 }

@@ -88,14 +88,15 @@ private slots:
     }
 
     // A dialog that must not be dismissed (a progress note) stays open at Esc and at a press beside
-    // it; its own button still answers.
+    // it; its own button still answers. Parts without text are left out.
     void staysOpenUnlessAnsweredWhenNotDismissible() {
         QWidget window;
         window.resize(800, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        AwaitableDialog dialog({u"t"_s, {}, u"no"_s, {}}, &window, false);
+        AwaitableDialog dialog({{}, {}, u"no"_s, {}}, &window, false);
         QVERIFY(!dialog.isDismissible());
+        QVERIFY(!dialog.findChild<QWidget *>(u"dialog_title"_s)->isVisibleTo(&dialog));
         QVERIFY(!dialog.findChild<QWidget *>(u"dialog_text"_s)->isVisibleTo(&dialog));
         QVERIFY(!dialog.acceptButton()->isVisibleTo(&dialog));
         const auto given = startAsking(dialog);

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QRawFont>
 #include <QSet>
 #include <QTest>
@@ -24,6 +25,7 @@ private slots:
     void toastShouldHaveDefaultValue();
     void toastShowsAtTheBottomCentre();
     void newToastReplacesTheShownOne();
+    void toastActionRunsOnceAndDismisses();
     void richTextShouldHaveDefaultValue();
     void richTextKeepsMarkupAsWritten();
     void richTextWrapsToItsWidth();
@@ -75,6 +77,29 @@ void TestSharedWidgets::newToastReplacesTheShownOne() {
     QCOMPARE(toast->text(), u"second"_s);
     QCOMPARE(toast->variant(), ToastHost::Variant::failure);
     QTRY_VERIFY_WITH_TIMEOUT(!toast->isShowing(), 2000);
+}
+
+// The action sits inside the message, a tap target; a tap runs it and takes the message away, and a
+// message without one shows no button.
+void TestSharedWidgets::toastActionRunsOnceAndDismisses() {
+    QWidget window;
+    window.resize(1280, 800);
+    auto *toast = new ToastHost(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int runs = 0;
+    toast->showMessage(u"3 קבצים יוצאו"_s, ToastHost::Variant::plain, 5000ms,
+                       {.text = u"פתח תיקייה"_s, .run = [&runs] { ++runs; }});
+    QPushButton *action = toast->actionButton();
+    QVERIFY(action->isVisible());
+    QCOMPARE(action->accessibleName(), u"פתח תיקייה"_s);
+    QVERIFY(action->height() >= 48);
+    QVERIFY(toast->rect().contains(action->geometry()));
+    QTest::mouseClick(action, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QVERIFY(!toast->isShowing());
+    toast->showMessage(u"plain"_s);
+    QVERIFY(!action->isVisible());
 }
 
 void TestSharedWidgets::richTextShouldHaveDefaultValue() {

@@ -14,6 +14,7 @@ SettingsPageEnvironment SettingsPageEnvironment::production() {
     environment.ipEchoUrl = QUrl(u"https://api.ipify.org"_s);
     environment.localAddress = NetworkScanner::getLocalIp;
     environment.createNetworkAccess = [] { return new QNetworkAccessManager; };
+    environment.folderOpener = openFolder;
     return environment;
 }
 

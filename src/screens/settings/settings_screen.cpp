@@ -34,7 +34,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int pageTitlePixels = 20;
-constexpr int placeholderPixels = 18;
 constexpr int barHeight = 64;
 // A fling: at least this far across, and mostly across.
 constexpr int flingDistance = 120;
@@ -162,16 +161,6 @@ QWidget *SettingsScreen::_buildBody() {
     layout->addWidget(_tabs);
     layout->addWidget(_body, 1);
     return holder;
-}
-
-// A tab whose body comes later: its name, centred.
-QWidget *SettingsScreen::_buildPlaceholder(const QString &name, const QString &text) {
-    auto *label = new QLabel(text, _tabBodies);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    setSettingsFont(label, placeholderPixels);
-    return label;
 }
 
 int SettingsScreen::currentTab() const {

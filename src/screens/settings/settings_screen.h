@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/page_navigator.h"
+#include "screens/settings/models/arb_tool_result.h"
 #include "screens/settings/models/general_tab_model.h"
 #include "screens/settings/models/printer_form.h"
 #include "screens/settings/models/settings_copies.h"
@@ -24,6 +25,7 @@
 
 class DatabaseService;
 class DisplaySettingsService;
+class LanguagesDataSubTab;
 class LanguageFiltersTab;
 class LegalSection;
 class LogService;
@@ -95,7 +97,8 @@ public:
     // The user asks to leave (back control, Esc, the platform's back).
     void requestBack();
 
-    // Where the page puts the pages it opens (the SMS template page); without one they do not open.
+    // Where the page puts the pages it opens (the SMS template page, the translation-file editor);
+    // without one they do not open.
     void setNavigator(PageNavigator navigator) { _navigator = std::move(navigator); }
     bool isSendingTestSms() const { return _isSendingTestSms; }
 
@@ -104,6 +107,9 @@ signals:
     // A short message for the main window's toast host, shown for the given time.
     void transientMessageRequested(const QString &text, std::chrono::milliseconds duration,
                                    ToastHost::Variant variant = ToastHost::Variant::plain);
+    // A short message that carries an action: a tap on it runs the action and takes the message away.
+    void transientActionRequested(const QString &text, std::chrono::milliseconds duration,
+                                  const ToastHost::Action &action);
     // After each load (true when it succeeded) and each save (true when it stored the copies).
     void loadEnded(bool loaded);
     void saveEnded(bool saved);
@@ -120,7 +126,6 @@ private:
 
     QWidget *_buildAppBar();
     QWidget *_buildBody();
-    QWidget *_buildPlaceholder(const QString &name, const QString &text);
     void _refresh();
     void _refreshActions();
     void _showHistory();
@@ -174,6 +179,19 @@ private:
     QCoro::Task<> _sendTestSms();
     void _openSmsTemplate();
     QCoro::Task<> _afterSmsTemplateClosed();
+    // The Languages & Data sub-tab (settings_screen_languages.cpp). Each handler shows its own dialogs
+    // over the window and its outcome in one message; one whose page goes during a wait ends silently.
+    void _connectLanguagesDataSubTab(LanguagesDataSubTab *subTab);
+    void _openArbEditor();
+    QCoro::Task<> _syncLanguagesFromCloud();
+    QCoro::Task<> _fixArbFiles();
+    QCoro::Task<> _fixArabicEncoding();
+    using ArbTool = std::function<QCoro::Task<OrderedMap<QString>>()>;
+    QCoro::Task<> _runArbTool(ArbToolResult::Texts texts, ArbTool tool);
+    QCoro::Task<> _translateExistingArbKeys();
+    QCoro::Task<> _exportArbFiles();
+    QCoro::Task<> _showItemsTable();
+    QCoro::Task<> _showPrintersTable();
 
     const SettingsChanged _onSettingsChanged;
     const ThemeChanged _onThemeChanged;

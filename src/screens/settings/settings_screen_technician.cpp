@@ -8,6 +8,7 @@
 #include "screens/settings/models/integrations_model.h"
 #include "screens/settings/sections/icon_text_button.h"
 #include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/sections/languages_data_sub_tab.h"
 #include "screens/settings/sections/maintenance_section.h"
 #include "screens/settings/sections/technician_tab.h"
 #include "screens/settings/sections/update_section.h"
@@ -33,6 +34,7 @@ TechnicianTab *SettingsScreen::_buildTechnicianTab() {
     connect(tab, &TechnicianTab::unlockRequested, this, &SettingsScreen::_unlockTechnicianSettings);
     connect(tab, &TechnicianTab::integrationsBuilt, this, &SettingsScreen::_connectIntegrations);
     connect(tab, &TechnicianTab::smsBuilt, this, &SettingsScreen::_connectSmsSubTab);
+    connect(tab, &TechnicianTab::languagesDataBuilt, this, &SettingsScreen::_connectLanguagesDataSubTab);
     return tab;
 }
 

@@ -34,6 +34,13 @@ inline QLabel *settingsLabel(const QString &text, int pixels, QWidget *parent, b
     return label;
 }
 
+// A small grey note under a title or a value.
+inline QLabel *settingsNote(const QString &text, QWidget *parent) {
+    QLabel *label = settingsLabel(text, settingsSmallPixels, parent);
+    label->setStyleSheet(QStringLiteral("color: #757575;"));
+    return label;
+}
+
 // A card of the settings tabs: the theme's card look, its pieces in a column.
 inline QWidget *settingsCard(const QString &name, QWidget *parent) {
     auto *box = new QWidget(parent);

@@ -72,6 +72,10 @@ const IconGlyph Icons::code{u"code"_s, 0xe86f};
 const IconGlyph Icons::restore{u"restore"_s, 0xe8b3};
 const IconGlyph Icons::calendarToday{u"calendar_today"_s, 0xe935};
 const IconGlyph Icons::pending{u"pending"_s, 0xef64};
+const IconGlyph Icons::cloudDownload{u"cloud_download"_s, 0xe2c0};
+const IconGlyph Icons::build{u"build"_s, 0xe869};
+const IconGlyph Icons::tableChart{u"table_chart"_s, 0xe265};
+const IconGlyph Icons::tableView{u"table_view"_s, 0xf1be};
 
 const QList<IconGlyph> &Icons::all() {
     static const QList<IconGlyph> glyphs{checkCircle,
@@ -137,7 +141,11 @@ const QList<IconGlyph> &Icons::all() {
                                          code,
                                          restore,
                                          calendarToday,
-                                         pending};
+                                         pending,
+                                         cloudDownload,
+                                         build,
+                                         tableChart,
+                                         tableView};
     return glyphs;
 }
 

@@ -37,6 +37,8 @@ public:
     static const IconGlyph trash;
     static const IconGlyph lock, doneAll, cleaningServices;
     static const IconGlyph gavel, add;
+    // The Languages & Data sub-tab's.
+    static const IconGlyph cloudDownload, build, tableChart, tableView;
 
     static const QList<IconGlyph> &all();
     // The icon font at a pixel size (rounded, at least 1).

@@ -3,6 +3,7 @@
 #include "screens/settings/models/integrations_model.h"
 #include "screens/settings/sections/icon_text_button.h"
 #include "screens/settings/sections/integrations_sub_tab.h"
+#include "screens/settings/sections/languages_data_sub_tab.h"
 #include "screens/settings/sections/sms_sub_tab.h"
 #include "screens/settings/settings_helpers.h"
 #include "screens/settings/settings_style.h"
@@ -121,7 +122,7 @@ void TechnicianTab::_buildSubTabs() {
     _subTabBodies->addWidget(maintenance);
     _subTabBodies->addWidget(_integrations);
     _subTabBodies->addWidget(_buildSmsSubTab());
-    _subTabBodies->addWidget(_placeholder(u"technician_languages_data_sub_tab"_s, u"Languages & Data"_s));
+    _subTabBodies->addWidget(_buildLanguagesDataSubTab());
     connect(_subTabs, &QTabBar::currentChanged, _subTabBodies, &QStackedWidget::setCurrentIndex);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,12 +146,11 @@ QWidget *TechnicianTab::_buildSmsSubTab() {
     return area;
 }
 
-// A sub-tab whose view comes later: its name, centred.
-QWidget *TechnicianTab::_placeholder(const QString &name, const QString &text) {
-    QLabel *label = settingsLabel(text, subTabPixels, _subTabBodies);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+// It keeps no state: the page that hears of it does the work of its buttons.
+LanguagesDataSubTab *TechnicianTab::_buildLanguagesDataSubTab() {
+    auto *languagesData = new LanguagesDataSubTab(_subTabBodies);
+    emit languagesDataBuilt(languagesData);
+    return languagesData;
 }
 
 void TechnicianTab::apply(const TechnicianTabView &view) {

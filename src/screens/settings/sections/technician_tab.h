@@ -10,6 +10,7 @@
 #include <functional>
 
 class IntegrationsSubTab;
+class LanguagesDataSubTab;
 class QLabel;
 class QLineEdit;
 class QTabBar;
@@ -51,12 +52,14 @@ signals:
     void integrationsBuilt(IntegrationsSubTab *integrations);
     // Likewise for the SMS sub-tab, which the page shows itself.
     void smsBuilt(SmsSubTab *sms);
+    // Once, as the first unlock builds the sub-tabs; its buttons ask the page for their work.
+    void languagesDataBuilt(LanguagesDataSubTab *languagesData);
 
 private:
     QWidget *_buildLockCard();
     void _buildSubTabs();
     QWidget *_buildSmsSubTab();
-    QWidget *_placeholder(const QString &name, const QString &text);
+    LanguagesDataSubTab *_buildLanguagesDataSubTab();
 
     QLineEdit *const _code;
     QLabel *const _error;
