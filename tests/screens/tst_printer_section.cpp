@@ -14,7 +14,7 @@
 #include "support/guarded_prober.h"
 #include "support/loopback_only_network.h"
 #include "support/scoped_settings_page_environment.h"
-#include "support/technician_area.h"
+#include "support/technician_sub_tab.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -413,7 +413,7 @@ private:
         _page->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
-        if (!openTechnicianSubTab(*_page, TechnicianTab::integrationsSubTab))
+        if (!showTechnicianSubTab(*_page, TechnicianTab::integrationsSubTab))
             qFatal("the technician area did not unlock");
         auto *section = _page->findChild<PrinterSection *>();
         if (!section || !QTest::qWaitForWindowExposed(_page.get()))

@@ -14,7 +14,7 @@
 #include "support/fake_sms_gateway.h"
 #include "support/scoped_settings_page_environment.h"
 #include "support/sms_gateway_settings.h"
-#include "support/technician_area.h"
+#include "support/technician_sub_tab.h"
 #include "support/test_certificates.h"
 #include "support/test_main.h"
 #include "widgets/kit/busy_button.h"
@@ -419,7 +419,7 @@ private:
         _page->show();
         if (!QTest::qWaitFor([this] { return _page->isLoaded(); }, 10000))
             qFatal("the settings page did not load");
-        if (!openTechnicianSubTab(*_page, TechnicianTab::smsSubTab))
+        if (!showTechnicianSubTab(*_page, TechnicianTab::smsSubTab))
             qFatal("the technician area did not unlock");
         auto *subTab = _page->findChild<SmsSubTab *>();
         if (!subTab || !QTest::qWaitForWindowExposed(_page.get()))

@@ -9,7 +9,7 @@
 #include "settings/screen_settings_service.h"
 #include "support/await_or_fail.h"
 #include "support/scoped_settings_page_environment.h"
-#include "support/technician_area.h"
+#include "support/technician_sub_tab.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -231,7 +231,7 @@ private slots:
         _settingsPage->show();
         QVERIFY(QTest::qWaitFor([this] { return _settingsPage->isLoaded(); }, 10000));
         QVERIFY(!_settingsPage->copies().customerOrderUpdatesEnabled);
-        QVERIFY(openTechnicianSubTab(*_settingsPage, TechnicianTab::smsSubTab));
+        QVERIFY(showTechnicianSubTab(*_settingsPage, TechnicianTab::smsSubTab));
         _settingsPage->findChild<QPushButton *>(u"sms_template_tile"_s)->click();
         QCOMPARE(pushed.size(), 1);
         auto *templatePage = qobject_cast<SmsTemplateScreen *>(pushed.first().data());

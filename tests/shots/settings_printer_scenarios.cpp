@@ -9,7 +9,7 @@
 #include "screens/settings/settings_screen.h"
 #include "shot_scenario.h"
 #include "support/scoped_settings_page_environment.h"
-#include "support/technician_area.h"
+#include "support/technician_sub_tab.h"
 #include "utils/kordal_error.h"
 
 #include <QComboBox>
@@ -74,7 +74,7 @@ QCoro::Task<std::unique_ptr<KordalMainApp>> printerPage(bool enabled, NetworkSca
     if (!page)
         throw KordalError(u"the settings page did not open"_s);
     waitUntil([page] { return page->isLoaded(); }, u"the settings page never loaded"_s);
-    if (!openTechnicianSubTab(*page, TechnicianTab::integrationsSubTab))
+    if (!showTechnicianSubTab(*page, TechnicianTab::integrationsSubTab))
         throw KordalError(u"the technician area did not unlock"_s);
     // The section stands last in its sub-tab, scrolled to.
     auto *section = page->findChild<PrinterSection *>();

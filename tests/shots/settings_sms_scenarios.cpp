@@ -10,7 +10,7 @@
 #include "settings/screen_settings_service.h"
 #include "shot_scenario.h"
 #include "support/fake_sms_gateway.h"
-#include "support/technician_area.h"
+#include "support/technician_sub_tab.h"
 #include "utils/kordal_error.h"
 #include "widgets/kit/busy_button.h"
 
@@ -71,7 +71,7 @@ QCoro::Task<SmsShot> smsPage(QString provider, QString locale, int messengerPort
     auto *page = shot.shell->findChild<SettingsScreen *>();
     if (!page || !QTest::qWaitFor([page] { return page->isLoaded(); }, 10000))
         throw KordalError(u"the settings page never loaded"_s);
-    if (!openTechnicianSubTab(*page, TechnicianTab::smsSubTab))
+    if (!showTechnicianSubTab(*page, TechnicianTab::smsSubTab))
         throw KordalError(u"the technician area did not unlock"_s);
     shot.subTab = page->findChild<SmsSubTab *>();
     if (!shot.subTab)

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int buttonIconPixels = 22;
 constexpr int iconTextGap = 8;
 constexpr int buttonPadding = 20;
 constexpr qreal panelRadius = 8;
@@ -18,7 +17,7 @@ IconTextButton::IconTextButton(const QString &text, Look look, QWidget *parent)
     : QAbstractButton(parent)
     , _look(look) {
     setText(text);
-    setIconSize({buttonIconPixels, buttonIconPixels});
+    setIconSize({iconPixels, iconPixels});
     setMinimumHeight(settingsTouchTarget);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);

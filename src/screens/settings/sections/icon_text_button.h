@@ -12,6 +12,8 @@ class IconTextButton : public QAbstractButton {
 
 public:
     enum class Look { outlined, filled };
+    // The side of the icon it is given, in pixels.
+    static constexpr int iconPixels = 22;
 
     IconTextButton(const QString &text, Look look, QWidget *parent);
 

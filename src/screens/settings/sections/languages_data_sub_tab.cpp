@@ -17,7 +17,6 @@ namespace {
 
 constexpr int cardTitlePixels = 17;
 constexpr int cardIconPixels = 26;
-constexpr int buttonIconPixels = 22;
 constexpr int buttonPixels = 15;
 
 } // namespace
@@ -102,7 +101,7 @@ IconTextButton *LanguagesDataSubTab::_fullWidthButton(const IconGlyph &icon, con
     auto *button = new IconTextButton(
         label, colour ? IconTextButton::Look::filled : IconTextButton::Look::outlined, card);
     const QColor ink = colour ? QColor(Qt::white) : palette().color(QPalette::ButtonText);
-    button->setIcon(Icons::icon(icon, ink, buttonIconPixels));
+    button->setIcon(Icons::icon(icon, ink, IconTextButton::iconPixels));
     button->setObjectName(name);
     button->setAccessibleName(label);
     setSettingsFont(button, buttonPixels, true);
