@@ -131,8 +131,8 @@ ThemeData AppTheme::themeData(AppThemeKey key) {
 }
 
 // Replacing one application style sheet by another restyles every widget once for each widget above it
-// as well (about ten times on a card); removing the sheet and setting one where there was none restyle
-// each widget once. So the old sheet goes first: two passes over the widgets, whatever their depth.
+// as well; removing the sheet, and setting one where there was none, restyle each widget once. So the old
+// sheet goes first: two passes over the widgets, however deep they lie.
 void AppTheme::apply(const ThemeData &theme) {
     qApp->setStyleSheet(QString());
     QApplication::setPalette(theme.palette);
