@@ -149,7 +149,10 @@ int main(int argc, char *argv[]) {
         overlay->setGeometry(window.rect());
         overlay->setInputs(inputs());
         overlay->show();
-        // Laid out and painted, as the next frame would show it.
+        // Laid out and painted once, as the next frame shows it: each widget shown asks for its repaint in
+        // the next turn, which a paint before that would only repeat (the main screen paints at the next
+        // frame only).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         overlay->repaint();
     };

@@ -17,16 +17,10 @@ ThemeBackground::ThemeBackground(QWidget *child, QColor fill)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_landscape, 0, 0);
     layout->addWidget(_ambientOverlay, 0, 0);
+    if (!child)
+        return;
     layout->addWidget(child, 0, 0);
     child->raise();
-}
-
-QWidget *ThemeBackground::takeChild() {
-    QWidget *child = _child;
-    layout()->removeWidget(child);
-    child->setParent(nullptr);
-    _child = nullptr;
-    return child;
 }
 
 void ThemeBackground::paintEvent(QPaintEvent *) {

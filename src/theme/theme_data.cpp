@@ -130,7 +130,11 @@ ThemeData AppTheme::themeData(AppThemeKey key) {
     return {std::move(look), std::move(palette), std::move(styleSheet)};
 }
 
+// Replacing one application style sheet by another restyles every widget once for each widget above it
+// as well; removing the sheet, and setting one where there was none, restyle each widget once. So the old
+// sheet goes first: two passes over the widgets, however deep they lie.
 void AppTheme::apply(const ThemeData &theme) {
+    qApp->setStyleSheet(QString());
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
 }

@@ -3,8 +3,8 @@
 #include "theme/theme_background.h"
 #include "theme/theme_look.h"
 
+#include <QGridLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace {
@@ -45,11 +45,11 @@ private:
 
 ThemedHost::ThemedHost(QWidget *pages, QWidget *parent)
     : QWidget(parent)
-    , _pages(pages)
-    , _wrapper(pages) {
-    auto *layout = new QVBoxLayout(this);
+    , _pages(pages) {
+    // One cell: the background, when the theme has one, lies under the pages.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pages);
+    layout->addWidget(pages, 0, 0);
 }
 
 void ThemedHost::applyTheme(AppThemeKey key) {
@@ -60,7 +60,7 @@ void ThemedHost::applyTheme(AppThemeKey key) {
     _applied = true;
     _key = key;
     AppTheme::apply(AppTheme::themeData(key));
-    _rewrap(key);
+    _replaceBackground(key);
 }
 
 void ThemedHost::_startCrossFade() {
@@ -71,17 +71,12 @@ void ThemedHost::_startCrossFade() {
     new CrossFade(this, grab());
 }
 
-void ThemedHost::_rewrap(AppThemeKey key) {
-    auto *old = qobject_cast<ThemeBackground *>(_wrapper);
-    if (old)
-        old->takeChild();
-    layout()->removeWidget(_wrapper);
-    _wrapper = AppTheme::wrapWithBackground(_pages, key);
-    layout()->addWidget(_wrapper);
-    _pages->show();
-    delete old;
-    for (QObject *child : children()) {
-        if (child->objectName() == QStringLiteral("theme_cross_fade"))
-            static_cast<QWidget *>(child)->raise();
-    }
+void ThemedHost::_replaceBackground(AppThemeKey key) {
+    delete std::exchange(_background, nullptr);
+    if (key != AppThemeKey::israeliNature)
+        return;
+    _background = new ThemeBackground(nullptr, AppTheme::buildIsraeliNatureTheme().backgroundFill);
+    static_cast<QGridLayout *>(layout())->addWidget(_background, 0, 0);
+    _background->lower();
+    _background->show();
 }

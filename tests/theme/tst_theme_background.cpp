@@ -180,7 +180,8 @@ private slots:
         QVERIFY(!overlay);
         QVERIFY(!flight);
         QVERIFY(!host.findChild<IsraeliNatureLandscape *>());
-        QCOMPARE(host.wrapper(), pages);
+        QCOMPARE(host.background(), nullptr);
+        QCOMPARE(pages->parentWidget(), &host);
 
         host.applyTheme(AppThemeKey::israeliNature);
         overlay = host.findChild<IsraeliNatureAmbientOverlay *>();

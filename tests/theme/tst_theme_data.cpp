@@ -24,6 +24,7 @@ private slots:
     void israeliNatureWrapsInTheFillUnderTheLandscape();
     void appliesPaletteAndStyleSheet();
     void switchingBackRemovesTheBackground();
+    void aSwitchRestylesADeepWidgetTwice();
 };
 
 void TestThemeData::cleanup() {
@@ -124,6 +125,7 @@ void TestThemeData::appliesPaletteAndStyleSheet() {
     QVERIFY(!qApp->styleSheet().contains(u"QScrollArea"_s));
 }
 
+// The pages stay the host's child under both themes; the background lies under them.
 void TestThemeData::switchingBackRemovesTheBackground() {
     auto *pages = new QWidget;
     pages->setObjectName(u"pages"_s);
@@ -132,16 +134,60 @@ void TestThemeData::switchingBackRemovesTheBackground() {
     host.applyTheme(AppThemeKey::hiTech);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QCOMPARE(host.wrapper(), pages);
+    QCOMPARE(host.background(), nullptr);
     host.applyTheme(AppThemeKey::israeliNature);
-    QVERIFY(qobject_cast<ThemeBackground *>(host.wrapper()));
-    QCOMPARE(pages->parentWidget(), host.wrapper());
+    ThemeBackground *background = host.background();
+    QVERIFY(background);
+    QCOMPARE(pages->parentWidget(), &host);
+    QCOMPARE(background->parentWidget(), &host);
+    QVERIFY(host.children().indexOf(background) < host.children().indexOf(pages));
+    QTRY_COMPARE_WITH_TIMEOUT(background->geometry(), host.rect(), 2000);
+    QCOMPARE(pages->geometry(), host.rect());
     QVERIFY(host.findChild<QWidget *>(u"theme_cross_fade"_s));
     host.applyTheme(AppThemeKey::hiTech);
-    QCOMPARE(host.wrapper(), pages);
+    QCOMPARE(host.background(), nullptr);
     QCOMPARE(pages->parentWidget(), &host);
     QVERIFY(!host.findChild<ThemeBackground *>());
     QTRY_VERIFY_WITH_TIMEOUT(!host.findChild<QWidget *>(u"theme_cross_fade"_s), 2000);
+}
+
+namespace {
+
+// Counts the style changes a widget is told of.
+class StyleChangeCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// A switch restyles each widget on the pages twice (the old sheet off, the new one on), however deep it
+// lies: replacing one sheet by another restyles a widget once for every widget above it as well.
+void TestThemeData::aSwitchRestylesADeepWidgetTwice() {
+    auto *pages = new QWidget;
+    QWidget *parent = pages;
+    for (int level = 0; level < 8; ++level)
+        parent = new QWidget(parent);
+    QWidget *deep = parent;
+    ThemedHost host(pages);
+    host.resize(200, 100);
+    host.applyTheme(AppThemeKey::hiTech);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    StyleChangeCounter counter;
+    deep->installEventFilter(&counter);
+    for (const AppThemeKey key : {AppThemeKey::israeliNature, AppThemeKey::hiTech}) {
+        counter.count = 0;
+        host.applyTheme(key);
+        QCOMPARE(counter.count, 2);
+    }
 }
 
 KORDAL_TEST_MAIN(TestThemeData)

@@ -38,10 +38,11 @@ constexpr int panelRadius = 16;
 constexpr int panelMargin = 20;
 constexpr int shadowSpread = 14;
 // A long ticket opens with the cards of about one panel and makes the rest in later turns of the event
-// loop, each turn as many as fit in a few milliseconds (at least one), so it paints at once and no turn
-// holds the loop for long, however slow the machine.
+// loop, each turn as many as fit in 1.5 ms (at least one), so it paints at once and no turn holds the loop
+// for long, however slow the machine. The paint of what a turn changed follows in the same turn of the
+// loop (3 to 4 ms), so the budget is kept well under half a frame.
 constexpr int cardsAtOnce = 6;
-constexpr std::chrono::nanoseconds lateCardsTurnBudget = std::chrono::milliseconds(3);
+constexpr std::chrono::nanoseconds lateCardsTurnBudget = std::chrono::microseconds(1500);
 
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
