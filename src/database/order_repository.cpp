@@ -321,10 +321,16 @@ QList<SqlValue> invalidOrderIds(SqliteConnection &sqlite) {
     return ids;
 }
 
-QCoro::Task<QList<OrderItem>> recentOrderItems(DatabaseConnection connection, SqlValue orderId,
-                                               std::chrono::milliseconds limit) {
+// The items of the row's order, asked of the worker as this is called; a row without an id fails when
+// the task is awaited.
+QCoro::Task<QList<OrderItem>> readOrderItems(DatabaseConnection connection, SqlRow row) {
+    const SqlValue orderId = row.value(u"id"_s);
     const auto read = [orderId](SqliteConnection &sqlite) { return ItemsReader(sqlite).read(orderId); };
-    QCoro::Task<QList<OrderItem>> reading = connection.run(read);
+    co_return co_await connection.run(read);
+}
+
+QCoro::Task<QList<OrderItem>> recentOrderItems(QCoro::Task<QList<OrderItem>> reading, SqlValue orderId,
+                                               std::chrono::milliseconds limit) {
     std::optional<QList<OrderItem>> items = co_await withTimeout(std::move(reading), limit);
     if (!items)
         console(u"OrderRepository: Timeout loading items for order "_s + orderId.text().value_or(u"null"_s));
@@ -348,6 +354,13 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
     const DatabaseConnection connection = co_await dbService->database();
     const QList<SqlRow> rows = co_await recentOrderRows(connection, timeouts.query);
     console(u"OrderRepository: Found %1 orders in query"_s.arg(rows.size()));
+    // Every order's items are asked for at once, so the worker reads them back to back while the orders
+    // before are converted here, not one round trip per order; each is still waited for at most
+    // `timeouts.items` from its own turn.
+    std::vector<QCoro::Task<QList<OrderItem>>> itemReads;
+    itemReads.reserve(std::size_t(rows.size()));
+    for (const SqlRow &row : rows)
+        itemReads.push_back(readOrderItems(connection, row));
     QList<Order> orders;
     int skipped = 0;
     for (qsizetype index = 0; index < rows.size(); ++index) {
@@ -356,7 +369,8 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
         console(u"OrderRepository: Processing order %1/%2: %3"_s.arg(index + 1).arg(rows.size()).arg(id));
         try {
             const SqlValue orderId = row.value(u"id"_s);
-            QList<OrderItem> items = co_await recentOrderItems(connection, orderId, timeouts.items);
+            QCoro::Task<QList<OrderItem>> reading = std::move(itemReads[std::size_t(index)]);
+            QList<OrderItem> items = co_await recentOrderItems(std::move(reading), orderId, timeouts.items);
             if (std::optional<Order> order = mapToOrder(row, std::move(items))) {
                 orders.append(std::move(*order));
                 continue;

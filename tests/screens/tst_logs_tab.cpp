@@ -8,6 +8,7 @@
 #include "services/logs/log_service.h"
 #include "support/await_or_fail.h"
 #include "support/test_main.h"
+#include "support/touch_drag.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,17 +63,6 @@ QStringList describedRows(const QList<LogCardRow> &rows) {
 
 QString rowStyle(LogCardRowStyle value) {
     return QString::number(int(value));
-}
-
-// A finger's drag takes its time: the scroller follows it frame by frame.
-void touchDragOn(QWidget *widget, QPoint from, QPoint by) {
-    static const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
-    QTest::touchEvent(widget, touchScreen.get()).press(0, from, widget);
-    for (int step = 1; step <= 10; ++step) {
-        QTest::qWait(16);
-        QTest::touchEvent(widget, touchScreen.get()).move(0, from + by * step / 10, widget);
-    }
-    QTest::touchEvent(widget, touchScreen.get()).release(0, from + by, widget);
 }
 
 } // namespace

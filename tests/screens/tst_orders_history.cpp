@@ -18,6 +18,7 @@
 #include "support/scoped_settings_page_environment.h"
 #include "support/test_data.h"
 #include "support/test_main.h"
+#include "support/touch_drag.h"
 #include "utils/app_clock.h"
 #include "utils/formatters.h"
 
@@ -27,10 +28,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointingDevice>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScroller>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -556,8 +557,9 @@ private slots:
         QCOMPARE(storedOrder(u"C3"_s)->status, u"delivered"_s);
     }
 
-    // A finger's tap opens a card and reads its order; a drag scrolls the list and opens nothing.
-    void opensByTapScrollsByDrag() {
+    // By finger: a tap opens a card and reads its order, a drag scrolls the list and opens nothing, a
+    // pull past the top reads again.
+    void byFingerATapOpensADragScrollsAndAPullReadsAgain() {
         QVERIFY(store(historyOrders()));
         OrdersHistoryWidget view(newRepository(), {});
         view.resize(900, 600);
@@ -566,30 +568,33 @@ private slots:
         QSignalSpy reads(&view, &OrdersHistoryWidget::readEnded);
         QVERIFY(waitForRead(reads));
         auto *list = view.findChild<OrdersHistoryList *>();
-        const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
-        QPointingDevice *const finger = touchScreen.get();
+        QWidget *const viewport = list->viewport();
         OrderHistoryCard *card = list->cardShowing(u"B2"_s);
         QVERIFY(card);
-        const QPoint onCard = card->findChild<QWidget *>(u"history_card_header"_s)->rect().center();
         QWidget *header = card->findChild<QWidget *>(u"history_card_header"_s);
-        const QPoint tap = header->mapTo(&view, onCard - QPoint(100, 0));
-        QTest::touchEvent(&view, finger).press(0, tap, &view);
-        QTest::touchEvent(&view, finger).release(0, tap, &view);
+        touchDragOn(viewport, header->mapTo(viewport, header->rect().center() - QPoint(100, 0)),
+                    QPoint(0, 0));
         QVERIFY(QTest::qWaitFor([&] { return list->isOpen(u"B2"_s); }));
         QVERIFY(QTest::qWaitFor([&] {
             OrderHistoryCard *opened = list->cardShowing(u"B2"_s);
             return opened && opened->findChild<QWidget *>(u"history_card_details"_s)->isVisible();
         }));
-        const QPoint start = list->mapTo(&view, QPoint(list->width() / 2, list->height() - 40));
-        QTest::touchEvent(&view, finger).press(0, start, &view);
-        for (int step = 1; step <= 10; ++step)
-            QTest::touchEvent(&view, finger).move(0, start - QPoint(0, step * 30), &view);
-        QTest::touchEvent(&view, finger).release(0, start - QPoint(0, 300), &view);
+
+        const int middle = viewport->width() / 2;
+        touchDragOn(viewport, QPoint(middle, viewport->height() - 40), QPoint(0, -300));
         QVERIFY(QTest::qWaitFor([&] { return list->verticalScrollBar()->value() > 0; }));
         int opened = 0;
         for (const Order &order : historyOrders())
             opened += list->isOpen(order.id) ? 1 : 0;
         QCOMPARE(opened, 1);
+
+        QVERIFY(
+            QTest::qWaitFor([&] { return QScroller::scroller(viewport)->state() == QScroller::Inactive; }));
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(store({sampleOrder(u"P1"_s, at(fixedToday, 11))}));
+        touchDragOn(viewport, QPoint(middle, 100), QPoint(0, 300));
+        QVERIFY(waitForRead(reads, 2));
+        QCOMPARE(view.model().line(0).id, u"P1"_s);
     }
 
 private:

@@ -167,19 +167,76 @@ void TestLogService::readsEntries_data() {
         << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m","details":{"a":1}})")
         << false << QString();
     QTest::newRow("not an object") << QByteArray(R"(["timestamp"])") << false << QString();
+    const QString time = u"2024-05-06T07:08:09.000"_s;
+    QTest::newRow("blanks and escapes")
+        << QByteArray(" {\n\t\"timestamp\" : \"2024-05-06T07:08:09\" ,\r\"level\":\"info\", "
+                      R"("message":"a\"b\\c\/d\b\f\n\r\t\u05d0\u05D1","details":null} )")
+        << true << time;
+    QTest::newRow("escaped NUL")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"a\u0000b"})") << true
+        << time;
+    QTest::newRow("escaped surrogate pair")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"\ud83d\ude00"})")
+        << true << time;
+    QTest::newRow("escaped non-character")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"\uffff"})") << true
+        << time;
+    QTest::newRow("character outside the first plane")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"😀 א"})") << true
+        << time;
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m"})")
+        << true << time;
+    QTest::newRow("equal keys, the last counts")
+        << QByteArray(
+               R"({"message":"first","timestamp":"2024-05-06T07:08:09","level":"info","message":"last"})")
+        << true << time;
+    QTest::newRow("other keys of other kinds")
+        << QByteArray(
+               R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m","n":[1,{"a":true}]})")
+        << true << time;
+    QTest::newRow("lone escaped surrogate")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"\ud83d"})") << false
+        << QString();
+    QTest::newRow("unknown escape")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"\x41"})") << false
+        << QString();
+    QTest::newRow("control character in a text")
+        << QByteArray("{\"timestamp\":\"2024-05-06T07:08:09\",\"level\":\"info\",\"message\":\"a\tb\"}")
+        << false << QString();
+    QTest::newRow("text after the object")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m"} x)") << false
+        << QString();
+    QTest::newRow("comma before the end")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m",})") << false
+        << QString();
+    QTest::newRow("unterminated text")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m)") << false
+        << QString();
+    QTest::newRow("null misspelt")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":"m","source":nul})")
+        << false << QString();
+    QTest::newRow("message null")
+        << QByteArray(R"({"timestamp":"2024-05-06T07:08:09","level":"info","message":null})") << false
+        << QString();
+    QTest::newRow("empty text") << QByteArray() << false << QString();
 }
 
 void TestLogService::readsEntries() {
     QFETCH(QByteArray, text);
     QFETCH(bool, readable);
     QFETCH(QString, timestamp);
+    const QString stored = QString::fromUtf8(text);
     if (!readable) {
         QVERIFY_THROWS_EXCEPTION(FormatError, LogEntry::fromJson(parseJson(text)));
+        QVERIFY_THROWS_EXCEPTION(FormatError, LogEntry::fromText(stored));
         return;
     }
     const LogEntry entry = LogEntry::fromJson(parseJson(text));
     QCOMPARE(toQString(entry.toJson()["timestamp"]), timestamp);
     QCOMPARE(LogEntry::fromJson(entry.toJson()), entry);
+    QCOMPARE(LogEntry::fromText(stored), entry);
 }
 
 void TestLogService::filtersBySourceAndLevel() {
@@ -296,6 +353,30 @@ void TestLogService::listsFailedApiExchanges_data() {
     QTest::newRow("not JSON, bare error") << u"info"_s << Text(u"an error"_s) << u"api"_s << false;
     QTest::newRow("list with quoted error") << u"info"_s << Text(uR"(["error"])"_s) << u"api"_s << true;
     QTest::newRow("error level from sms") << u"error"_s << Text() << u"sms"_s << false;
+    QTest::newRow("equal status keys, the last failing")
+        << u"info"_s << Text(uR"({"statusCode":200,"statusCode":500})"_s) << u"api"_s << true;
+    QTest::newRow("equal status keys, the last passing")
+        << u"info"_s << Text(uR"({"statusCode":500,"statusCode":200})"_s) << u"api"_s << false;
+    QTest::newRow("status of an inner object only")
+        << u"info"_s << Text(uR"({"response":{"statusCode":500},"error":"x"})"_s) << u"api"_s << false;
+    QTest::newRow("negative status, with error key")
+        << u"info"_s << Text(uR"({"statusCode":-1,"error":"x"})"_s) << u"api"_s << false;
+    QTest::newRow("status an object, with error key")
+        << u"info"_s << Text(uR"({"statusCode":{"code":200},"error":"x"})"_s) << u"api"_s << true;
+    QTest::newRow("text after the object, quoted error")
+        << u"info"_s << Text(uR"({"statusCode":200} "error")"_s) << u"api"_s << true;
+    // The parser would read a passing object up to the NUL.
+    QTest::newRow("an object before a NUL, error key")
+        << u"info"_s << Text(uR"({"statusCode":200,"error":"x"})"_s + QChar(0) + u"rest"_s) << u"api"_s
+        << true;
+    QTest::newRow("nested deeper than read, error key")
+        << u"info"_s
+        << Text(uR"({"statusCode":200,"error":)"_s + u"["_s.repeated(300) + u"]"_s.repeated(300) + u"}"_s)
+        << u"api"_s << true;
+    QTest::newRow("nested as deep as read, error key")
+        << u"info"_s
+        << Text(uR"({"statusCode":200,"error":)"_s + u"["_s.repeated(255) + u"]"_s.repeated(255) + u"}"_s)
+        << u"api"_s << false;
 }
 
 void TestLogService::listsFailedApiExchanges() {

@@ -23,6 +23,10 @@ struct LogEntry {
     // message is missing or not a text (or the timestamp not a time), or when details or source is
     // neither a text nor null.
     static LogEntry fromJson(const Json &map);
+    // Reads an entry from its stored text as fromJson(parseJson(text)) does, with the same failures. The
+    // flat object of texts that toJson writes is read straight from the text, anything else by the
+    // JSON parser.
+    static LogEntry fromText(const QString &text);
 
     friend bool operator==(const LogEntry &, const LogEntry &) = default;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +40,66 @@ std::optional<QString> apiDetailsText(const ApiLogDetails &given) {
     return dumpJsonText(details);
 }
 
+// What the failed-exchange rule asks of details: whether they are a JSON object that parseJson reads
+// and what its "statusCode" is (the last of equal keys, as in parseJson's tree), found as the parser
+// reads the text, without building the document (an order's request body is long).
+class StatusCodeScan {
+public:
+    enum class Status { absent, failing, passing, other };
+
+    bool isObject() const { return _isObject; }
+    Status status() const { return _status; }
+
+    bool null() { return value(Status::other); }
+    bool boolean(bool) { return value(Status::other); }
+    bool number_integer(Json::number_integer_t number) {
+        return value(number > 399 ? Status::failing : Status::passing);
+    }
+    bool number_unsigned(Json::number_unsigned_t number) {
+        return value(number > 399 ? Status::failing : Status::passing);
+    }
+    bool number_float(Json::number_float_t, const Json::string_t &) { return value(Status::other); }
+    bool string(Json::string_t &) { return value(Status::other); }
+    bool binary(Json::binary_t &) { return value(Status::other); }
+    bool start_object(std::size_t) {
+        if (_depth == 0)
+            _isObject = true;
+        return open();
+    }
+    bool start_array(std::size_t) { return open(); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(Json::string_t &name) {
+        _atStatus = _depth == 1 && name == "statusCode";
+        return true;
+    }
+    // Text parseJson rejects ends the scan.
+    template<typename Exception> bool parse_error(std::size_t, const std::string &, const Exception &) {
+        return false;
+    }
+
+private:
+    bool value(Status status) {
+        if (std::exchange(_atStatus, false))
+            _status = status;
+        return true;
+    }
+    // As deep as parseJson reads.
+    bool open() {
+        value(Status::other);
+        return ++_depth <= maxJsonDepth;
+    }
+    bool close() {
+        --_depth;
+        return true;
+    }
+
+    int _depth = 0;
+    bool _isObject = false;
+    bool _atStatus = false;
+    Status _status = Status::absent;
+};
+
 bool isFailedExchange(const LogEntry &entry) {
     if (entry.source != u"api"_s)
         return false;
@@ -46,20 +107,16 @@ bool isFailedExchange(const LogEntry &entry) {
         return true;
     if (!entry.details)
         return false;
-    try {
-        const Json details = parseJson(*entry.details);
-        if (details.is_object()) {
-            const auto status = details.find("statusCode");
-            if (status == details.end())
-                return false;
-            if (status->is_number_unsigned())
-                return status->get<std::uint64_t>() > 399;
-            if (status->is_number_integer())
-                return status->get<qint64>() > 399;
-        }
-    } catch (const FormatError &) {
-        // Details that are not JSON are searched as text.
+    // parseJson takes a NUL byte for no JSON.
+    const QByteArray text = entry.details->toUtf8();
+    StatusCodeScan scan;
+    if (!text.contains('\0') && Json::sax_parse(text.cbegin(), text.cend(), &scan) && scan.isObject()) {
+        if (scan.status() == StatusCodeScan::Status::absent)
+            return false;
+        if (scan.status() != StatusCodeScan::Status::other)
+            return scan.status() == StatusCodeScan::Status::failing;
     }
+    // Details that are no JSON, no object or have a status of another kind are searched as text.
     return entry.details->contains(u"\"error\""_s);
 }
 
@@ -74,7 +131,7 @@ QStringList storedTexts() {
 bool decodeInto(QList<LogEntry> &entries, const QStringList &texts, qsizetype from, qsizetype to) {
     try {
         for (qsizetype at = from; at < to; ++at)
-            entries.append(LogEntry::fromJson(parseJson(texts.at(at))));
+            entries.append(LogEntry::fromText(texts.at(at)));
     } catch (const std::exception &) {
         return false;
     }

@@ -211,9 +211,13 @@ QCoro::Task<> OrdersHistoryWidget::_loadRecentOrders() {
         }
         const QString count = QString::number(orders->size());
         console(historyWriter + u": Loaded "_s + count + u" orders from getRecentOrders"_s);
-        if (!stillShown(self))
+        const bool shown = stillShown(self);
+        if (shown)
+            _showLines(linesOf(*orders));
+        // The orders, their raw JSON trees among them, take milliseconds to free.
+        releaseOffLoop(std::make_shared<QList<Order>>(std::move(*orders)));
+        if (!shown)
             co_return;
-        _showLines(linesOf(*orders));
         console(historyWriter + u": State updated with "_s + count + u" orders"_s);
     } catch (const std::exception &error) {
         consoleFailure(historyWriter, u"Error loading orders: "_s, error);
