@@ -36,10 +36,7 @@ void styleElided(ElidedLabel *label, const CardTextLine &line) {
     styled.setWeight(QFont::Weight(line.weight));
     if (styled != label->font())
         label->setFont(styled);
-    QPalette colours;
-    if (line.color.isValid())
-        colours.setColor(QPalette::WindowText, line.color);
-    label->setPalette(colours);
+    setTextColour(label, line.color);
     label->setText(line.text);
 }
 
@@ -84,7 +81,7 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     fitForFinger(_enlarge);
     fitForFinger(_print);
     _sourceMark->setFont(Icons::font(16));
-    _sourceMark->setStyleSheet(u"color: %1;"_s.arg(sourceBlue.name()));
+    setTextColour(_sourceMark, sourceBlue);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -191,7 +188,7 @@ void MethodDisplay::apply(const MethodBoxModel &model) {
     _box->setLook(fill, 8, model.color, 1.5);
     _icon->setFont(Icons::font(16));
     _icon->setText(model.icon.text());
-    _icon->setStyleSheet(u"color: %1;"_s.arg(model.color.name()));
+    setTextColour(_icon, model.color);
     _label->apply({model.label, model.color, model.pixelSize, 700});
 }
 

@@ -15,14 +15,13 @@ RichRunText::RichRunText(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     _document.setDocumentMargin(0);
     _document.setUndoRedoEnabled(false);
-    _rebuild();
 }
 
 void RichRunText::setRuns(const QList<TextRun> &runs) {
     if (runs == _runs)
         return;
     _runs = runs;
-    _rebuild();
+    _invalidate();
     // Painted, not a label: screen readers get the whole text from the name.
     setAccessibleName(plainText());
 }
@@ -31,7 +30,7 @@ void RichRunText::setIsolation(const BidiIsolate &isolation) {
     if (isolation == _isolation)
         return;
     _isolation = isolation;
-    _rebuild();
+    _invalidate();
 }
 
 QString RichRunText::plainText() const {
@@ -59,24 +58,28 @@ int RichRunText::heightForWidth(int width) const {
     if (const auto known = _heights.constFind(width); known != _heights.cend())
         return *known;
     _layOutFor(width);
-    const int height = qCeil(_document.size().height());
+    const int height = qCeil(_builtDocument().size().height());
     if (_heights.size() >= heightsKept)
         _heights.clear();
     _heights.insert(width, height);
     return height;
 }
 
-// The paint lays the document out for the widget's width again when it comes.
 QSize RichRunText::sizeHint() const {
     if (!_naturalSize) {
         _layOutFor(-1);
-        const QSizeF natural = _document.size();
+        const QSizeF natural = _builtDocument().size();
         _naturalSize = QSize(qCeil(natural.width()), qCeil(natural.height()));
     }
     return *_naturalSize;
 }
 
+QString RichRunText::shownText() const {
+    return _builtDocument().toPlainText();
+}
+
 void RichRunText::_layOutFor(int width) const {
+    _builtDocument();
     if (_document.textWidth() != width)
         _document.setTextWidth(width);
 }
@@ -88,10 +91,12 @@ QSize RichRunText::minimumSizeHint() const {
 void RichRunText::changeEvent(QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange || type == QEvent::PaletteChange)
-        _rebuild();
+        _invalidate();
     QWidget::changeEvent(event);
 }
 
+// Laid out for the widget's width only here: a line scrolled out of its card is never laid out for it,
+// and a change of runs or size costs no layout before the paint.
 void RichRunText::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     _layOutFor(width());
@@ -101,14 +106,20 @@ void RichRunText::paintEvent(QPaintEvent *) {
     _document.documentLayout()->draw(&painter, context);
 }
 
-void RichRunText::resizeEvent(QResizeEvent *event) {
-    _layOutFor(width());
-    QWidget::resizeEvent(event);
-}
-
-void RichRunText::_rebuild() {
+// A new text, font, direction or colour: the document is filled again when it is next measured or
+// painted, once however many of them change before.
+void RichRunText::_invalidate() {
+    _stale = true;
     _naturalSize.reset();
     _heights.clear();
+    updateGeometry();
+    update();
+}
+
+const QTextDocument &RichRunText::_builtDocument() const {
+    if (!_stale)
+        return _document;
+    _stale = false;
     _document.clear();
     _document.setDefaultFont(font());
     QTextOption option = _document.defaultTextOption();
@@ -126,7 +137,5 @@ void RichRunText::_rebuild() {
         cursor.insertText(run.text, format);
     }
     cursor.insertText(_isolation.closing());
-    _layOutFor(width());
-    updateGeometry();
-    update();
+    return _document;
 }

@@ -40,7 +40,7 @@ public:
     // The runs' text as given.
     QString plainText() const;
     // The text as laid out, with the isolate around it.
-    QString shownText() const { return _document.toPlainText(); }
+    QString shownText() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,16 +50,17 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _rebuild();
+    void _invalidate();
+    const QTextDocument &_builtDocument() const;
     // Lays the document out for that width unless it already is: every layout shapes the whole text.
     void _layOutFor(int width) const;
 
     QList<TextRun> _runs;
     BidiIsolate _isolation;
     mutable QTextDocument _document;
+    mutable bool _stale = true;
     // What layouts asked of the text since it last changed: its unwrapped size, heights by width.
     mutable std::optional<QSize> _naturalSize;
     mutable QHash<int, int> _heights;
