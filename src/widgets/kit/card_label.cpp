@@ -3,7 +3,10 @@
 #include "widgets/card/ruk_card_content_model.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QStyle>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,10 +2,7 @@
 
 #include "widgets/kit/bidi_isolate.h"
 
-#include <QHash>
 #include <QLabel>
-
-#include <optional>
 
 struct CardTextLine;
 

@@ -4,18 +4,24 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QtMath>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
 
 RichRunText::RichRunText(QWidget *parent)
     : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    _document.setDocumentMargin(0);
-    _document.setUndoRedoEnabled(false);
 }
+
+RichRunText::~RichRunText() = default;
 
 void RichRunText::setRuns(const QList<TextRun> &runs) {
     if (runs == _runs)
@@ -46,42 +52,66 @@ void RichRunText::setPixelSize(double pixelSize) {
     setFont(sized);
 }
 
-namespace {
-// Layouts ask for a handful of widths; more means the widths keep changing.
-constexpr qsizetype heightsKept = 8;
-} // namespace
+struct RichRunText::Measures {
+    std::optional<QSize> natural;
+    QHash<int, int> heights;
+};
+
+RichRunText::Measures &RichRunText::_measures() const {
+    // Enough for every distinct text of a full grid; past it the table starts over.
+    constexpr qsizetype textsKept = 4096;
+    static QHash<QString, Measures> shared;
+    if (_measureKey.isEmpty()) {
+        _measureKey = u"%1|%2|%3|%4%5"_s.arg(font().key())
+                          .arg(logicalDpiY())
+                          .arg(int(layoutDirection()))
+                          .arg(_isolation.opening(), _isolation.closing());
+        for (const TextRun &run : _runs)
+            _measureKey +=
+                u"|%1,%2,%3,%4:"_s.arg(run.weight).arg(run.italic).arg(run.strikeOut).arg(run.text.size()) +
+                run.text;
+    }
+    if (const auto known = shared.find(_measureKey); known != shared.end())
+        return *known;
+    if (shared.size() >= textsKept)
+        shared.clear();
+    return shared[_measureKey];
+}
 
 // A width that holds the unwrapped text wraps nothing: its height is the unwrapped one, with no layout.
 int RichRunText::heightForWidth(int width) const {
+    // Layouts ask for a handful of widths; more means the widths keep changing.
+    constexpr qsizetype heightsKept = 8;
     if (const QSize natural = sizeHint(); width >= natural.width())
         return natural.height();
-    if (const auto known = _heights.constFind(width); known != _heights.cend())
+    Measures &measures = _measures();
+    if (const auto known = measures.heights.constFind(width); known != measures.heights.cend())
         return *known;
-    _layOutFor(width);
-    const int height = qCeil(_builtDocument().size().height());
-    if (_heights.size() >= heightsKept)
-        _heights.clear();
-    _heights.insert(width, height);
+    const int height = qCeil(_layOutFor(width).size().height());
+    if (measures.heights.size() >= heightsKept)
+        measures.heights.clear();
+    measures.heights.insert(width, height);
     return height;
 }
 
 QSize RichRunText::sizeHint() const {
-    if (!_naturalSize) {
-        _layOutFor(-1);
-        const QSizeF natural = _builtDocument().size();
-        _naturalSize = QSize(qCeil(natural.width()), qCeil(natural.height()));
+    Measures &measures = _measures();
+    if (!measures.natural) {
+        const QSizeF natural = _layOutFor(-1).size();
+        measures.natural = QSize(qCeil(natural.width()), qCeil(natural.height()));
     }
-    return *_naturalSize;
+    return *measures.natural;
 }
 
 QString RichRunText::shownText() const {
     return _builtDocument().toPlainText();
 }
 
-void RichRunText::_layOutFor(int width) const {
-    _builtDocument();
-    if (_document.textWidth() != width)
-        _document.setTextWidth(width);
+QTextDocument &RichRunText::_layOutFor(int width) const {
+    QTextDocument &document = _builtDocument();
+    if (document.textWidth() != width)
+        document.setTextWidth(width);
+    return document;
 }
 
 QSize RichRunText::minimumSizeHint() const {
@@ -99,34 +129,40 @@ void RichRunText::changeEvent(QEvent *event) {
 // and a change of runs or size costs no layout before the paint.
 void RichRunText::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    _layOutFor(width());
+    QTextDocument &document = _layOutFor(width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-    _document.documentLayout()->draw(&painter, context);
+    document.documentLayout()->draw(&painter, context);
 }
 
 // A new text, font, direction or colour: the document is filled again when it is next measured or
 // painted, once however many of them change before.
 void RichRunText::_invalidate() {
     _stale = true;
-    _naturalSize.reset();
-    _heights.clear();
+    _measureKey.clear();
     updateGeometry();
     update();
 }
 
-const QTextDocument &RichRunText::_builtDocument() const {
+// Made at the first measurement or paint that needs it: a text whose size is known from an equal one
+// and that is never painted holds no document.
+QTextDocument &RichRunText::_builtDocument() const {
+    if (!_document) {
+        _document = std::make_unique<QTextDocument>();
+        _document->setDocumentMargin(0);
+        _document->setUndoRedoEnabled(false);
+    }
     if (!_stale)
-        return _document;
+        return *_document;
     _stale = false;
-    _document.clear();
-    _document.setDefaultFont(font());
-    QTextOption option = _document.defaultTextOption();
+    _document->clear();
+    _document->setDefaultFont(font());
+    QTextOption option = _document->defaultTextOption();
     option.setTextDirection(layoutDirection());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    _document.setDefaultTextOption(option);
-    QTextCursor cursor(&_document);
+    _document->setDefaultTextOption(option);
+    QTextCursor cursor(_document.get());
     cursor.insertText(_isolation.opening());
     for (const TextRun &run : _runs) {
         QTextCharFormat format;
@@ -137,5 +173,5 @@ const QTextDocument &RichRunText::_builtDocument() const {
         cursor.insertText(run.text, format);
     }
     cursor.insertText(_isolation.closing());
-    return _document;
+    return *_document;
 }
