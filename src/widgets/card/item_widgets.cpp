@@ -74,7 +74,7 @@ ItemHeader::ItemHeader(QWidget *parent)
     // ("7. Falafel plate x1" in a Hebrew card); a price keeps its sign and shekel sign where written.
     _name->setIsolation({BidiIsolate::Direction::fromContent});
     _price->setIsolation({BidiIsolate::Direction::leftToRight});
-    setTextColour(_printed, printedGreen);
+    _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
     _name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

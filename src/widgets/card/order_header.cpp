@@ -81,7 +81,7 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     fitForFinger(_enlarge);
     fitForFinger(_print);
     _sourceMark->setFont(Icons::font(16));
-    setTextColour(_sourceMark, sourceBlue);
+    _sourceMark->setStyleSheet(u"color: %1;"_s.arg(sourceBlue.name()));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -188,7 +188,7 @@ void MethodDisplay::apply(const MethodBoxModel &model) {
     _box->setLook(fill, 8, model.color, 1.5);
     _icon->setFont(Icons::font(16));
     _icon->setText(model.icon.text());
-    setTextColour(_icon, model.color);
+    _icon->setStyleSheet(u"color: %1;"_s.arg(model.color.name()));
     _label->apply({model.label, model.color, model.pixelSize, 700});
 }
 

@@ -10,9 +10,7 @@ struct CardTextLine;
 // still reads in that direction: "• " and "- " stay in front.
 QString directionMarked(const QString &text, Qt::LayoutDirection direction);
 
-// The widget's text in this colour, or in its parent's when the colour is invalid. Through the palette
-// and not a style sheet: a sheet of a widget's own gives it a style object of its own, which costs
-// time and memory in every card.
+// The widget's text in this colour, or in its parent's when the colour is invalid.
 void setTextColour(QWidget *widget, const QColor &colour);
 
 // A line of outside text on the card: always plain text, wrapped to the width, in the line's size,
