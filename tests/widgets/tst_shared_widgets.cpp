@@ -151,6 +151,15 @@ void TestSharedWidgets::elidedLabelCutsTheLastAllowedLine() {
     label.resize(4000, 100);
     QCOMPARE(label.shownLines().size(), 1);
     QVERIFY(!label.isElided());
+    QCOMPARE(label.heightForWidth(4000), label.fontMetrics().lineSpacing());
+    // What it measured follows a larger font.
+    const QSize before = label.sizeHint();
+    QFont larger = label.font();
+    larger.setPixelSize(2 * label.fontInfo().pixelSize());
+    label.setFont(larger);
+    QVERIFY(label.sizeHint().width() > before.width());
+    QCOMPARE(label.heightForWidth(150), 2 * label.fontMetrics().lineSpacing());
+    QVERIFY(label.fontMetrics().lineSpacing() > before.height());
 }
 
 void TestSharedWidgets::flowLayoutWrapsAndMirrors_data() {

@@ -40,10 +40,8 @@ void ElidedLabel::_changed() {
 
 void ElidedLabel::changeEvent(QEvent *event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange || type == QEvent::StyleChange) {
-        _hint.reset();
-        _heights.clear();
-    }
+    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange || type == QEvent::StyleChange)
+        _changed();
     QWidget::changeEvent(event);
 }
 
