@@ -1,6 +1,8 @@
 #include "support/test_main.h"
 #include "widgets/app_fonts.h"
+#include "widgets/card/ruk_card_content_model.h"
 #include "widgets/kit/card_icon_button.h"
+#include "widgets/kit/card_label.h"
 #include "widgets/kit/elided_label.h"
 #include "widgets/kit/flow_layout.h"
 #include "widgets/kit/icons.h"
@@ -29,6 +31,7 @@ private slots:
     void richTextShouldHaveDefaultValue();
     void richTextKeepsMarkupAsWritten();
     void richTextWrapsToItsWidth();
+    void labelsMeasureAsQtLabels();
     void elidedLabelShouldHaveDefaultValue();
     void elidedLabelCutsTheLastAllowedLine();
     void flowLayoutWrapsAndMirrors_data();
@@ -126,6 +129,32 @@ void TestSharedWidgets::richTextWrapsToItsWidth() {
              qPrintable(u"%1 px against one line of %2 px"_s.arg(narrow).arg(oneLine)));
 }
 
+// Labels of one line share what they measure: every label still measures what a plain label of its
+// text, font, alignment and margins measures, also after its margins change.
+void TestSharedWidgets::labelsMeasureAsQtLabels() {
+    const CardTextLine line{.text = u"בלי בצל, extra רוטב חריף בצד ולארוז בנפרד, תודה"_s, .pixelSize = 16};
+    CardLabel first;
+    first.apply(line);
+    CardLabel second;
+    second.apply(line);
+    second.setContentsMargins(0, 2, 0, 0);
+    for (CardLabel *label : {&first, &second}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            QLabel plain;
+            plain.setWordWrap(true);
+            plain.setAlignment(label->alignment());
+            plain.setFont(label->font());
+            plain.setContentsMargins(label->contentsMargins());
+            plain.setText(label->text());
+            QCOMPARE(label->sizeHint(), plain.sizeHint());
+            QCOMPARE(label->minimumSizeHint(), plain.minimumSizeHint());
+            for (const int width : {80, 200, 2000})
+                QCOMPARE(label->heightForWidth(width), plain.heightForWidth(width));
+            label->setContentsMargins(0, 6, 0, 0);
+        }
+    }
+}
+
 void TestSharedWidgets::elidedLabelShouldHaveDefaultValue() {
     ElidedLabel label;
     QVERIFY(label.text().isEmpty());
@@ -147,6 +176,15 @@ void TestSharedWidgets::elidedLabelCutsTheLastAllowedLine() {
     label.resize(4000, 100);
     QCOMPARE(label.shownLines().size(), 1);
     QVERIFY(!label.isElided());
+    QCOMPARE(label.heightForWidth(4000), label.fontMetrics().lineSpacing());
+    // What it measured follows a larger font.
+    const QSize before = label.sizeHint();
+    QFont larger = label.font();
+    larger.setPixelSize(2 * label.fontInfo().pixelSize());
+    label.setFont(larger);
+    QVERIFY(label.sizeHint().width() > before.width());
+    QCOMPARE(label.heightForWidth(150), 2 * label.fontMetrics().lineSpacing());
+    QVERIFY(label.fontMetrics().lineSpacing() > before.height());
 }
 
 void TestSharedWidgets::flowLayoutWrapsAndMirrors_data() {

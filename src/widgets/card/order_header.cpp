@@ -36,10 +36,7 @@ void styleElided(ElidedLabel *label, const CardTextLine &line) {
     styled.setWeight(QFont::Weight(line.weight));
     if (styled != label->font())
         label->setFont(styled);
-    QPalette colours;
-    if (line.color.isValid())
-        colours.setColor(QPalette::WindowText, line.color);
-    label->setPalette(colours);
+    setTextColour(label, line.color);
     label->setText(line.text);
 }
 

@@ -3,7 +3,12 @@
 #include "widgets/card/ruk_card_content_model.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QStyle>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
 
 CardLabel::CardLabel(QWidget *parent)
     : QLabel(parent) {
@@ -23,11 +28,7 @@ void CardLabel::apply(const CardTextLine &line) {
         setFont(styled);
     if (line.color != _color) {
         _color = line.color;
-        // A palette with nothing set inherits the parent's again.
-        QPalette colours;
-        if (_color.isValid())
-            colours.setColor(QPalette::WindowText, _color);
-        setPalette(colours);
+        setTextColour(this, _color);
     }
     if (line.text != _plainText) {
         _plainText = line.text;
@@ -42,43 +43,96 @@ void CardLabel::setIsolation(const BidiIsolate &isolation) {
     _showText();
 }
 
+void setTextColour(QWidget *widget, const QColor &colour) {
+    // A palette with nothing set inherits the parent's again.
+    QPalette colours;
+    if (colour.isValid())
+        colours.setColor(QPalette::WindowText, colour);
+    widget->setPalette(colours);
+}
+
 QString directionMarked(const QString &text, Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
+}
+
+struct CardLabel::Measures {
+    std::optional<QSize> hint;
+    std::optional<QSize> minimum;
+    // The widest the text is unwrapped and its height there; none for a text with a line break.
+    std::optional<std::optional<QSize>> singleLine;
+    QHash<int, int> heights;
+};
+
+CardLabel::Measures &CardLabel::_measures() const {
+    // Enough for every distinct line of a full grid; past it the table starts over.
+    constexpr qsizetype textsKept = 4096;
+    static QHash<QString, Measures> shared;
+    if (_measureKey.isEmpty()) {
+        // Polishing may change the font, so the key is taken after it.
+        ensurePolished();
+        const QMargins margins = contentsMargins();
+        _measureKey = u"%1|%2|%3|%4|%5,%6,%7,%8|%9,%10,%11|"_s.arg(font().key())
+                          .arg(logicalDpiY())
+                          .arg(int(alignment()))
+                          .arg(wordWrap())
+                          .arg(margins.left())
+                          .arg(margins.top())
+                          .arg(margins.right())
+                          .arg(margins.bottom())
+                          .arg(minimumWidth())
+                          .arg(minimumHeight())
+                          .arg(maximumWidth()) +
+                      text();
+    }
+    if (const auto known = shared.find(_measureKey); known != shared.end())
+        return *known;
+    if (shared.size() >= textsKept)
+        shared.clear();
+    return shared[_measureKey];
+}
+
+QSize CardLabel::minimumSizeHint() const {
+    Measures &measures = _measures();
+    if (!measures.minimum)
+        measures.minimum = QLabel::minimumSizeHint();
+    return *measures.minimum;
+}
+
+QSize CardLabel::sizeHint() const {
+    Measures &measures = _measures();
+    if (!measures.hint)
+        measures.hint = QLabel::sizeHint();
+    return *measures.hint;
 }
 
 int CardLabel::heightForWidth(int width) const {
     // Layouts ask for a handful of widths; more means the widths keep changing.
     constexpr qsizetype heightsKept = 8;
+    Measures &measures = _measures();
     // A width that holds the whole line wraps nothing: one measurement serves every such width.
-    if (!_singleLineKnown) {
-        _singleLineKnown = true;
+    if (!measures.singleLine) {
+        measures.singleLine.emplace();
         if (!text().contains(u'\n')) {
             const QMargins margins = contentsMargins();
             // A pixel or two of slack for the glyphs' bearings.
             const int wide = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2;
-            _singleLine = QSize(wide, QLabel::heightForWidth(wide));
+            *measures.singleLine = QSize(wide, QLabel::heightForWidth(wide));
         }
     }
-    if (_singleLine && width >= _singleLine->width())
-        return _singleLine->height();
-    if (const auto known = _heights.constFind(width); known != _heights.cend())
+    if (const std::optional<QSize> &single = *measures.singleLine; single && width >= single->width())
+        return single->height();
+    if (const auto known = measures.heights.constFind(width); known != measures.heights.cend())
         return *known;
     const int height = QLabel::heightForWidth(width);
-    if (_heights.size() >= heightsKept)
-        _heights.clear();
-    _heights.insert(width, height);
+    if (measures.heights.size() >= heightsKept)
+        measures.heights.clear();
+    measures.heights.insert(width, height);
     return height;
-}
-
-void CardLabel::_forgetHeights() {
-    _heights.clear();
-    _singleLine.reset();
-    _singleLineKnown = false;
 }
 
 // A Hebrew line in an English card (or a Latin one in a Hebrew card) reads in the card's direction.
 void CardLabel::_showText() {
-    _forgetHeights();
+    _measureKey.clear();
     setText(_plainText.isEmpty() ? QString()
                                  : directionMarked(_isolation.apply(_plainText), layoutDirection()));
 }
@@ -91,8 +145,9 @@ void CardLabel::_alignToStart() {
 }
 
 void CardLabel::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        _forgetHeights();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ContentsRectChange)
+        _measureKey.clear();
     if (event->type() == QEvent::LayoutDirectionChange) {
         _alignToStart();
         _showText();

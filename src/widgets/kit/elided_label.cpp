@@ -1,5 +1,6 @@
 #include "elided_label.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -15,30 +16,55 @@ void ElidedLabel::setText(const QString &text) {
     _text = text;
     // Painted, not a label: screen readers get the whole text from the name.
     setAccessibleName(text);
-    updateGeometry();
-    update();
+    _changed();
 }
 
 void ElidedLabel::setIsolation(const BidiIsolate &isolation) {
     if (isolation == _isolation)
         return;
     _isolation = isolation;
-    updateGeometry();
-    update();
+    _changed();
 }
 
 void ElidedLabel::setMaximumLines(int lines) {
     _maximumLines = qMax(1, lines);
+    _changed();
+}
+
+void ElidedLabel::_changed() {
+    _hint.reset();
+    _heights.clear();
     updateGeometry();
     update();
 }
 
+void ElidedLabel::changeEvent(QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange || type == QEvent::StyleChange)
+        _changed();
+    QWidget::changeEvent(event);
+}
+
 int ElidedLabel::heightForWidth(int width) const {
-    return qMax(1, int(_layOut(width).lines.size())) * fontMetrics().lineSpacing();
+    // Layouts ask for a handful of widths; more means the widths keep changing.
+    constexpr qsizetype heightsKept = 8;
+    // A line that holds the whole text is one line high.
+    if (!_text.contains(u'\n') && width >= sizeHint().width())
+        return fontMetrics().lineSpacing();
+    if (const auto known = _heights.constFind(width); known != _heights.cend())
+        return *known;
+    const int height = qMax(1, int(_layOut(width).lines.size())) * fontMetrics().lineSpacing();
+    if (_heights.size() >= heightsKept)
+        _heights.clear();
+    _heights.insert(width, height);
+    return height;
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(_isolation.apply(_text)) + 1, fontMetrics().lineSpacing());
+    if (!_hint)
+        _hint =
+            QSize(fontMetrics().horizontalAdvance(_isolation.apply(_text)) + 1, fontMetrics().lineSpacing());
+    return *_hint;
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -2,7 +2,10 @@
 
 #include "widgets/kit/bidi_isolate.h"
 
+#include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 // Plain text wrapped over at most N lines, the last one cut with an ellipsis when the text is longer.
 // Its accessible name is the whole text.
@@ -28,6 +31,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -36,8 +40,13 @@ private:
         bool elided = false;
     };
     Lines _layOut(int width) const;
+    // A new text or look: measured again when next asked.
+    void _changed();
 
     QString _text;
     int _maximumLines = 1;
     BidiIsolate _isolation;
+    // Layouts ask several times for the same hint and width; each answer shapes the whole text.
+    mutable std::optional<QSize> _hint;
+    mutable QHash<int, int> _heights;
 };

@@ -3,13 +3,13 @@
 #include "widgets/kit/bidi_isolate.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
 #include <QString>
-#include <QTextDocument>
 #include <QWidget>
 
-#include <optional>
+#include <memory>
+
+class QTextDocument;
 
 // One styled run of a text. Unset colour means the widget's text colour.
 struct TextRun {
@@ -31,6 +31,7 @@ class RichRunText : public QWidget {
 
 public:
     explicit RichRunText(QWidget *parent = nullptr);
+    ~RichRunText() override;
 
     void setRuns(const QList<TextRun> &runs);
     void setPixelSize(double pixelSize);
@@ -40,7 +41,7 @@ public:
     // The runs' text as given.
     QString plainText() const;
     // The text as laid out, with the isolate around it.
-    QString shownText() const { return _document.toPlainText(); }
+    QString shownText() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,17 +51,22 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _rebuild();
+    struct Measures;
+
+    void _invalidate();
+    Measures &_measures() const;
+    QTextDocument &_builtDocument() const;
     // Lays the document out for that width unless it already is: every layout shapes the whole text.
-    void _layOutFor(int width) const;
+    QTextDocument &_layOutFor(int width) const;
 
     QList<TextRun> _runs;
     BidiIsolate _isolation;
-    mutable QTextDocument _document;
-    // What layouts asked of the text since it last changed: its unwrapped size, heights by width.
-    mutable std::optional<QSize> _naturalSize;
-    mutable QHash<int, int> _heights;
+    mutable std::unique_ptr<QTextDocument> _document;
+    mutable bool _stale = true;
+    // What the text's size depends on (not its colours), made again after a change. What layouts asked
+    // of it, its unwrapped size and heights by width, is kept for the process and shared by every text
+    // of the same runs and font: a card's comment lines repeat from card to card.
+    mutable QString _measureKey;
 };
