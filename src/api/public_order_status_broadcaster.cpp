@@ -113,7 +113,12 @@ void PublicOrderStatusBroadcaster::notifyChanged() {
         return;
     _debounce.start();
     if (!_maximumWait.isActive())
-        _maximumWait.start();
+        _maximumWait.start(waitBeforeRead());
+}
+
+std::chrono::milliseconds PublicOrderStatusBroadcaster::waitBeforeRead() const {
+    const std::chrono::milliseconds longestRead = *std::max_element(_recentReads.begin(), _recentReads.end());
+    return std::max(std::chrono::milliseconds(0), _intervals.maximumWait - longestRead);
 }
 
 void PublicOrderStatusBroadcaster::broadcastPending() {
@@ -133,11 +138,9 @@ void PublicOrderStatusBroadcaster::dispose() {
 QCoro::Task<> PublicOrderStatusBroadcaster::broadcastSnapshot() {
     if (_clients.empty())
         co_return;
-    // The source is kept here: a coroutine lambda's captures live in the function object.
-    const PayloadSource source = _payloadSource;
     const QPointer<PublicOrderStatusBroadcaster> self(this);
     try {
-        const Json payload = co_await source();
+        const Json payload = co_await readSnapshot();
         if (!self)
             co_return;
         const QByteArray frame = eventFrame(payload);
@@ -149,10 +152,24 @@ QCoro::Task<> PublicOrderStatusBroadcaster::broadcastSnapshot() {
     }
 }
 
-QCoro::Task<> PublicOrderStatusBroadcaster::sendSnapshot(std::shared_ptr<Client> client) {
+// Every read counts, a new subscriber's too: the first burst after it waits less by it.
+QCoro::Task<Json> PublicOrderStatusBroadcaster::readSnapshot() {
+    // The source is kept here: a coroutine lambda's captures live in the function object.
     const PayloadSource source = _payloadSource;
     const QPointer<PublicOrderStatusBroadcaster> self(this);
-    const Json payload = co_await source();
+    QElapsedTimer reading;
+    reading.start();
+    Json payload = co_await source();
+    if (self) {
+        _recentReads[_nextRead] = std::chrono::milliseconds(reading.elapsed());
+        _nextRead = (_nextRead + 1) % _recentReads.size();
+    }
+    co_return payload;
+}
+
+QCoro::Task<> PublicOrderStatusBroadcaster::sendSnapshot(std::shared_ptr<Client> client) {
+    const QPointer<PublicOrderStatusBroadcaster> self(this);
+    const Json payload = co_await readSnapshot();
     if (self)
         sendEvent(client, eventFrame(payload));
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -70,12 +71,17 @@ public:
     void dispose();
 
     int clientCount() const { return int(_clients.size()); }
+    // What the next burst's maximum wait runs before its snapshot is read: the maximum wait less the
+    // longest of the last reads, so the event is out within the maximum wait of the burst's first change
+    // and, while changes go on, events stay a maximum wait apart.
+    std::chrono::milliseconds waitBeforeRead() const;
 
 private:
     class Client;
     enum class StreamEnd { Keep, End, Drop };
 
     QCoro::Task<> broadcastSnapshot();
+    QCoro::Task<Json> readSnapshot();
     QCoro::Task<> sendSnapshot(std::shared_ptr<Client> client);
     void sendEvent(const std::shared_ptr<Client> &client, const QByteArray &frame);
     void beat(const std::shared_ptr<Client> &client);
@@ -90,4 +96,6 @@ private:
     std::vector<std::shared_ptr<Client>> _clients;
     QTimer _debounce;
     QTimer _maximumWait;
+    std::array<std::chrono::milliseconds, 8> _recentReads{};
+    std::size_t _nextRead = 0;
 };

@@ -6,6 +6,7 @@
 #include "support/test_main.h"
 #include "utils/kordal_error.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
@@ -64,6 +65,7 @@ private slots:
     void refusesTwentyFirstUntilOneLeaves();
     void sendsOneSnapshotAfterTheLastOfABurst();
     void sendsSnapshotsWhileChangesGoOn();
+    void readsEarlierByItsLongestRead();
     void buildsNothingWithoutSubscribers();
     void sendsHeartbeatsOnQuietStream();
     void removesSubscriberThatLeaves();
@@ -85,6 +87,7 @@ private:
     int _builds = 0;
     bool _buildsFail = false;
     qsizetype _padding = 0;
+    std::chrono::milliseconds _readTime{0};
     int _ended = 0;
     int _running = 0;
 };
@@ -93,6 +96,7 @@ void TestPublicOrderStatusBroadcaster::init() {
     _builds = 0;
     _buildsFail = false;
     _padding = 0;
+    _readTime = 0ms;
     _ended = 0;
 }
 
@@ -106,6 +110,8 @@ void TestPublicOrderStatusBroadcaster::cleanup() {
 void TestPublicOrderStatusBroadcaster::start(PublicOrderStatusIntervals intervals) {
     auto source = [this]() -> QCoro::Task<Json> {
         ++_builds;
+        if (_readTime > 0ms)
+            co_await QCoro::sleepFor(_readTime);
         if (_buildsFail)
             throw KordalError(u"orders unreadable"_s);
         Json payload = {{"success", true}, {"build", _builds}};
@@ -222,6 +228,25 @@ void TestPublicOrderStatusBroadcaster::sendsSnapshotsWhileChangesGoOn() {
     QTRY_VERIFY_WITH_TIMEOUT(!ticks.isActive(), 60000);
     // The subscription's own snapshot, then one at least for each second of changes but the last.
     QVERIFY2(eventsWhileChanging >= 3, qPrintable(QString::number(eventsWhileChanging)));
+}
+
+// A snapshot that takes long to read starts that much before the maximum wait ends, so a burst's event
+// still leaves within the maximum wait of its first change (and events a maximum wait apart).
+void TestPublicOrderStatusBroadcaster::readsEarlierByItsLongestRead() {
+    start({.debounce = 50ms, .maximumWait = 1000ms, .heartbeat = 25s});
+    QCOMPARE(_broadcaster->waitBeforeRead(), 1000ms);
+    const auto subscriber = subscribe();
+    QVERIFY(subscriber->waitForBodyText(snapshotEvent));
+    _readTime = 300ms;
+    _broadcaster->notifyChanged();
+    QTRY_COMPARE(events(*subscriber), 2);
+    // About the time slept, however late the wake-up came (a coarse timer may wake up to 5 % early).
+    QVERIFY2(_broadcaster->waitBeforeRead() <= 750ms,
+             qPrintable(QString::number(_broadcaster->waitBeforeRead().count())));
+    _readTime = 1500ms;
+    _broadcaster->notifyChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(events(*subscriber), 3, 10000);
+    QCOMPARE(_broadcaster->waitBeforeRead(), 0ms);
 }
 
 void TestPublicOrderStatusBroadcaster::buildsNothingWithoutSubscribers() {
