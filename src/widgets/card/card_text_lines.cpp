@@ -14,6 +14,9 @@ namespace {
 
 // Between a text and its price, as the row of labels had it.
 constexpr int textPriceGap = 6;
+// Layouts ask for a handful of widths (beside the hint's and the minimum's three); more means the widths
+// keep changing.
+constexpr qsizetype widthsKept = 8;
 
 // A label's size for a width: its text's bounding box, and for no width the "nice" width a label tries
 // (80, 40 and then 20 average characters), so the column asks for what the labels asked for.
@@ -32,19 +35,16 @@ QSize labelSizeForWidth(const QFont &font, int flags, const QString &text, int w
     return bounds.size();
 }
 
-// A label's sizes kept for the process, by font, flags, text and width: answers and ingredients repeat
-// from card to card and from one build of a card to the next.
-QSize sharedLabelSize(const QFont &font, int flags, const QString &text, int width) {
+// A label's sizes by width, kept for the process for each font, flags and text: answers and
+// ingredients repeat from card to card and from one build of a card to the next.
+QHash<int, QSize> &sharedLabelSizes(const QString &key) {
     constexpr qsizetype textsKept = 4096;
-    static QHash<QString, QSize> sizes;
-    const QString key = u"%1|%2|%3|"_s.arg(font.key()).arg(flags).arg(width) + text;
-    if (const auto known = sizes.constFind(key); known != sizes.cend())
+    static QHash<QString, QHash<int, QSize>> sizes;
+    if (const auto known = sizes.find(key); known != sizes.end())
         return *known;
     if (sizes.size() >= textsKept)
         sizes.clear();
-    const QSize size = labelSizeForWidth(font, flags, text, width);
-    sizes.insert(key, size);
-    return size;
+    return sizes[key];
 }
 
 } // namespace
@@ -88,6 +88,7 @@ CardTextLines::Piece CardTextLines::_piece(const CardTextLine &line, const BidiI
     // At the start side whatever the text's own direction, vertically centred, as a card label stands.
     piece.flags = int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading)) | Qt::AlignAbsolute |
                   Qt::AlignVCenter | Qt::TextExpandTabs | (wrap ? int(Qt::TextWordWrap) : 0);
+    piece.key = u"%1|%2|%3|"_s.arg(piece.font.key()).arg(logicalDpiY()).arg(piece.flags) + piece.shown;
     piece.hint = _size(piece, -1);
     piece.minimum = wrap ? QSize(_size(piece, 0).width(),
                                  qMin(piece.hint.height(), _size(piece, QWIDGETSIZE_MAX).height()))
@@ -96,9 +97,16 @@ CardTextLines::Piece CardTextLines::_piece(const CardTextLine &line, const BidiI
 }
 
 QSize CardTextLines::_size(const Piece &piece, int width) {
+    QHash<int, QSize> &sizes = sharedLabelSizes(piece.key);
+    if (const auto known = sizes.constFind(width); known != sizes.cend())
+        return *known;
+    if (sizes.size() >= widthsKept + 3)
+        sizes.clear();
     // Centring is left out, as a label leaves it out: it only rounds.
-    return sharedLabelSize(piece.font, piece.flags & ~(Qt::AlignVCenter | Qt::AlignHCenter), piece.shown,
-                           width);
+    const QSize size = labelSizeForWidth(piece.font, piece.flags & ~(Qt::AlignVCenter | Qt::AlignHCenter),
+                                         piece.shown, width);
+    sizes.insert(width, size);
+    return size;
 }
 
 // Measured when first asked, after polishing (which may change the font), and again after a change of
@@ -128,9 +136,14 @@ int CardTextLines::_rowHeight(const Row &row, int width) const {
 }
 
 int CardTextLines::heightForWidth(int width) const {
+    if (const auto known = _heights.constFind(width); known != _heights.cend())
+        return *known;
     int height = _topMargin;
     for (const Row &row : _measured())
         height += _rowHeight(row, width);
+    if (_heights.size() >= widthsKept)
+        _heights.clear();
+    _heights.insert(width, height);
     return height;
 }
 
@@ -193,6 +206,7 @@ void CardTextLines::paintEvent(QPaintEvent *) {
 void CardTextLines::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         _rows.clear();
+        _heights.clear();
         updateGeometry();
     }
     QWidget::changeEvent(event);

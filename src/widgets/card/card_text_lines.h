@@ -3,6 +3,7 @@
 #include "widgets/card/ruk_card_content_model.h"
 #include "widgets/kit/bidi_isolate.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ private:
         QString shown{};
         QFont font{};
         int flags = 0;
+        // What its measurements are shared under.
+        QString key{};
         QSize hint{};
         QSize minimum{};
     };
@@ -66,4 +69,6 @@ private:
     const QList<CardTextRow> _lines;
     const int _topMargin;
     mutable QList<Row> _rows;
+    // The column's height by width: a layout pass asks for one width several times.
+    mutable QHash<int, int> _heights;
 };
