@@ -63,37 +63,42 @@ void ReadyItemSmsButton::setBlinkSource(std::function<double()> blink) {
 ItemHeader::ItemHeader(QWidget *parent)
     : QWidget(parent)
     , _name(new RichRunText(this))
-    , _printed(new QLabel(Icons::print.text(), this))
     , _sms(new ReadyItemSmsButton(this))
-    , _price(new CardLabel(this)) {
+    , _price(new CardLabel(this))
+    , _row(new QHBoxLayout(this)) {
     setObjectName(u"card_item_header"_s);
     _name->setObjectName(u"card_item_name"_s);
-    _printed->setObjectName(u"card_item_printed"_s);
     _price->setObjectName(u"card_item_price"_s);
     _price->setWordWrap(false);
     // A name keeps the direction of its own language, with the number and quantity in its order
     // ("7. Falafel plate x1" in a Hebrew card); a price keeps its sign and shekel sign where written.
     _name->setIsolation({BidiIsolate::Direction::fromContent});
     _price->setIsolation({BidiIsolate::Direction::leftToRight});
-    _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
     _name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(_name, 1);
-    row->addWidget(_printed, 0, Qt::AlignTop);
-    row->addWidget(_sms, 0, Qt::AlignTop);
-    row->addWidget(_price, 0, Qt::AlignTop);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(6);
+    _row->addWidget(_name, 1);
+    _row->addWidget(_sms, 0, Qt::AlignTop);
+    _row->addWidget(_price, 0, Qt::AlignTop);
     connect(_sms, &QAbstractButton::clicked, this, &ItemHeader::messageRequested);
 }
 
 void ItemHeader::apply(const ItemHeaderModel &model) {
     _name->setPixelSize(model.pixelSize);
     _name->setRuns(model.name);
-    _printed->setFont(Icons::font(model.pixelSize));
-    _printed->setToolTip(model.printedTooltip);
-    _printed->setAccessibleName(model.printedTooltip);
-    _printed->setVisible(model.printedMark);
+    // Most lines are not printed yet: the mark (a label with a sheet of its own) is made when first shown.
+    if (model.printedMark && !_printed) {
+        _printed = new QLabel(Icons::print.text(), this);
+        _printed->setObjectName(u"card_item_printed"_s);
+        _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
+        _row->insertWidget(1, _printed, 0, Qt::AlignTop);
+    }
+    if (_printed) {
+        _printed->setFont(Icons::font(model.pixelSize));
+        _printed->setToolTip(model.printedTooltip);
+        _printed->setAccessibleName(model.printedTooltip);
+        _printed->setVisible(model.printedMark);
+    }
     _sms->setVisible(model.sms.has_value());
     if (model.sms)
         _sms->apply(*model.sms);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class CardLabel;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class RichRunText;
@@ -45,9 +46,10 @@ signals:
 
 private:
     RichRunText *const _name;
-    QLabel *const _printed;
     ReadyItemSmsButton *const _sms;
     CardLabel *const _price;
+    QHBoxLayout *const _row;
+    QLabel *_printed = nullptr;
 };
 
 // A list of questions under a small gap, each painted as one `CardTextLines`.
