@@ -6,6 +6,7 @@
 #include "support/translation_work.h"
 #include "translation/item_translation_service.h"
 #include "widgets/app_fonts.h"
+#include "widgets/card/card_text_lines.h"
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
@@ -174,9 +175,12 @@ QString TestTextDirection::drawnText(Shown shown, QWidget *window) {
             Question{.name = u"רוטב נוסף"_s,
                      .alignedItems = {SubItem{.id = u"s2"_s, .name = u"טחינה"_s, .included = true}}}};
         auto *card = new OverlayItemCard({item, 0, false, u"ord-60"_s}, window);
-        const QString name = shown == Shown::overlayPriceLine        ? u"overlay_item_price"_s
-                             : shown == Shown::overlayCommentHeading ? u"overlay_comment_heading"_s
-                                                                     : u"card_question_title"_s;
+        if (shown == Shown::overlayQuestionTitle) {
+            auto *question = card->findChild<CardTextLines *>(u"card_question"_s);
+            return drawnOrder(question->shownText(0), question->layoutDirection(), question->textFont(0));
+        }
+        const QString name =
+            shown == Shown::overlayPriceLine ? u"overlay_item_price"_s : u"overlay_comment_heading"_s;
         auto *label = card->findChild<CardLabel *>(name);
         return drawnOrder(label->text(), label);
     }
@@ -202,9 +206,12 @@ QString TestTextDirection::drawnText(Shown shown, QWidget *window) {
         auto *name = content->findChild<RichRunText *>(u"card_item_name"_s);
         return drawnOrder(name->shownText(), name);
     }
-    for (CardLabel *label : content->findChildren<CardLabel *>()) {
-        if (label->plainText() == u"+6.00 ₪"_s)
-            return drawnOrder(label->text(), label);
+    for (CardTextLines *lines : content->findChildren<CardTextLines *>()) {
+        for (qsizetype row = 0; row < lines->rows().size(); ++row) {
+            const std::optional<CardTextLine> &price = lines->rows()[row].price;
+            if (price && price->text == u"+6.00 ₪"_s)
+                return drawnOrder(lines->shownPrice(row), lines->layoutDirection(), lines->textFont(row));
+        }
     }
     return QString();
 }

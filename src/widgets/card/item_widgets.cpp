@@ -1,5 +1,6 @@
 #include "item_widgets.h"
 
+#include "widgets/card/card_text_lines.h"
 #include "widgets/kit/card_label.h"
 #include "widgets/kit/rich_run_text.h"
 #include "widgets/kit/tap_area.h"
@@ -62,81 +63,96 @@ void ReadyItemSmsButton::setBlinkSource(std::function<double()> blink) {
 ItemHeader::ItemHeader(QWidget *parent)
     : QWidget(parent)
     , _name(new RichRunText(this))
-    , _printed(new QLabel(Icons::print.text(), this))
     , _sms(new ReadyItemSmsButton(this))
-    , _price(new CardLabel(this)) {
+    , _price(new CardLabel(this))
+    , _row(new QHBoxLayout(this)) {
     setObjectName(u"card_item_header"_s);
     _name->setObjectName(u"card_item_name"_s);
-    _printed->setObjectName(u"card_item_printed"_s);
     _price->setObjectName(u"card_item_price"_s);
     _price->setWordWrap(false);
     // A name keeps the direction of its own language, with the number and quantity in its order
     // ("7. Falafel plate x1" in a Hebrew card); a price keeps its sign and shekel sign where written.
     _name->setIsolation({BidiIsolate::Direction::fromContent});
     _price->setIsolation({BidiIsolate::Direction::leftToRight});
-    _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
     _name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(_name, 1);
-    row->addWidget(_printed, 0, Qt::AlignTop);
-    row->addWidget(_sms, 0, Qt::AlignTop);
-    row->addWidget(_price, 0, Qt::AlignTop);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(6);
+    _row->addWidget(_name, 1);
+    _row->addWidget(_sms, 0, Qt::AlignTop);
+    _row->addWidget(_price, 0, Qt::AlignTop);
     connect(_sms, &QAbstractButton::clicked, this, &ItemHeader::messageRequested);
 }
 
 void ItemHeader::apply(const ItemHeaderModel &model) {
     _name->setPixelSize(model.pixelSize);
     _name->setRuns(model.name);
-    _printed->setFont(Icons::font(model.pixelSize));
-    _printed->setToolTip(model.printedTooltip);
-    _printed->setAccessibleName(model.printedTooltip);
-    _printed->setVisible(model.printedMark);
+    // Most lines are not printed yet: the mark (a label with a sheet of its own) is made when first shown.
+    if (model.printedMark && !_printed) {
+        _printed = new QLabel(Icons::print.text(), this);
+        _printed->setObjectName(u"card_item_printed"_s);
+        _printed->setStyleSheet(u"color: %1;"_s.arg(printedGreen.name()));
+        _row->insertWidget(1, _printed, 0, Qt::AlignTop);
+    }
+    if (_printed) {
+        _printed->setFont(Icons::font(model.pixelSize));
+        _printed->setToolTip(model.printedTooltip);
+        _printed->setAccessibleName(model.printedTooltip);
+        _printed->setVisible(model.printedMark);
+    }
     _sms->setVisible(model.sms.has_value());
     if (model.sms)
         _sms->apply(*model.sms);
     _price->apply(model.price);
 }
 
-AnswerLine::AnswerLine(const AnswerLineModel &model, QWidget *parent)
-    : QWidget(parent) {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto *text = new CardLabel(this);
-    text->apply({model.text, model.color, model.pixelSize});
-    row->addWidget(text, 1);
-    if (!model.price.isEmpty()) {
-        auto *price = new CardLabel(this);
-        price->setWordWrap(false);
-        price->setIsolation({BidiIsolate::Direction::leftToRight});
-        price->apply({model.price, model.color, model.pixelSize});
-        row->addWidget(price, 0, Qt::AlignTop);
-    }
+namespace {
+
+// An answer and, at the line's end, its price.
+CardTextRow answerRow(const AnswerLineModel &answer) {
+    CardTextRow row{.text = {answer.text, answer.color, answer.pixelSize}};
+    if (!answer.price.isEmpty())
+        row.price = CardTextLine{answer.price, answer.color, answer.pixelSize};
+    return row;
 }
 
-QuestionWidget::QuestionWidget(const QuestionBlockModel &model, QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(u"card_question"_s);
-    QVBoxLayout *column = tightColumn(this, 2);
-    auto *title = new CardLabel(this);
-    title->setObjectName(u"card_question_title"_s);
+CardTextLines *answerLines(const QList<AnswerLineModel> &answers, QWidget *parent) {
+    QList<CardTextRow> rows;
+    for (const AnswerLineModel &answer : answers)
+        rows.append(answerRow(answer));
+    return new CardTextLines(std::move(rows), 0, parent);
+}
+
+// One question: its title in the question's colour and its chosen answers.
+CardTextLines *questionLines(const QuestionBlockModel &question, QWidget *parent) {
     // The question's name gives the line its direction: a Hebrew title keeps its colon at its end in the
     // English UI too.
-    title->setIsolation({BidiIsolate::Direction::fromContent});
-    title->apply({model.title, model.color, model.titlePixelSize, 600});
-    column->addWidget(title);
-    for (const AnswerLineModel &answer : model.answers)
-        column->addWidget(new AnswerLine(answer, this));
+    QList<CardTextRow> rows{{.text = {question.title, question.color, question.titlePixelSize, 600},
+                             .isolation = {BidiIsolate::Direction::fromContent}}};
+    for (const AnswerLineModel &answer : question.answers)
+        rows.append(answerRow(answer));
+    auto *lines = new CardTextLines(std::move(rows), 2, parent);
+    lines->setObjectName(u"card_question"_s);
+    return lines;
 }
+
+// The ingredients label and the included ingredients.
+CardTextLines *ingredientLines(const IngredientsModel &model, QWidget *parent) {
+    QList<CardTextRow> rows{{.text = model.label}};
+    for (const CardTextLine &line : model.lines)
+        rows.append({.text = line});
+    auto *lines = new CardTextLines(std::move(rows), 4, parent);
+    lines->setObjectName(u"card_item_ingredients"_s);
+    return lines;
+}
+
+} // namespace
 
 ItemQuestions::ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget *parent)
     : QWidget(parent) {
     setObjectName(u"card_item_questions"_s);
     QVBoxLayout *column = tightColumn(this, 4);
     for (const QuestionBlockModel &question : questions)
-        column->addWidget(new QuestionWidget(question, this));
+        column->addWidget(questionLines(question, this));
 }
 
 ItemCommentWithQuestions::ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent)
@@ -155,28 +171,13 @@ ItemCommentWithQuestions::ItemCommentWithQuestions(const CommentViewModel &model
         text->setObjectName(u"card_comment_part"_s);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(text);
-        for (const AnswerLineModel &answer : part.answers)
-            column->addWidget(new AnswerLine(answer, this));
+        if (!part.answers.isEmpty())
+            column->addWidget(answerLines(part.answers, this));
     }
     if (!model.unmatched.isEmpty()) {
         column->addSpacing(6);
         for (const QuestionBlockModel &question : model.unmatched)
-            column->addWidget(new QuestionWidget(question, this));
-    }
-}
-
-ItemIngredients::ItemIngredients(const IngredientsModel &model, QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(u"card_item_ingredients"_s);
-    QVBoxLayout *column = tightColumn(this, 4);
-    auto *label = new CardLabel(this);
-    label->setObjectName(u"card_ingredients_label"_s);
-    label->apply(model.label);
-    column->addWidget(label);
-    for (const CardTextLine &line : model.lines) {
-        auto *ingredient = new CardLabel(this);
-        ingredient->apply(line);
-        column->addWidget(ingredient);
+            column->addWidget(questionLines(question, this));
     }
 }
 
@@ -225,7 +226,7 @@ void ItemWidget::_rebuildBody(const ItemBodyModel &body) {
             column->addWidget(new ItemQuestions(body.optional, _body));
     }
     if (body.ingredients)
-        column->addWidget(new ItemIngredients(*body.ingredients, _body));
+        column->addWidget(ingredientLines(*body.ingredients, _body));
     _column->addWidget(_body);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class CardLabel;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class RichRunText;
@@ -45,28 +46,13 @@ signals:
 
 private:
     RichRunText *const _name;
-    QLabel *const _printed;
     ReadyItemSmsButton *const _sms;
     CardLabel *const _price;
+    QHBoxLayout *const _row;
+    QLabel *_printed = nullptr;
 };
 
-// One chosen answer: its text and, at the line's end, its price.
-class AnswerLine : public QWidget {
-    Q_OBJECT
-
-public:
-    AnswerLine(const AnswerLineModel &model, QWidget *parent);
-};
-
-// One question: its title in the question's colour and its chosen answers.
-class QuestionWidget : public QWidget {
-    Q_OBJECT
-
-public:
-    QuestionWidget(const QuestionBlockModel &model, QWidget *parent);
-};
-
-// A list of questions under a small gap.
+// A list of questions under a small gap, each painted as one `CardTextLines`.
 class ItemQuestions : public QWidget {
     Q_OBJECT
 
@@ -81,14 +67,6 @@ class ItemCommentWithQuestions : public QWidget {
 
 public:
     ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent);
-};
-
-// The ingredients label and the included ingredients.
-class ItemIngredients : public QWidget {
-    Q_OBJECT
-
-public:
-    ItemIngredients(const IngredientsModel &model, QWidget *parent);
 };
 
 // One item block. The widget is the block's whole row: the drawn box and, above and below it, its
