@@ -6,10 +6,10 @@
 #include "screens/settings/sections/logs_tab.h"
 #include "event_loop_timing.h"
 #include "preferences/preference_store.h"
+#include "running_shell.h"
 #include "screens/settings/sections/log_entry_card.h"
 #include "screens/settings/sections/log_entry_list.h"
 #include "services/logs/log_service.h"
-#include "support/temporary_home.h"
 #include "utils/json_helpers.h"
 #include "widgets/kit/motion.h"
 
@@ -105,11 +105,7 @@ Figures measure(int subTab) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
+    const ProgramBenchApplication app(argc, argv);
     const QStringList texts = fullLog();
     finish(PreferenceStore::instance().setStringList(PreferenceStore::logsKey(), texts));
     qint64 bytes = 0;

@@ -15,14 +15,13 @@
 #include "history_fill.h"
 #include "order_storage.h"
 #include "resident_memory.h"
+#include "running_shell.h"
 
-#include "database/sqlite_setup.h"
 #include "screens/settings/sections/orders_history_list.h"
 #include "screens/settings/sections/orders_history_search_dialog.h"
 #include "screens/settings/sections/orders_history_tab.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
-#include "support/temporary_home.h"
 #include "widgets/kit/motion.h"
 
 #include <QAbstractButton>
@@ -206,18 +205,13 @@ void measureSize(OrderStorage &storage, int size) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
+    const ProgramBenchApplication app(argc, argv);
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
 
     OrderStorage storage;
     QCoro::waitFor(saveActiveOrders(storage.orders));
     int stored = activeOrders;
-    for (const int size : sizesOf(app.arguments())) {
+    for (const int size : sizesOf(QCoreApplication::arguments())) {
         const Clock::time_point filling = Clock::now();
         QCoro::waitFor(fillHistory(storage.dbService, stored, size - activeOrders));
         stored = size;

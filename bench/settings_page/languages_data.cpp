@@ -7,13 +7,12 @@
 // Five runs each; the median and the worst are printed.
 #include "database/item_database_service.h"
 #include "database/printer_database_service.h"
-#include "database/sqlite_setup.h"
 #include "run_figures.h"
 #include "run_until.h"
+#include "running_shell.h"
 #include "screens/settings/settings_page_environment.h"
 #include "screens/settings/settings_screen.h"
 #include "support/technician_sub_tab.h"
-#include "support/temporary_home.h"
 #include "support/temporary_working_directory.h"
 #include "utils/json_helpers.h"
 #include "widgets/awaitable_dialog.h"
@@ -95,13 +94,9 @@ void timeExport(QWidget &host, SettingsScreen &page, RunFigures &figures) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const TemporaryHome home;
+    const ProgramBenchApplication app(argc, argv);
+    // The export's folder comes from the home, as on a machine without a Windows profile.
     qunsetenv("USERPROFILE");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Kordal"_s);
-    QLoggingCategory::setFilterRules(u"default.info=false\ndefault.warning=false"_s);
-    ensureSqliteFactoryInitialized();
     SettingsPageEnvironment::current().ipEchoUrl = QUrl();
     SettingsPageEnvironment::current().folderOpener = nullptr;
     const TemporaryWorkingDirectory folder;
