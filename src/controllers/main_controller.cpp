@@ -7,6 +7,7 @@
 #include "utils/completion.h"
 #include "utils/console.h"
 #include "utils/detach.h"
+#include "utils/release_off_loop.h"
 
 #include <QHash>
 #include <QPointer>
@@ -141,8 +142,9 @@ QCoro::Task<> MainController::_reloadNow() {
         consoleFailure(writer, u"Error loading orders: "_s, error);
     }
     if (self) {
+        // The list it replaces (20 orders with their JSON trees) is freed beside the event loop.
         if (loaded)
-            _orders = std::move(*loaded);
+            releaseOffLoop(std::make_shared<QList<Order>>(std::exchange(_orders, std::move(*loaded))));
         _isLoading = false;
         _notifyListeners();
     }

@@ -16,11 +16,26 @@
 #include "utils/time_order.h"
 #include "utils/with_timeout.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+
+// Each order of the last read with the rows it was read from. Used inside the reads' worker calls;
+// the lock keeps two reads from ever sharing it at once.
+struct ListedOrdersMemo {
+    struct Entry {
+        SqlRow row;
+        QList<SqlRow> itemRows;
+        std::optional<Order> order;
+    };
+    std::mutex mutex;
+    QHash<QString, Entry> entries;
+};
 
 namespace {
 
@@ -102,12 +117,20 @@ public:
     explicit ItemsReader(SqliteConnection &sqlite)
         : _query(sqlite.prepare(u"SELECT * FROM items WHERE order_id = ? ORDER BY item_number ASC"_s)) {}
 
-    // Throws FormatError for an items row that does not read, KordalError for a database failure.
-    QList<OrderItem> read(const SqlValue &orderId) {
+    // Throws KordalError for a database failure.
+    QList<SqlRow> rows(const SqlValue &orderId) {
         _query.reset();
         _query.bind(1, orderId);
+        return _query.readAll();
+    }
+
+    // Throws FormatError for an items row that does not read, KordalError for a database failure.
+    QList<OrderItem> read(const SqlValue &orderId) { return toItems(rows(orderId)); }
+
+    static QList<OrderItem> toItems(const QList<SqlRow> &rows) {
         QList<OrderItem> items;
-        for (const SqlRow &row : _query.readAll())
+        items.reserve(rows.size());
+        for (const SqlRow &row : rows)
             items.append(OrderRows::toItem(row));
         return items;
     }
@@ -130,27 +153,32 @@ std::optional<Order> mapToOrder(const SqlRow &row, QList<OrderItem> items) {
 }
 
 // An order of a list: none when the row, or one of its items rows, does not read.
-std::optional<Order> readListedOrder(const SqlRow &row, ItemsReader &items) {
+std::optional<Order> listedOrder(const SqlRow &row, const QList<SqlRow> &itemRows) {
     QList<OrderItem> orderItems;
     try {
-        orderItems = items.read(row.value(u"id"_s));
+        orderItems = ItemsReader::toItems(itemRows);
     } catch (const FormatError &) {
         return std::nullopt;
     }
     return mapToOrder(row, std::move(orderItems));
 }
 
-// Worker: the orders the query gives, each with its items, handed to `take` one at a time as the rows
-// are stepped through, in one read transaction; so a long list is never held as rows too.
-template<typename Take>
+std::optional<Order> readListedOrder(const SqlRow &row, ItemsReader &items) {
+    return listedOrder(row, items.rows(row.value(u"id"_s)));
+}
+
+// Worker: the orders the query gives, each with its items (read by `read`), handed to `take` one at a
+// time as the rows are stepped through, in one read transaction; so a long list is never held as rows
+// too.
+template<typename Take, typename Read = decltype(&readListedOrder)>
 void forEachListedOrder(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values,
-                        Take take) {
+                        Take take, Read read = &readListedOrder) {
     SqliteTransaction transaction(sqlite);
     SqliteStatement query = sqlite.prepare(sql);
     query.bindAll(values);
     ItemsReader items(sqlite);
     while (query.step()) {
-        if (std::optional<Order> order = readListedOrder(query.row(), items))
+        if (std::optional<Order> order = read(query.row(), items))
             take(std::move(*order));
     }
     transaction.commit();
@@ -206,6 +234,34 @@ QList<Order> readBoardOrders(SqliteConnection &sqlite, const QString &earliest, 
 QList<Order> readOrderList(SqliteConnection &sqlite, const QString &sql, const QList<SqlValue> &values) {
     QList<Order> orders;
     forEachListedOrder(sqlite, sql, values, [&orders](Order &&order) { orders.append(std::move(order)); });
+    return orders;
+}
+
+// Worker: as readOrderList, but an order whose row and item rows are those the memo read it from last
+// time is the memo's order, its JSON not read again; afterwards the memo holds this list's orders.
+QList<Order> readRememberedOrderList(SqliteConnection &sqlite, const ListQuery &list,
+                                     ListedOrdersMemo &memo) {
+    const std::lock_guard lock(memo.mutex);
+    QHash<QString, ListedOrdersMemo::Entry> previous = std::exchange(memo.entries, {});
+    const auto read = [&previous, &memo](const SqlRow &row, ItemsReader &items) -> std::optional<Order> {
+        const std::optional<QString> id = rowId(row);
+        if (!id)
+            return readListedOrder(row, items);
+        QList<SqlRow> itemRows = items.rows(row.value(u"id"_s));
+        ListedOrdersMemo::Entry entry = previous.take(*id);
+        if (entry.order && entry.row == row && entry.itemRows == itemRows) {
+            Order order = *entry.order;
+            memo.entries.emplace(*id, std::move(entry));
+            return order;
+        }
+        std::optional<Order> order = listedOrder(row, itemRows);
+        if (order)
+            memo.entries.emplace(*id, ListedOrdersMemo::Entry{row, std::move(itemRows), order});
+        return order;
+    };
+    QList<Order> orders;
+    forEachListedOrder(
+        sqlite, list.sql, list.values, [&orders](Order &&order) { orders.append(std::move(order)); }, read);
     return orders;
 }
 
@@ -455,7 +511,8 @@ OrderRepository::OrderRepository(std::shared_ptr<DatabaseService> dbService,
     : _dbService(std::move(dbService))
     , _queue(std::move(queue))
     , _routingService(std::move(routingService))
-    , _timeouts(timeouts) {
+    , _timeouts(timeouts)
+    , _newestActiveMemo(std::make_shared<ListedOrdersMemo>()) {
     Q_ASSERT(_dbService && _queue && _routingService);
 }
 
@@ -490,8 +547,11 @@ QCoro::Task<QList<Order>> OrderRepository::activeOrders(std::optional<int> newes
 
 QCoro::Task<QList<Order>> OrderRepository::readOrders(bool onlyActive, std::optional<int> limit) {
     const ListQuery list = listQuery(onlyActive, limit);
-    const auto work = [list](SqliteConnection &sqlite) {
-        return readOrderList(sqlite, list.sql, list.values);
+    // The display's newest active orders are read again at every reload, most of them unchanged.
+    const std::shared_ptr<ListedOrdersMemo> memo = list.newestFirst ? _newestActiveMemo : nullptr;
+    const auto work = [list, memo](SqliteConnection &sqlite) {
+        return memo ? readRememberedOrderList(sqlite, list, *memo)
+                    : readOrderList(sqlite, list.sql, list.values);
     };
     QList<Order> orders = co_await runQueued(_queue, _dbService, work);
     if (list.newestFirst)

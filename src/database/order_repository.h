@@ -18,6 +18,7 @@
 class DatabaseQueue;
 class DatabaseService;
 class ItemRoutingLookup;
+struct ListedOrdersMemo;
 
 // What searchOrders looks for; every field that is given (texts: and not empty) narrows the search.
 // Name it before a co_await: GCC 12 destroys a brace-initialised temporary there twice.
@@ -146,4 +147,6 @@ private:
     std::shared_ptr<DatabaseQueue> _queue;
     std::shared_ptr<ItemRoutingLookup> _routingService;
     RecentOrdersTimeouts _timeouts;
+    // The orders of the display's last read, kept so that the next read reads only changed ones anew.
+    std::shared_ptr<ListedOrdersMemo> _newestActiveMemo;
 };

@@ -123,7 +123,7 @@ private:
     QWidget *_buildBody();
     QWidget *_buildEmptyPage();
     QWidget *_buildGridLayers();
-    QList<RukOrder> _displayOrders() const;
+    QList<RukOrder> _displayOrders();
     void _refreshAppBar(const QList<RukOrder> &shown);
     void _refreshLanguageMenu();
     void _refreshBody(const QList<RukOrder> &shown);
@@ -175,6 +175,7 @@ private:
     MainScreenBody::State _bodyState = MainScreenBody::State::noController;
     // The tickets of the last body refresh: the controller's list as it stands until its next reload.
     QList<RukOrder> _shownOrders;
+    DisplayOrders _displayOrderMemo;
 
     HeaderWidget *const _header;
     QToolButton *const _settingsButton;

@@ -11,15 +11,32 @@ MainScreenBody::State MainScreenBody::decide(bool hasController, bool isLoading,
     return shownOrders == 0 ? State::conversionError : State::grid;
 }
 
-QList<RukOrder> MainScreenBody::displayOrders(const QList<Order> &orders) {
+namespace {
+
+std::optional<RukOrder> ticketOf(const Order &order) {
+    try {
+        return OrderAdapter::toRukOrder(order);
+    } catch (const std::exception &) {
+        // Left out without a message; the error text stands in when none converts.
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QList<RukOrder> DisplayOrders::of(const QList<Order> &orders) {
+    QHash<QString, Converted> previous = std::exchange(_converted, {});
     QList<RukOrder> shown;
     shown.reserve(orders.size());
     for (const Order &order : orders) {
-        try {
-            shown.append(OrderAdapter::toRukOrder(order));
-        } catch (const std::exception &) {
-            // Left out without a message; the error text stands in when none converts.
-        }
+        const auto found = previous.find(order.id);
+        const bool unchanged = found != previous.end() && found->order == order;
+        Converted converted = unchanged ? std::move(*found) : Converted{order, ticketOf(order)};
+        if (unchanged)
+            previous.erase(found);
+        if (converted.ticket)
+            shown.append(*converted.ticket);
+        _converted.emplace(order.id, std::move(converted));
     }
     return shown;
 }

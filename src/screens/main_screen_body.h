@@ -3,7 +3,11 @@
 #include "models/order.h"
 #include "models/ruk_order.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 // What the main screen's body shows, decided at every rebuild and every notification of the main
 // controller.
@@ -21,6 +25,21 @@ struct MainScreenBody {
     };
 
     static State decide(bool hasController, bool isLoading, qsizetype heldOrders, qsizetype shownOrders);
-    // The held orders as tickets, in the controller's order; an order that fails to convert is left out.
-    static QList<RukOrder> displayOrders(const QList<Order> &orders);
+};
+
+// The held orders as tickets, in the controller's order; an order that fails to convert is left out.
+// An order equal to the one converted last time under its key keeps that ticket, so a reload converts
+// only the orders it changed (the controller reads twenty, 20 times a second under a busy night).
+class DisplayOrders {
+public:
+    QList<RukOrder> of(const QList<Order> &orders);
+
+private:
+    struct Converted {
+        Order order;
+        // None when the order does not convert.
+        std::optional<RukOrder> ticket;
+    };
+    // The orders of the last call only.
+    QHash<QString, Converted> _converted;
 };

@@ -210,9 +210,9 @@ QWidget *MainScreen::_buildGridLayers() {
     return layers;
 }
 
-QList<RukOrder> MainScreen::_displayOrders() const {
+QList<RukOrder> MainScreen::_displayOrders() {
     const MainController *const controller = _source.mainController();
-    return controller ? MainScreenBody::displayOrders(controller->orders()) : QList<RukOrder>();
+    return controller ? _displayOrderMemo.of(controller->orders()) : QList<RukOrder>();
 }
 
 // The direction comes from the shell, which lays the whole page stack out for the chosen language.

@@ -130,6 +130,7 @@ private slots:
     void joinsRoutingNamesAndSurvivesFailingLookups();
     void filtersActiveOrders_data();
     void filtersActiveOrders();
+    void rereadsChangedRowsOfTheDisplaysList();
     void readsOrdersByStatus();
     void writesListsAsTheirRecordsJson();
     void writesListsWhileTheWorkerIsBusy();
@@ -401,6 +402,30 @@ void TestOrderRepository::filtersActiveOrders() {
             CO_COMPARE(idsOf(readOrders), expected);
         },
         20s);
+}
+
+// The display's list keeps the orders it read; rows changed behind the repository's back are read anew,
+// and one that no longer reads is left out as in a first read.
+void TestOrderRepository::rereadsChangedRowsOfTheDisplaysList() {
+    ConsoleCapture console;
+    runCoroutine([&]() -> QCoro::Task<> {
+        const QList<Order> stored = {sampleOrder(u"A"_s, sampleTime(0)), sampleOrder(u"B"_s, sampleTime(1)),
+                                     sampleOrder(u"C"_s, sampleTime(2))};
+        co_await saveAll(stored);
+        OrderRepository orders = repository();
+        const QList<Order> first = co_await orders.activeOrders(20);
+        CO_COMPARE(idsOf(first), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+        co_await queryOrdersDatabase(_db, u"UPDATE items SET is_ready = 1 WHERE order_id = 'A'"_s);
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET customer_name = 'Dana' WHERE id = 'B'"_s);
+        co_await queryOrdersDatabase(_db, u"UPDATE orders SET raw_json = '[1]' WHERE id = 'C'"_s);
+        const QList<Order> second = co_await orders.activeOrders(20);
+        CO_COMPARE(idsOf(second), (QStringList{u"A"_s, u"B"_s}));
+        CO_VERIFY(second.at(0).items.at(0).isReady && second.at(0).items.at(1).isReady);
+        CO_COMPARE(second.at(1).customerName, std::optional(u"Dana"_s));
+        const QList<Order> third = co_await orders.activeOrders(20);
+        CO_COMPARE(third, second);
+    });
+    QCOMPARE(console.lines().filter(u"Error mapping order C"_s).size(), 2);
 }
 
 void TestOrderRepository::readsOrdersByStatus() {

@@ -142,11 +142,25 @@ private slots:
     }
 
     void leavesOutOrdersThatDoNotConvert() {
-        const QList<RukOrder> shown = MainScreenBody::displayOrders(
+        const QList<RukOrder> shown = DisplayOrders().of(
             {sampleOrder(u"A"_s, sampleTime(0)), unconvertibleOrder(), sampleOrder(u"B"_s, sampleTime(1))});
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(0).orderId, u"A"_s);
         QCOMPARE(shown.at(1).orderId, u"B"_s);
+    }
+
+    // A reload hands over the orders again; a changed one gets a new ticket, an unchanged one its old.
+    void convertsAChangedOrderAgain() {
+        DisplayOrders tickets;
+        const Order first = sampleOrder(u"A"_s, sampleTime(0));
+        QCOMPARE(tickets.of({first}).at(0).items.at(0).isReady, false);
+        Order readied = first;
+        readied.items[0].isReady = true;
+        QCOMPARE(tickets.of({readied, sampleOrder(u"B"_s, sampleTime(1))}).at(0).items.at(0).isReady, true);
+        QCOMPARE(tickets.of({unconvertibleOrder()}).size(), 0);
+        const QList<RukOrder> again = tickets.of({readied, unconvertibleOrder()});
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.at(0), OrderAdapter::toRukOrder(readied));
     }
 
     void shouldHaveDefaultValue() {
