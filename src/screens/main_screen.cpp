@@ -3,12 +3,12 @@
 #include "controllers/main_controller.h"
 #include "settings/locale_service.h"
 #include "widgets/header_widget.h"
+#include "widgets/kit/loading_stripe.h"
 #include "widgets/orders_grid.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -26,7 +26,7 @@ MainScreen::MainScreen(MainScreenSource &source, MainScreenCallbacks callbacks, 
     , _emptyStatus(new QLabel)
     , _refreshButton(new QPushButton)
     , _gridScrollController(new OrdersGrid)
-    , _gridLoadingBar(new QProgressBar)
+    , _gridLoadingBar(new LoadingStripe)
     , _tickerSlot(new QWidget)
     , _overlaySlot(new QWidget)
     , _body(new QStackedWidget(this)) {

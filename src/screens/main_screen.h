@@ -26,12 +26,12 @@
 
 class FocusedOrderOverlay;
 class HeaderWidget;
+class LoadingStripe;
 class MainController;
 class OrdersGrid;
 class QAction;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -186,7 +186,7 @@ private:
     QPushButton *const _refreshButton;
     // The grid's one scroll area, made with the screen, so its offset survives every rebuild.
     OrdersGrid *const _gridScrollController;
-    QProgressBar *const _gridLoadingBar;
+    LoadingStripe *const _gridLoadingBar;
     // Where the news ticker and the enlarged ticket are placed; shown only in the grid state.
     QWidget *const _tickerSlot;
     QWidget *const _overlaySlot;

@@ -11,6 +11,7 @@
 #include "widgets/card/ruk_card.h"
 #include "widgets/header_widget.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/loading_stripe.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/orders_grid.h"
 #include "widgets/overlay/focused_order_overlay.h"
@@ -196,8 +197,6 @@ QWidget *MainScreen::_buildGridLayers() {
     auto *layers = new QWidget;
     layers->setObjectName(u"body_grid"_s);
     _gridLoadingBar->setObjectName(u"grid_loading_bar"_s);
-    _gridLoadingBar->setRange(0, 0);
-    _gridLoadingBar->setTextVisible(false);
     _gridLoadingBar->setFixedHeight(loadingBarHeight);
     prepareSlot(_tickerSlot, u"ticker_slot"_s);
     prepareSlot(_overlaySlot, u"overlay_slot"_s);

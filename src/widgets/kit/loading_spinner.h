@@ -11,8 +11,6 @@ public:
     explicit LoadingSpinner(QWidget *parent, int size = 18);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

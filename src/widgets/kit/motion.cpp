@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QScroller>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
@@ -117,6 +118,27 @@ private:
     QPointer<QWidget> _pressTarget;
 };
 
+// Starts the loop when its widget is shown and stops it when hidden.
+class LoopWhileShown : public QObject {
+public:
+    LoopWhileShown(QWidget *widget, QVariantAnimation *loop)
+        : QObject(loop)
+        , _loop(loop) {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            _loop->start();
+        else if (event->type() == QEvent::Hide)
+            _loop->stop();
+        return false;
+    }
+
+private:
+    QVariantAnimation *const _loop;
+};
+
 } // namespace
 
 QEasingCurve displayEaseInOut() {
@@ -152,6 +174,17 @@ void setScrollOffset(QAbstractScrollArea *area, int value) {
 
 void afterNextFrame(QWidget *context, std::function<void()> fn) {
     new NextFrameWatcher(context, std::move(fn));
+}
+
+QVariantAnimation *repaintLoopWhileShown(QWidget *widget, std::chrono::milliseconds period) {
+    auto *loop = new QVariantAnimation(widget);
+    loop->setStartValue(0.0);
+    loop->setEndValue(1.0);
+    loop->setDuration(int(period.count()));
+    loop->setLoopCount(-1);
+    QObject::connect(loop, &QVariantAnimation::valueChanged, widget, [widget] { widget->update(); });
+    new LoopWhileShown(widget, loop);
+    return loop;
 }
 
 void enableTouchScrolling(QAbstractScrollArea *area) {

@@ -7,6 +7,7 @@
 
 class QAbstractScrollArea;
 class QObject;
+class QVariantAnimation;
 class QWidget;
 
 // The display's one ease-in-out curve, the cubic Bézier (0.42, 0, 0.58, 1): the blink, the scrolls and
@@ -25,6 +26,10 @@ void setScrollOffset(QAbstractScrollArea *area, int value);
 
 // Runs fn once, after the next paint of the context's window; never once the context is gone.
 void afterNextFrame(QWidget *context, std::function<void()> fn);
+
+// An endless animation of the widget's (a child of it) from 0 to 1 in each period, repainting the widget
+// at every step; it runs only while the widget is shown.
+QVariantAnimation *repaintLoopWhileShown(QWidget *widget, std::chrono::milliseconds period);
 
 // Finger drags scroll the area (with kinetic flicks); a drag never reaches the content as a tap.
 void enableTouchScrolling(QAbstractScrollArea *area);
