@@ -175,9 +175,10 @@ void RukCard::holdBlinkAt(double value) {
 }
 
 // The straight parts are plain rectangles (the fill, then the border's strips over it); only the four
-// corner squares are painted as antialiased rounded shapes, each from a small box of its own (a path
-// of the whole card, even clipped to a corner, is rasterised and stroked whole). Only what the event
-// asks for is painted: a blink step asks for the ring.
+// corner squares hold antialiased rounded shapes, each drawn from a small box of its own (a path of
+// the whole card, even clipped to a corner, is rasterised and stroked whole). A look painted a second
+// time copies its corners from images made then (a blink step's look is new at every step). Only what
+// the event asks for is painted: a blink step asks for the ring.
 void RukCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QRect box = rect();
@@ -194,23 +195,50 @@ void RukCard::paintEvent(QPaintEvent *event) {
         for (const QRect &part : (ring - corners) & event->region())
             fillInBands(painter, part, _look.border);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double inset = width / 2.0;
-    for (const QRect &square : squares) {
+    const bool sameLook = _corners.fill == fill && _corners.border == _look.border &&
+                          _corners.borderWidth == width && _corners.pixelRatio == devicePixelRatioF();
+    if (!sameLook)
+        _corners = {fill, _look.border, width, devicePixelRatioF(), {}};
+    for (size_t corner = 0; corner < squares.size(); ++corner) {
+        const QRect &square = squares[corner];
         if (!event->region().intersects(square))
             continue;
-        painter.setClipRect(square);
-        const QRectF small = cornerBox(square, box);
-        QPainterPath shape;
-        shape.addRoundedRect(small, cornerRadius, cornerRadius);
-        painter.fillPath(shape, fill);
-        if (width <= 0)
+        if (!sameLook) {
+            painter.save();
+            painter.setClipRect(square);
+            _paintCorner(painter, square, fill);
+            painter.restore();
             continue;
-        painter.setPen(QPen(_look.border, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(small.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
-                                cornerRadius - inset);
+        }
+        QImage &image = _corners.images[corner];
+        if (image.isNull()) {
+            image = QImage(square.size() * _corners.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(_corners.pixelRatio);
+            image.fill(Qt::transparent);
+            QPainter onImage(&image);
+            onImage.translate(-square.topLeft());
+            _paintCorner(onImage, square, fill);
+        }
+        painter.drawImage(square.topLeft(), image);
     }
+}
+
+// A corner square: its part of a small rounded box filled, then the border stroked. It depends on the
+// look and which corner it is, never on the card's size.
+void RukCard::_paintCorner(QPainter &painter, const QRect &square, const QColor &fill) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int width = _look.borderWidth;
+    const QRectF small = cornerBox(square, rect());
+    QPainterPath shape;
+    shape.addRoundedRect(small, cornerRadius, cornerRadius);
+    painter.fillPath(shape, fill);
+    if (width <= 0)
+        return;
+    const double inset = width / 2.0;
+    painter.setPen(QPen(_look.border, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(small.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
+                            cornerRadius - inset);
 }
 
 void RukCard::_handleItemTap(int index) {

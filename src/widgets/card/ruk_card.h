@@ -10,10 +10,13 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
+class QPainter;
 class QScrollArea;
 class QTimer;
 class RukCardContent;
@@ -110,6 +113,7 @@ private:
     void _blinkTick();
     void _showBlinkStep(double value);
     void _repaintFrameRing();
+    void _paintCorner(QPainter &painter, const QRect &square, const QColor &fill) const;
 
     RukCardCallbacks _callbacks;
     bool _printSingleItemOnTap = false;
@@ -122,6 +126,17 @@ private:
     RukCardContent *const _content;
     QTimer *const _deliveryTimer;
     RukCardFrameLook _look;
+    // The last painted look and, once it is painted again, its four rounded corners as images:
+    // rasterising them at every paint was a tenth of a full grid's repaint (every card repaints when
+    // the grid shifts).
+    struct CornerImages {
+        QColor fill;
+        QColor border;
+        int borderWidth = 0;
+        qreal pixelRatio = 0;
+        std::array<QImage, 4> images;
+    };
+    CornerImages _corners;
     // What the shown content was built from; an equal key, within its age, reuses it.
     struct ContentKey {
         quint64 revision = 0;

@@ -18,18 +18,26 @@ void CardBox::setLook(const QColor &fill, int radius, const QColor &border, doub
     _radius = radius;
     _border = border;
     _borderWidth = borderWidth;
+    _painted = {};
     update();
 }
 
 void CardBox::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double inset = _borderWidth / 2;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    painter.setBrush(_fill);
-    if (_borderWidth > 0 && _border.isValid())
-        painter.setPen(QPen(_border, _borderWidth));
-    else
-        painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(box, _radius, _radius);
+    const qreal pixelRatio = devicePixelRatioF();
+    if (_painted.deviceIndependentSize() != QSizeF(size()) || _painted.devicePixelRatio() != pixelRatio) {
+        _painted = QImage(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        _painted.setDevicePixelRatio(pixelRatio);
+        _painted.fill(Qt::transparent);
+        QPainter painter(&_painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = _borderWidth / 2;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        painter.setBrush(_fill);
+        if (_borderWidth > 0 && _border.isValid())
+            painter.setPen(QPen(_border, _borderWidth));
+        else
+            painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(box, _radius, _radius);
+    }
+    QPainter(this).drawImage(0, 0, _painted);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -26,4 +27,8 @@ private:
     QColor _border;
     double _borderWidth = 0;
     int _radius = 8;
+    // The box as last painted, copied while its size and look stay: the badges and method boxes of
+    // every card repaint whenever the grid shifts, and rasterising a rounded path each time woke Qt's
+    // paint threads.
+    QImage _painted;
 };
