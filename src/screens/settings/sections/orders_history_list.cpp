@@ -4,12 +4,15 @@
 #include "screens/settings/models/order_history_list_model.h"
 #include "widgets/kit/motion.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScroller>
 #include <QScrollerProperties>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +22,8 @@ constexpr int cardGap = 8;
 constexpr int cardSideMargin = 12;
 // How far past the top a finger must pull the list.
 constexpr double pullDistance = 60;
+// A turn of the list's preparing makes cards for about this long.
+constexpr qint64 prepareSliceMilliseconds = 3;
 
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
@@ -46,6 +51,8 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
     scroller->setScrollerProperties(properties);
+    _preparing.setInterval(0);
+    connect(&_preparing, &QTimer::timeout, this, &OrdersHistoryList::_prepareStep);
     connect(model, &QAbstractItemModel::modelReset, this, &OrdersHistoryList::_reset);
     _reset();
 }
@@ -72,6 +79,56 @@ void OrdersHistoryList::setOpening(const QString &orderKey, std::optional<OrderH
     }
     _rebuildTops();
     _layoutCards();
+}
+
+void OrdersHistoryList::prepare(int viewportHeight) {
+    _preparedHeight = viewportHeight;
+    _preparing.start();
+}
+
+// Lines set meanwhile have been laid out with what was ready, and the cards they lacked made.
+void OrdersHistoryList::_prepareStep() {
+    if (_model->rowCount() > 0) {
+        _preparing.stop();
+        return;
+    }
+    if (_closedHeights.empty()) {
+        _measure();
+        return;
+    }
+    if (!_samplePainted) {
+        _paintSample();
+        return;
+    }
+    const int pitch = *std::min_element(_closedHeights.cbegin(), _closedHeights.cend()) + cardGap;
+    // Rows in view at any offset: those a screenful spans, and one cut at the top.
+    const int wanted = (_preparedHeight + pitch - 1) / pitch + 1;
+    QElapsedTimer clock;
+    clock.start();
+    while (_cards.size() < wanted && clock.elapsed() < prepareSliceMilliseconds) {
+        OrderHistoryCard *card = _newCard();
+        card->hide();
+        card->ensurePolished();
+    }
+    if (_cards.size() >= wanted)
+        _preparing.stop();
+}
+
+// A card made for it paints a full line once, off screen, and goes, so that the first frame of real
+// cards finds the card's fonts, glyphs and styled buttons ready. Not the probe: painting lays it out,
+// and its measures would change.
+void OrdersHistoryList::_paintSample() {
+    _samplePainted = true;
+    OrderHistoryRow sample;
+    sample.orderId = u"0123456789"_s;
+    sample.customerName = u"-"_s;
+    sample.branchName = u"-"_s;
+    const std::unique_ptr<OrderHistoryCard> card = std::make_unique<OrderHistoryCard>(viewport());
+    card->hide();
+    card->showLine(sample, std::nullopt);
+    card->resize(_measuredWidth, _closedHeights.back());
+    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    card->render(&image);
 }
 
 OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const {
@@ -117,7 +174,9 @@ int OrdersHistoryList::_heightOf(int row) const {
 }
 
 void OrdersHistoryList::_rebuildTops() {
-    _measure();
+    // No heights are needed before there are lines: the measure stays out of the turn that makes the list.
+    if (_model->rowCount() > 0)
+        _measure();
     for (auto opening = _openings.cbegin(); opening != _openings.cend(); ++opening) {
         if (_openedHeights.contains(opening.key()))
             continue;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     const QList<OrderHistoryCard *> &cards() const { return _cards; }
     // The card showing that line now, if it is in view.
     OrderHistoryCard *cardShowing(const QString &orderKey) const;
+    // Readies the list, while it waits hidden for its first lines, for a viewport of that height, in
+    // event-loop turns of a few milliseconds: it measures the closed cards, paints a sample card off
+    // screen, then makes the card widgets a screenful of the smallest cards takes, so the turn that
+    // shows the lines only fills them. It stops once lines are set.
+    void prepare(int viewportHeight);
 
 signals:
     void toggleRequested(const OrderHistoryRow &row);
@@ -50,6 +56,8 @@ private:
     void _rebuildTops();
     void _layoutCards();
     OrderHistoryCard *_newCard();
+    void _prepareStep();
+    void _paintSample();
 
     const OrderHistoryListModel *const _model;
     QHash<QString, OrderHistoryOpening> _openings;
@@ -61,5 +69,8 @@ private:
     std::vector<int> _tops;
     QList<OrderHistoryCard *> _cards;
     OrderHistoryCard *const _probe;
+    QTimer _preparing;
+    int _preparedHeight = 0;
+    bool _samplePainted = false;
     bool _pullArmed = false;
 };
