@@ -12,6 +12,7 @@
 #include <QScrollerProperties>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -142,6 +143,10 @@ OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const 
 void OrdersHistoryList::_reset() {
     _openings.clear();
     _openedHeights.clear();
+    _subtitleCounts.resize(std::size_t(_model->rowCount()));
+    for (int row = 0; row < _model->rowCount(); ++row)
+        _subtitleCounts[std::size_t(row)] =
+            std::uint8_t(OrderHistoryCardModel::subtitleCount(_model->line(row)));
     for (OrderHistoryCard *card : std::as_const(_cards))
         card->setProperty("kordalShown", false);
     _rebuildTops();
@@ -167,10 +172,12 @@ void OrdersHistoryList::_measure() {
 }
 
 int OrdersHistoryList::_heightOf(int row) const {
-    const OrderHistoryRow &line = _model->line(row);
-    if (const auto opened = _openedHeights.constFind(line.id); opened != _openedHeights.cend())
-        return *opened;
-    return _closedHeights[std::size_t(OrderHistoryCardModel::subtitleCount(line) - 2)];
+    if (!_openedHeights.isEmpty()) {
+        if (const auto opened = _openedHeights.constFind(_model->line(row).id);
+            opened != _openedHeights.cend())
+            return *opened;
+    }
+    return _closedHeights[std::size_t(_subtitleCounts[std::size_t(row)] - 2)];
 }
 
 void OrdersHistoryList::_rebuildTops() {

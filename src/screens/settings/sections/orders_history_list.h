@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,9 @@ private:
     const OrderHistoryListModel *const _model;
     QHash<QString, OrderHistoryOpening> _openings;
     QHash<QString, int> _openedHeights;
+    // Each line's number of subtitle lines, counted once per list: laying out 200 000 lines again (a
+    // card opened, the width changed) then reads no line.
+    std::vector<std::uint8_t> _subtitleCounts;
     // Closed heights by the number of subtitle lines, for the viewport's width.
     std::vector<int> _closedHeights;
     int _measuredWidth = -1;
