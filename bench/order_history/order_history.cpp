@@ -1,7 +1,8 @@
 // What the settings page's order history costs over a long history, offscreen at 1280×800: the page
 // alone over a database of N stored orders of ten lines (all delivered but 20 active), filled as
 // bench_large_history fills it and grown from one size to the next. Each figure comes with the worst
-// lateness of a 1 ms timer meanwhile (the event loop's longest stall).
+// lateness of a 1 ms timer meanwhile (the event loop's longest stall); last, for comparison, that
+// lateness over two seconds of the loop doing nothing.
 //   a. The tab opened until its first rows are painted.
 //   b. An empty advanced search until all N are listed and painted, with the resident growth per order
 //      and how long a saveOrder on another queue, started with it, waits.
@@ -199,6 +200,9 @@ void measureSize(OrderStorage &storage, int size) {
                co_await std::move(waiting);
            }),
            "< 200 ms");
+    const StallTiming idle = timedWithStall([]() -> QCoro::Task<> { co_await QCoro::sleepFor(2s); });
+    std::printf("  %-44s %9.1f ms   stall %6.1f ms\n", "idle event loop, for comparison", idle.milliseconds,
+                idle.longestStallMs);
     delete page;
 }
 

@@ -4,12 +4,16 @@
 #include "screens/settings/models/order_history_list_model.h"
 #include "widgets/kit/motion.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScroller>
 #include <QScrollerProperties>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +23,8 @@ constexpr int cardGap = 8;
 constexpr int cardSideMargin = 12;
 // How far past the top a finger must pull the list.
 constexpr double pullDistance = 60;
+// A turn of the list's preparing makes cards for about this long.
+constexpr qint64 prepareSliceMilliseconds = 3;
 
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
@@ -46,6 +52,8 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
     scroller->setScrollerProperties(properties);
+    _preparing.setInterval(0);
+    connect(&_preparing, &QTimer::timeout, this, &OrdersHistoryList::_prepareStep);
     connect(model, &QAbstractItemModel::modelReset, this, &OrdersHistoryList::_reset);
     _reset();
 }
@@ -74,6 +82,56 @@ void OrdersHistoryList::setOpening(const QString &orderKey, std::optional<OrderH
     _layoutCards();
 }
 
+void OrdersHistoryList::prepare(int viewportHeight) {
+    _preparedHeight = viewportHeight;
+    _preparing.start();
+}
+
+// Lines set meanwhile have been laid out with what was ready, and the cards they lacked made.
+void OrdersHistoryList::_prepareStep() {
+    if (_model->rowCount() > 0) {
+        _preparing.stop();
+        return;
+    }
+    if (_closedHeights.empty()) {
+        _measure();
+        return;
+    }
+    if (!_samplePainted) {
+        _paintSample();
+        return;
+    }
+    const int pitch = *std::min_element(_closedHeights.cbegin(), _closedHeights.cend()) + cardGap;
+    // Rows in view at any offset: those a screenful spans, and one cut at the top.
+    const int wanted = (_preparedHeight + pitch - 1) / pitch + 1;
+    QElapsedTimer clock;
+    clock.start();
+    while (_cards.size() < wanted && clock.elapsed() < prepareSliceMilliseconds) {
+        OrderHistoryCard *card = _newCard();
+        card->hide();
+        card->ensurePolished();
+    }
+    if (_cards.size() >= wanted)
+        _preparing.stop();
+}
+
+// A card made for it paints a full line once, off screen, and goes, so that the first frame of real
+// cards finds the card's fonts, glyphs and styled buttons ready. Not the probe: painting lays it out,
+// and its measures would change.
+void OrdersHistoryList::_paintSample() {
+    _samplePainted = true;
+    OrderHistoryRow sample;
+    sample.orderId = u"0123456789"_s;
+    sample.customerName = u"-"_s;
+    sample.branchName = u"-"_s;
+    const std::unique_ptr<OrderHistoryCard> card = std::make_unique<OrderHistoryCard>(viewport());
+    card->hide();
+    card->showLine(sample, std::nullopt);
+    card->resize(_measuredWidth, _closedHeights.back());
+    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    card->render(&image);
+}
+
 OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const {
     for (OrderHistoryCard *card : _cards) {
         if (card->isVisible() && card->orderKey() == orderKey)
@@ -85,6 +143,10 @@ OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const 
 void OrdersHistoryList::_reset() {
     _openings.clear();
     _openedHeights.clear();
+    _subtitleCounts.resize(std::size_t(_model->rowCount()));
+    for (int row = 0; row < _model->rowCount(); ++row)
+        _subtitleCounts[std::size_t(row)] =
+            std::uint8_t(OrderHistoryCardModel::subtitleCount(_model->line(row)));
     for (OrderHistoryCard *card : std::as_const(_cards))
         card->setProperty("kordalShown", false);
     _rebuildTops();
@@ -110,14 +172,18 @@ void OrdersHistoryList::_measure() {
 }
 
 int OrdersHistoryList::_heightOf(int row) const {
-    const OrderHistoryRow &line = _model->line(row);
-    if (const auto opened = _openedHeights.constFind(line.id); opened != _openedHeights.cend())
-        return *opened;
-    return _closedHeights[std::size_t(OrderHistoryCardModel::subtitleCount(line) - 2)];
+    if (!_openedHeights.isEmpty()) {
+        if (const auto opened = _openedHeights.constFind(_model->line(row).id);
+            opened != _openedHeights.cend())
+            return *opened;
+    }
+    return _closedHeights[std::size_t(_subtitleCounts[std::size_t(row)] - 2)];
 }
 
 void OrdersHistoryList::_rebuildTops() {
-    _measure();
+    // No heights are needed before there are lines: the measure stays out of the turn that makes the list.
+    if (_model->rowCount() > 0)
+        _measure();
     for (auto opening = _openings.cbegin(); opening != _openings.cend(); ++opening) {
         if (_openedHeights.contains(opening.key()))
             continue;

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,11 @@ public:
     const QList<OrderHistoryCard *> &cards() const { return _cards; }
     // The card showing that line now, if it is in view.
     OrderHistoryCard *cardShowing(const QString &orderKey) const;
+    // Readies the list, while it waits hidden for its first lines, for a viewport of that height, in
+    // event-loop turns of a few milliseconds: it measures the closed cards, paints a sample card off
+    // screen, then makes the card widgets a screenful of the smallest cards takes, so the turn that
+    // shows the lines only fills them. It stops once lines are set.
+    void prepare(int viewportHeight);
 
 signals:
     void toggleRequested(const OrderHistoryRow &row);
@@ -50,10 +57,15 @@ private:
     void _rebuildTops();
     void _layoutCards();
     OrderHistoryCard *_newCard();
+    void _prepareStep();
+    void _paintSample();
 
     const OrderHistoryListModel *const _model;
     QHash<QString, OrderHistoryOpening> _openings;
     QHash<QString, int> _openedHeights;
+    // Each line's number of subtitle lines, counted once per list: laying out 200 000 lines again (a
+    // card opened, the width changed) then reads no line.
+    std::vector<std::uint8_t> _subtitleCounts;
     // Closed heights by the number of subtitle lines, for the viewport's width.
     std::vector<int> _closedHeights;
     int _measuredWidth = -1;
@@ -61,5 +73,8 @@ private:
     std::vector<int> _tops;
     QList<OrderHistoryCard *> _cards;
     OrderHistoryCard *const _probe;
+    QTimer _preparing;
+    int _preparedHeight = 0;
+    bool _samplePainted = false;
     bool _pullArmed = false;
 };

@@ -110,6 +110,12 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
     layout->addWidget(_stack, 1);
     _refresh();
     detach(_loadRecentOrders(), historyWriter + u": Error loading orders: "_s);
+    // Once the view is shown and laid out, its list readies its cards in the turns the first read leaves
+    // free; a view nobody sees has no frame to keep smooth.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && _isLoading)
+            _list->prepare(_stack->height());
+    });
 }
 
 void OrdersHistoryWidget::retire() {
