@@ -2,13 +2,15 @@
 
 #include "widgets/card/card_text_lines.h"
 #include "widgets/kit/card_label.h"
-#include "widgets/kit/rich_run_text.h"
 #include "widgets/kit/tap_area.h"
+#include "widgets/pixel_size.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,13 +31,6 @@ QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
     column->setContentsMargins(0, top, 0, 0);
     column->setSpacing(0);
     return column;
-}
-
-RichRunText *runText(const QList<TextRun> &runs, int pixelSize, QWidget *parent) {
-    auto *text = new RichRunText(parent);
-    text->setPixelSize(pixelSize);
-    text->setRuns(runs);
-    return text;
 }
 
 } // namespace
@@ -115,31 +110,35 @@ CardTextRow answerRow(const AnswerLineModel &answer) {
     return row;
 }
 
-CardTextLines *answerLines(const QList<AnswerLineModel> &answers, QWidget *parent) {
+QList<CardTextRow> answerRows(const QList<AnswerLineModel> &answers) {
     QList<CardTextRow> rows;
     for (const AnswerLineModel &answer : answers)
         rows.append(answerRow(answer));
-    return new CardTextLines(std::move(rows), 0, parent);
+    return rows;
 }
 
 // One question: its title in the question's colour and its chosen answers.
-CardTextLines *questionLines(const QuestionBlockModel &question, QWidget *parent) {
+QList<CardTextRow> questionRows(const QuestionBlockModel &question) {
     // The question's name gives the line its direction: a Hebrew title keeps its colon at its end in the
     // English UI too.
     QList<CardTextRow> rows{{.text = {question.title, question.color, question.titlePixelSize, 600},
                              .isolation = {BidiIsolate::Direction::fromContent}}};
-    for (const AnswerLineModel &answer : question.answers)
-        rows.append(answerRow(answer));
-    auto *lines = new CardTextLines(std::move(rows), 2, parent);
+    rows.append(answerRows(question.answers));
+    return rows;
+}
+
+CardTextLines *questionLines(const QuestionBlockModel &question, QWidget *parent) {
+    auto *lines = new CardTextLines(questionRows(question), 2, parent);
     lines->setObjectName(u"card_question"_s);
     return lines;
 }
 
 // The ingredients label and the included ingredients.
 CardTextLines *ingredientLines(const IngredientsModel &model, QWidget *parent) {
-    QList<CardTextRow> rows{{.text = model.label}};
-    for (const CardTextLine &line : model.lines)
-        rows.append({.text = line});
+    QList<CardTextRow> rows(model.lines.size() + 1);
+    rows[0].text = model.label;
+    for (qsizetype i = 0; i < model.lines.size(); ++i)
+        rows[i + 1].text = model.lines[i];
     auto *lines = new CardTextLines(std::move(rows), 4, parent);
     lines->setObjectName(u"card_item_ingredients"_s);
     return lines;
@@ -155,30 +154,128 @@ ItemQuestions::ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget
         column->addWidget(questionLines(question, this));
 }
 
+namespace {
+
+// Above the comment, and before the questions no part took.
+constexpr int commentTopMargin = 4;
+constexpr int unmatchedGap = 6;
+
+// A text's minimum is its font's alone.
+template<typename Part> QSize minimumOf(const Part &part, const QWidget &host) {
+    if constexpr (std::is_same_v<Part, RunTextLayout>)
+        return part.minimumSizeHint();
+    else
+        return part.minimumSizeHint(host);
+}
+
+} // namespace
+
 ItemCommentWithQuestions::ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , _pixelSize(toPixelSize(model.pixelSize)) {
     setObjectName(u"card_item_comment"_s);
-    QVBoxLayout *column = tightColumn(this, 4);
+    QStringList texts;
+    const QFont partFont = _partFont();
+    const auto addRuns = [&](const QList<TextRun> &runs) {
+        texts.append(
+            std::get<RunTextLayout>(_blocks.emplace_back(RunTextLayout(runs, partFont))).plainText());
+    };
+    const auto addColumn = [&](CardTextColumn column) {
+        texts.append(column.texts());
+        _blocks.emplace_back(std::move(column));
+    };
     if (!model.asList) {
-        RichRunText *paragraph = runText(model.paragraph, model.pixelSize, this);
-        paragraph->setObjectName(u"card_comment_paragraph"_s);
-        paragraph->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(paragraph);
-        return;
+        addRuns(model.paragraph);
+    } else {
+        for (const CommentPartModel &part : model.parts) {
+            addRuns(part.runs);
+            if (!part.answers.isEmpty())
+                addColumn(CardTextColumn(answerRows(part.answers), 0));
+        }
+        if (!model.unmatched.isEmpty()) {
+            _blocks.emplace_back(CommentGap{unmatchedGap});
+            for (const QuestionBlockModel &question : model.unmatched)
+                addColumn(CardTextColumn(questionRows(question), 2));
+        }
     }
-    for (const CommentPartModel &part : model.parts) {
-        RichRunText *text = runText(part.runs, model.pixelSize, this);
-        text->setObjectName(u"card_comment_part"_s);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(text);
-        if (!part.answers.isEmpty())
-            column->addWidget(answerLines(part.answers, this));
+    setAccessibleName(texts.join(u'\n'));
+}
+
+QFont ItemCommentWithQuestions::_partFont() const {
+    QFont sized = font();
+    sized.setPixelSize(_pixelSize);
+    return sized;
+}
+
+// As a vertical box layout takes a widget of a preferred size: its hint no smaller than its minimum.
+QSize ItemCommentWithQuestions::_hint(const Block &block) const {
+    return std::visit(
+        [this](const auto &part) { return part.sizeHint(*this).expandedTo(minimumOf(part, *this)); }, block);
+}
+
+QSize ItemCommentWithQuestions::_minimum(const Block &block) const {
+    return std::visit([this](const auto &part) { return minimumOf(part, *this); }, block);
+}
+
+int ItemCommentWithQuestions::_height(const Block &block, int width) const {
+    return std::visit([this, width](const auto &part) { return part.heightForWidth(*this, width); }, block);
+}
+
+int ItemCommentWithQuestions::heightForWidth(int width) const {
+    int height = commentTopMargin;
+    for (const Block &block : _blocks)
+        height += _height(block, width);
+    return height;
+}
+
+QSize ItemCommentWithQuestions::sizeHint() const {
+    int width = 0;
+    for (const Block &block : _blocks)
+        width = qMax(width, _hint(block).width());
+    return QSize(width, heightForWidth(width));
+}
+
+QSize ItemCommentWithQuestions::minimumSizeHint() const {
+    QSize minimum(0, commentTopMargin);
+    for (const Block &block : _blocks) {
+        const QSize part = _minimum(block);
+        minimum = QSize(qMax(minimum.width(), part.width()), minimum.height() + part.height());
     }
-    if (!model.unmatched.isEmpty()) {
-        column->addSpacing(6);
-        for (const QuestionBlockModel &question : model.unmatched)
-            column->addWidget(questionLines(question, this));
+    return minimum;
+}
+
+// Each part where the layout put its widget: the whole width, as high as it is for that width (and for
+// no less than its minimum width).
+void ItemCommentWithQuestions::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    int y = commentTopMargin;
+    for (const Block &block : _blocks) {
+        const int height = _height(block, qMax(width(), _minimum(block).width()));
+        std::visit([&](const auto &part) { part.paint(painter, *this, QRect(0, y, width(), height)); },
+                   block);
+        y += height;
     }
+}
+
+void ItemCommentWithQuestions::changeEvent(QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange ||
+        type == QEvent::PaletteChange) {
+        for (Block &block : _blocks) {
+            if (auto *text = std::get_if<RunTextLayout>(&block)) {
+                if (type == QEvent::FontChange)
+                    text->setFont(_partFont());
+                else
+                    text->forget();
+            } else if (auto *column = std::get_if<CardTextColumn>(&block);
+                       column && type != QEvent::PaletteChange) {
+                column->forget();
+            }
+        }
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 ItemWidget::ItemWidget(QWidget *parent)

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "widgets/card/card_text_lines.h"
 #include "widgets/card/ruk_card_content_model.h"
 #include "widgets/kit/card_icon_button.h"
+#include "widgets/kit/rich_run_text.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <variant>
+#include <vector>
 
 class CardLabel;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
-class RichRunText;
 
 // The item lines of a ticket card, each built once and refreshed from its part of the model.
 
@@ -60,13 +63,47 @@ public:
     ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget *parent);
 };
 
+// A fixed gap between two parts of a comment, as a spacer item of a column lays it out.
+struct CommentGap {
+    int height = 0;
+
+    QSize sizeHint(const QWidget &) const { return QSize(0, height); }
+    QSize minimumSizeHint(const QWidget &) const { return QSize(0, height); }
+    int heightForWidth(const QWidget &, int) const { return height; }
+    void paint(QPainter &, const QWidget &, const QRect &) const {}
+};
+
 // The comment: its parts with the answers of the questions they took and then the questions no part
-// took, or the whole comment as one paragraph.
+// took, or the whole comment as one paragraph. One painted widget, laid out and drawn as a column of a
+// `RichRunText` per part and a `CardTextLines` per list of answers and per question would be; its
+// accessible name is its texts, one line each.
 class ItemCommentWithQuestions : public QWidget {
     Q_OBJECT
 
 public:
     ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // A part of the comment, the answers under it or a question, or a gap.
+    using Block = std::variant<RunTextLayout, CardTextColumn, CommentGap>;
+
+    QSize _hint(const Block &block) const;
+    QSize _minimum(const Block &block) const;
+    int _height(const Block &block, int width) const;
+    // The parts' font: the widget's at the comment's size.
+    QFont _partFont() const;
+
+    int _pixelSize = 0;
+    std::vector<Block> _blocks;
 };
 
 // One item block. The widget is the block's whole row: the drawn box and, above and below it, its
