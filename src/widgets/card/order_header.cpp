@@ -54,6 +54,16 @@ void setGapAbove(QWidget *row, bool gapAbove) {
 
 } // namespace
 
+void setPartVisible(QWidget *part, bool visible) {
+    QLayout *layout = part->layout();
+    const bool later = visible && layout && part->isHidden() && !part->parentWidget()->isVisible();
+    if (later)
+        layout->setEnabled(false);
+    part->setVisible(visible);
+    if (later)
+        layout->setEnabled(true);
+}
+
 OrderIdRow::OrderIdRow(QWidget *parent)
     : QWidget(parent)
     , _enlarge(new CardIconButton(this))
@@ -257,7 +267,7 @@ void applyPart(Widget *widget, const std::optional<Model> &wanted, const std::op
                bool first, Apply apply) {
     if (wanted && (first || wanted != shown))
         apply(widget, *wanted);
-    widget->setVisible(wanted.has_value());
+    setPartVisible(widget, wanted.has_value());
 }
 
 void applyInfoRow(CardLabel *label, const HeaderInfoRowModel &row) {

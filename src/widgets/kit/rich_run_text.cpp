@@ -84,13 +84,13 @@ RunTextLayout::Measures &RunTextLayout::_measures(const QWidget &host) const {
     constexpr qsizetype textsKept = 4096;
     static QHash<QString, Measures> shared;
     if (_measureKey.isEmpty()) {
-        _measureKey = u"%1|%2|%3%4"_s.arg(fontMeasureKey(_font, host))
-                          .arg(int(host.layoutDirection()))
-                          .arg(_isolation.opening(), _isolation.closing());
-        for (const TextRun &run : _runs)
-            _measureKey +=
-                u"|%1,%2,%3,%4:"_s.arg(run.weight).arg(run.italic).arg(run.strikeOut).arg(run.text.size()) +
-                run.text;
+        _measureKey = fontMeasureKey(_font, host) + u'|' + QString::number(int(host.layoutDirection())) +
+                      u'|' + _isolation.opening() + _isolation.closing();
+        for (const TextRun &run : _runs) {
+            _measureKey += u'|' + QString::number(run.weight) + (run.italic ? u'i' : u'-') +
+                           (run.strikeOut ? u's' : u'-') + QString::number(run.text.size()) + u':';
+            _measureKey += run.text;
+        }
     }
     if (const auto known = shared.find(_measureKey); known != shared.end())
         return *known;
