@@ -194,7 +194,12 @@ void TestCardTextLines::aCommentLaysOutAndPaintsAsItsWidgets() {
     QWidget window;
     window.setLayoutDirection(direction);
     ItemCommentWithQuestions painted(model, &window);
-    compareAtWidths(painted, *commentColumn(model, &window));
+    QWidget *widgets = commentColumn(model, &window);
+    compareAtWidths(painted, *widgets);
+    // Squeezed below its height, the column cuts its parts as it cut their widgets.
+    widgets->resize(320, widgets->heightForWidth(320) / 2);
+    painted.resize(widgets->size());
+    QCOMPARE(painted.grab().toImage(), widgets->grab().toImage());
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&painted);
     QVERIFY(node->text(QAccessible::Name).startsWith(u"בלי בצל, extra רוטב"_s));
 }

@@ -181,8 +181,9 @@ void CardTextColumn::paint(QPainter &painter, const QWidget &host, const QRect &
         QPalette colours = option.palette;
         if (line.color.isValid())
             colours.setColor(QPalette::WindowText, line.color);
-        // A label paints nothing outside its own rectangle, not even a glyph's overhang.
-        painter.setClipRect(rect);
+        // A label paints nothing outside its own rectangle, not even a glyph's overhang, and a column
+        // nothing outside its place.
+        painter.setClipRect(rect & place);
         painter.setFont(piece.font);
         const int direction =
             piece.shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;

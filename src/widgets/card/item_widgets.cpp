@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <type_traits>
+#include <variant>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -154,50 +154,89 @@ ItemQuestions::ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget
         column->addWidget(questionLines(question, this));
 }
 
-namespace {
+// One part of a painted comment in the comment's column: what a widget of a preferred size showing it
+// asked the column for (its hint no smaller than its minimum, its height for a width) and where the
+// column put it.
+class CommentPartItem : public QLayoutItem {
+public:
+    using Part = std::variant<RunTextLayout, CardTextColumn>;
 
-// Above the comment, and before the questions no part took.
-constexpr int commentTopMargin = 4;
-constexpr int unmatchedGap = 6;
+    CommentPartItem(Part part, const QWidget &host)
+        : _part(std::move(part))
+        , _host(host) {}
 
-// A text's minimum is its font's alone.
-template<typename Part> QSize minimumOf(const Part &part, const QWidget &host) {
-    if constexpr (std::is_same_v<Part, RunTextLayout>)
-        return part.minimumSizeHint();
-    else
-        return part.minimumSizeHint(host);
-}
+    QString texts() const {
+        const auto *text = std::get_if<RunTextLayout>(&_part);
+        return text ? text->plainText() : std::get<CardTextColumn>(_part).texts();
+    }
 
-} // namespace
+    QSize sizeHint() const override {
+        const QSize hint = std::visit([this](const auto &part) { return part.sizeHint(_host); }, _part);
+        return hint.expandedTo(minimumSize());
+    }
+    QSize minimumSize() const override {
+        const auto *text = std::get_if<RunTextLayout>(&_part);
+        return text ? text->minimumSizeHint() : std::get<CardTextColumn>(_part).minimumSizeHint(_host);
+    }
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::visit([this, width](const auto &part) { return part.heightForWidth(_host, width); },
+                          _part);
+    }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect &rect) override { _rect = rect; }
+    QRect geometry() const override { return _rect; }
+
+    void paint(QPainter &painter) const {
+        std::visit([&](const auto &part) { part.paint(painter, _host, _rect); }, _part);
+    }
+    // A new font for the texts, or a new direction or palette of the host's.
+    void changed(QEvent::Type type, const QFont &textFont) {
+        if (auto *text = std::get_if<RunTextLayout>(&_part)) {
+            if (type == QEvent::FontChange)
+                text->setFont(textFont);
+            else
+                text->forget();
+        } else if (type != QEvent::PaletteChange) {
+            std::get<CardTextColumn>(_part).forget();
+        }
+    }
+
+private:
+    Part _part;
+    const QWidget &_host;
+    QRect _rect;
+};
 
 ItemCommentWithQuestions::ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent)
     : QWidget(parent)
     , _pixelSize(toPixelSize(model.pixelSize)) {
     setObjectName(u"card_item_comment"_s);
-    QStringList texts;
+    QVBoxLayout *column = tightColumn(this, 4);
     const QFont partFont = _partFont();
-    const auto addRuns = [&](const QList<TextRun> &runs) {
-        texts.append(
-            std::get<RunTextLayout>(_blocks.emplace_back(RunTextLayout(runs, partFont))).plainText());
-    };
-    const auto addColumn = [&](CardTextColumn column) {
-        texts.append(column.texts());
-        _blocks.emplace_back(std::move(column));
+    const auto add = [&](CommentPartItem::Part part) {
+        _parts.push_back(new CommentPartItem(std::move(part), *this));
+        column->addItem(_parts.back());
     };
     if (!model.asList) {
-        addRuns(model.paragraph);
+        add(RunTextLayout(model.paragraph, partFont));
     } else {
         for (const CommentPartModel &part : model.parts) {
-            addRuns(part.runs);
+            add(RunTextLayout(part.runs, partFont));
             if (!part.answers.isEmpty())
-                addColumn(CardTextColumn(answerRows(part.answers), 0));
+                add(CardTextColumn(answerRows(part.answers), 0));
         }
         if (!model.unmatched.isEmpty()) {
-            _blocks.emplace_back(CommentGap{unmatchedGap});
+            column->addSpacing(6);
             for (const QuestionBlockModel &question : model.unmatched)
-                addColumn(CardTextColumn(questionRows(question), 2));
+                add(CardTextColumn(questionRows(question), 2));
         }
     }
+    QStringList texts;
+    for (const CommentPartItem *part : _parts)
+        texts.append(part->texts());
     setAccessibleName(texts.join(u'\n'));
 }
 
@@ -207,71 +246,19 @@ QFont ItemCommentWithQuestions::_partFont() const {
     return sized;
 }
 
-// As a vertical box layout takes a widget of a preferred size: its hint no smaller than its minimum.
-QSize ItemCommentWithQuestions::_hint(const Block &block) const {
-    return std::visit(
-        [this](const auto &part) { return part.sizeHint(*this).expandedTo(minimumOf(part, *this)); }, block);
-}
-
-QSize ItemCommentWithQuestions::_minimum(const Block &block) const {
-    return std::visit([this](const auto &part) { return minimumOf(part, *this); }, block);
-}
-
-int ItemCommentWithQuestions::_height(const Block &block, int width) const {
-    return std::visit([this, width](const auto &part) { return part.heightForWidth(*this, width); }, block);
-}
-
-int ItemCommentWithQuestions::heightForWidth(int width) const {
-    int height = commentTopMargin;
-    for (const Block &block : _blocks)
-        height += _height(block, width);
-    return height;
-}
-
-QSize ItemCommentWithQuestions::sizeHint() const {
-    int width = 0;
-    for (const Block &block : _blocks)
-        width = qMax(width, _hint(block).width());
-    return QSize(width, heightForWidth(width));
-}
-
-QSize ItemCommentWithQuestions::minimumSizeHint() const {
-    QSize minimum(0, commentTopMargin);
-    for (const Block &block : _blocks) {
-        const QSize part = _minimum(block);
-        minimum = QSize(qMax(minimum.width(), part.width()), minimum.height() + part.height());
-    }
-    return minimum;
-}
-
-// Each part where the layout put its widget: the whole width, as high as it is for that width (and for
-// no less than its minimum width).
 void ItemCommentWithQuestions::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    int y = commentTopMargin;
-    for (const Block &block : _blocks) {
-        const int height = _height(block, qMax(width(), _minimum(block).width()));
-        std::visit([&](const auto &part) { part.paint(painter, *this, QRect(0, y, width(), height)); },
-                   block);
-        y += height;
-    }
+    for (const CommentPartItem *part : _parts)
+        part->paint(painter);
 }
 
 void ItemCommentWithQuestions::changeEvent(QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange ||
         type == QEvent::PaletteChange) {
-        for (Block &block : _blocks) {
-            if (auto *text = std::get_if<RunTextLayout>(&block)) {
-                if (type == QEvent::FontChange)
-                    text->setFont(_partFont());
-                else
-                    text->forget();
-            } else if (auto *column = std::get_if<CardTextColumn>(&block);
-                       column && type != QEvent::PaletteChange) {
-                column->forget();
-            }
-        }
+        for (CommentPartItem *part : _parts)
+            part->changed(type, _partFont());
+        layout()->invalidate();
         updateGeometry();
         update();
     }

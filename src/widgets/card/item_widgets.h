@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <variant>
 #include <vector>
 
 class CardLabel;
@@ -63,47 +62,29 @@ public:
     ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget *parent);
 };
 
-// A fixed gap between two parts of a comment, as a spacer item of a column lays it out.
-struct CommentGap {
-    int height = 0;
-
-    QSize sizeHint(const QWidget &) const { return QSize(0, height); }
-    QSize minimumSizeHint(const QWidget &) const { return QSize(0, height); }
-    int heightForWidth(const QWidget &, int) const { return height; }
-    void paint(QPainter &, const QWidget &, const QRect &) const {}
-};
+class CommentPartItem;
 
 // The comment: its parts with the answers of the questions they took and then the questions no part
-// took, or the whole comment as one paragraph. One painted widget, laid out and drawn as a column of a
-// `RichRunText` per part and a `CardTextLines` per list of answers and per question would be; its
-// accessible name is its texts, one line each.
+// took, or the whole comment as one paragraph. One painted widget: its column lays out an item per part
+// as it laid out a `RichRunText` per part and a `CardTextLines` per list of answers and per question,
+// and paints each part where the column put it. Its accessible name is its texts, one line each.
 class ItemCommentWithQuestions : public QWidget {
     Q_OBJECT
 
 public:
     ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent);
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    // A part of the comment, the answers under it or a question, or a gap.
-    using Block = std::variant<RunTextLayout, CardTextColumn, CommentGap>;
-
-    QSize _hint(const Block &block) const;
-    QSize _minimum(const Block &block) const;
-    int _height(const Block &block, int width) const;
     // The parts' font: the widget's at the comment's size.
     QFont _partFont() const;
 
     int _pixelSize = 0;
-    std::vector<Block> _blocks;
+    // Owned by the column.
+    std::vector<CommentPartItem *> _parts;
 };
 
 // One item block. The widget is the block's whole row: the drawn box and, above and below it, its

@@ -26,7 +26,8 @@ QString fontMeasureKey(const QFont &font, const QWidget &host) {
             written.clear();
         known = written.insert(font, font.key());
     }
-    return *known + u'|' + QString::number(host.logicalDpiY());
+    // A size in pixels is that size at every resolution; one in points depends on the host's screen.
+    return font.pixelSize() > 0 ? *known : *known + u'|' + QString::number(host.logicalDpiY());
 }
 
 RunTextLayout::RunTextLayout() = default;

@@ -24,7 +24,7 @@ struct TextRun {
 };
 
 // What measurements of a text in this font are shared under for the widget that measures it: the font
-// written out (made once per font, not per text) and the resolution.
+// written out (made once per font, not per text) and, for a size in points, the resolution.
 QString fontMeasureKey(const QFont &font, const QWidget &host);
 
 // Text made of styled runs in one font, laid out, measured and painted for a widget (its host: the
