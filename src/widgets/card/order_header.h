@@ -36,7 +36,7 @@ private:
     CardIconButton *const _print;
     ElidedLabel *const _number;
     QSpacerItem *const _sourceGap;
-    QLabel *const _sourceMark;
+    QLabel *_sourceMark = nullptr;
     QSpacerItem *const _activeGap;
     ElidedLabel *const _activeTime;
 };
