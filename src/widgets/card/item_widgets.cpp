@@ -2,6 +2,7 @@
 
 #include "widgets/card/card_text_lines.h"
 #include "widgets/kit/card_label.h"
+#include "widgets/kit/rich_run_text.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/pixel_size.h"
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "widgets/card/card_text_lines.h"
 #include "widgets/card/ruk_card_content_model.h"
 #include "widgets/kit/card_icon_button.h"
-#include "widgets/kit/rich_run_text.h"
 
 #include <QWidget>
 
@@ -14,6 +12,7 @@ class CardLabel;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class RichRunText;
 
 // The item lines of a ticket card, each built once and refreshed from its part of the model.
 
