@@ -1,9 +1,10 @@
 // The ticket card's content: 20 contents of 10 lines each (questions, a three-line comment,
 // ingredients) at 628 px. Targets: the first build and layout of one content under 3 ms, re-applying an
 // equal model under 50 µs, applying a model with one line toggled under 1 ms, and under 30 MB resident
-// for the 20 contents.
+// for the 20 contents. First the idle event loop's worst lateness, what the machine itself costs at the time.
 #include "card_widgets_start.h"
 #include "resident_memory.h"
+#include "stall_monitor.h"
 #include "translation/item_translation_service.h"
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/ruk_card_content.h"
@@ -11,6 +12,7 @@
 #include "widgets/card/shown_items.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLayout>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,11 +82,22 @@ void layOut(RukCardContent &content) {
     content.layout()->activate();
 }
 
+// The worst lateness of a 10 ms timer over 3 s of an event loop with nothing to do.
+double idleLatenessMs() {
+    StallMonitor stalls;
+    stalls.reset();
+    QEventLoop idle;
+    QTimer::singleShot(3s, &idle, &QEventLoop::quit);
+    idle.exec();
+    return stalls.worstMs();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     const CardWidgetsBenchApplication app(argc, argv);
     ItemTranslationService service;
+    std::printf("idle event loop for 3 s, for comparison: worst lateness %.1f ms\n", idleLatenessMs());
 
     std::vector<RukOrder> orders;
     for (int i = 0; i < contents; ++i)

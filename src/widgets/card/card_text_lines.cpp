@@ -1,6 +1,7 @@
 #include "card_text_lines.h"
 
 #include "widgets/kit/card_label.h"
+#include "widgets/kit/rich_run_text.h"
 
 #include <QEvent>
 #include <QHash>
@@ -49,46 +50,48 @@ QHash<int, QSize> &sharedLabelSizes(const QString &key) {
 
 } // namespace
 
-CardTextLines::CardTextLines(QList<CardTextRow> rows, int topMargin, QWidget *parent)
-    : QWidget(parent)
-    , _lines(std::move(rows))
-    , _topMargin(topMargin) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+CardTextColumn::CardTextColumn(QList<CardTextRow> rows, int topMargin)
+    : _lines(std::move(rows))
+    , _topMargin(topMargin) {}
+
+QString CardTextColumn::texts() const {
     QStringList texts;
     for (const CardTextRow &line : _lines)
         texts.append(line.price ? line.text.text + u' ' + line.price->text : line.text.text);
-    setAccessibleName(texts.join(u'\n'));
+    return texts.join(u'\n');
 }
 
-QString CardTextLines::shownText(qsizetype row) const {
-    return _measured().at(row).text.shown;
+QString CardTextColumn::shownText(const QWidget &host, qsizetype row) const {
+    return _measured(host).at(row).text.shown;
 }
 
-QString CardTextLines::shownPrice(qsizetype row) const {
-    const std::optional<Piece> &price = _measured().at(row).price;
+QString CardTextColumn::shownPrice(const QWidget &host, qsizetype row) const {
+    const std::optional<Piece> &price = _measured(host).at(row).price;
     return price ? price->shown : QString();
 }
 
-QFont CardTextLines::textFont(qsizetype row) const {
-    return _measured().at(row).text.font;
+QFont CardTextColumn::textFont(const QWidget &host, qsizetype row) const {
+    return _measured(host).at(row).text.font;
 }
 
-CardTextLines::Piece CardTextLines::_piece(const CardTextLine &line, const BidiIsolate &isolation,
-                                           bool wrap) const {
+CardTextColumn::Piece CardTextColumn::_piece(const QWidget &host, const QString &hostKey,
+                                             const CardTextLine &line, const BidiIsolate &isolation,
+                                             bool wrap) {
     Piece piece;
-    piece.shown =
-        line.text.isEmpty() ? QString() : directionMarked(isolation.apply(line.text), layoutDirection());
-    piece.font = font();
+    const Qt::LayoutDirection direction = host.layoutDirection();
+    piece.shown = line.text.isEmpty() ? QString() : directionMarked(isolation.apply(line.text), direction);
+    piece.font = host.font();
     piece.font.setPixelSize(line.pixelSize);
     piece.font.setWeight(QFont::Weight(line.weight));
     piece.font.setItalic(line.italic);
     piece.font.setStrikeOut(line.strikeOut);
     // At the start side whatever the text's own direction, vertically centred, as a card label stands.
-    piece.flags = int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading)) | Qt::AlignAbsolute |
+    piece.flags = int(QStyle::visualAlignment(direction, Qt::AlignLeading)) | Qt::AlignAbsolute |
                   Qt::AlignVCenter | Qt::TextExpandTabs | (wrap ? int(Qt::TextWordWrap) : 0);
-    piece.key = u"%1|%2|%3|"_s.arg(piece.font.key()).arg(logicalDpiY()).arg(piece.flags) + piece.shown;
+    // The host's font with these four set is the piece's font.
+    piece.key = hostKey + u'|' + QString::number(line.pixelSize) + u',' + QString::number(line.weight) +
+                (line.italic ? u'i' : u'-') + (line.strikeOut ? u's' : u'-') + u'|' +
+                QString::number(piece.flags) + u'|' + piece.shown;
     piece.hint = _size(piece, -1);
     piece.minimum = wrap ? QSize(_size(piece, 0).width(),
                                  qMin(piece.hint.height(), _size(piece, QWIDGETSIZE_MAX).height()))
@@ -96,7 +99,7 @@ CardTextLines::Piece CardTextLines::_piece(const CardTextLine &line, const BidiI
     return piece;
 }
 
-QSize CardTextLines::_size(const Piece &piece, int width) {
+QSize CardTextColumn::_size(const Piece &piece, int width) {
     QHash<int, QSize> &sizes = sharedLabelSizes(piece.key);
     if (const auto known = sizes.constFind(width); known != sizes.cend())
         return *known;
@@ -111,35 +114,36 @@ QSize CardTextLines::_size(const Piece &piece, int width) {
 
 // Measured when first asked, after polishing (which may change the font), and again after a change of
 // font or direction.
-const QList<CardTextLines::Row> &CardTextLines::_measured() const {
+const QList<CardTextColumn::Row> &CardTextColumn::_measured(const QWidget &host) const {
     if (_rows.isEmpty() && !_lines.isEmpty()) {
-        ensurePolished();
+        host.ensurePolished();
+        const QString hostKey = fontMeasureKey(host.font(), host);
         for (const CardTextRow &line : _lines) {
-            Row row{.text = _piece(line.text, line.isolation, true), .price = std::nullopt};
+            Row row{.text = _piece(host, hostKey, line.text, line.isolation, true), .price = std::nullopt};
             if (line.price)
-                row.price = _piece(*line.price, {BidiIsolate::Direction::leftToRight}, false);
+                row.price = _piece(host, hostKey, *line.price, {BidiIsolate::Direction::leftToRight}, false);
             _rows.append(std::move(row));
         }
     }
     return _rows;
 }
 
-int CardTextLines::_textWidth(const Row &row, int width) const {
+int CardTextColumn::_textWidth(const Row &row, int width) {
     return row.price ? width - textPriceGap - row.price->hint.width() : width;
 }
 
-int CardTextLines::_rowHeight(const Row &row, int width) const {
+int CardTextColumn::_rowHeight(const Row &row, int width) {
     int height = _size(row.text, _textWidth(row, width)).height();
     if (row.price)
         height = qMax(height, row.price->hint.height());
     return height;
 }
 
-int CardTextLines::heightForWidth(int width) const {
+int CardTextColumn::heightForWidth(const QWidget &host, int width) const {
     if (const auto known = _heights.constFind(width); known != _heights.cend())
         return *known;
     int height = _topMargin;
-    for (const Row &row : _measured())
+    for (const Row &row : _measured(host))
         height += _rowHeight(row, width);
     if (_heights.size() >= widthsKept)
         _heights.clear();
@@ -147,9 +151,9 @@ int CardTextLines::heightForWidth(int width) const {
     return height;
 }
 
-QSize CardTextLines::_total(QSize Piece::*size) const {
+QSize CardTextColumn::_total(const QWidget &host, QSize Piece::*size) const {
     QSize total(0, _topMargin);
-    for (const Row &row : _measured()) {
+    for (const Row &row : _measured(host)) {
         const QSize text = row.text.*size;
         const QSize price = row.price ? (*row.price).*size : QSize();
         total.rwidth() = qMax(total.width(), text.width() + (row.price ? textPriceGap + price.width() : 0));
@@ -158,55 +162,75 @@ QSize CardTextLines::_total(QSize Piece::*size) const {
     return total;
 }
 
-QSize CardTextLines::sizeHint() const {
-    return _total(&Piece::hint);
+QSize CardTextColumn::sizeHint(const QWidget &host) const {
+    return _total(host, &Piece::hint);
 }
 
-QSize CardTextLines::minimumSizeHint() const {
-    return _total(&Piece::minimum);
+QSize CardTextColumn::minimumSizeHint(const QWidget &host) const {
+    return _total(host, &Piece::minimum);
 }
 
 // As a plain-text label paints: its style's item text in the palette's text colour, or the line's own.
-void CardTextLines::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+void CardTextColumn::paint(QPainter &painter, const QWidget &host, const QRect &place) const {
     QStyleOption option;
-    option.initFrom(this);
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    const auto draw = [&](const Piece &piece, const CardTextLine &line, const QRect &place) {
+    option.initFrom(&host);
+    const bool rightToLeft = host.layoutDirection() == Qt::RightToLeft;
+    const auto draw = [&](const Piece &piece, const CardTextLine &line, const QRect &rect) {
         if (piece.shown.isEmpty())
             return;
         QPalette colours = option.palette;
         if (line.color.isValid())
             colours.setColor(QPalette::WindowText, line.color);
-        // A label paints nothing outside its own rectangle, not even a glyph's overhang.
-        painter.setClipRect(place);
+        // A label paints nothing outside its own rectangle, not even a glyph's overhang, and a column
+        // nothing outside its place.
+        painter.setClipRect(rect & place);
         painter.setFont(piece.font);
         const int direction =
             piece.shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-        style()->drawItemText(&painter, place, piece.flags | direction, colours, isEnabled(), piece.shown,
-                              foregroundRole());
+        host.style()->drawItemText(&painter, rect, piece.flags | direction, colours, host.isEnabled(),
+                                   piece.shown, host.foregroundRole());
     };
-    int y = _topMargin;
-    const QList<Row> &rows = _measured();
+    const int width = place.width();
+    int y = place.top() + _topMargin;
+    const QList<Row> &rows = _measured(host);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row &row = rows[i];
-        const int height = _rowHeight(row, width());
-        const int textWidth = _textWidth(row, width());
-        const QRect text(rightToLeft ? width() - textWidth : 0, y, textWidth, height);
-        draw(row.text, _lines[i].text, text);
+        const int height = _rowHeight(row, width);
+        const int textWidth = _textWidth(row, width);
+        draw(row.text, _lines[i].text,
+             QRect(place.left() + (rightToLeft ? width - textWidth : 0), y, textWidth, height));
         if (row.price) {
             const QSize size = row.price->hint;
             draw(*row.price, *_lines[i].price,
-                 QRect(rightToLeft ? 0 : width() - size.width(), y, size.width(), size.height()));
+                 QRect(place.left() + (rightToLeft ? 0 : width - size.width()), y, size.width(),
+                       size.height()));
         }
         y += height;
     }
 }
 
+void CardTextColumn::forget() {
+    _rows.clear();
+    _heights.clear();
+}
+
+CardTextLines::CardTextLines(QList<CardTextRow> rows, int topMargin, QWidget *parent)
+    : QWidget(parent)
+    , _column(std::move(rows), topMargin) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(_column.texts());
+}
+
+void CardTextLines::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    _column.paint(painter, *this, rect());
+}
+
 void CardTextLines::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
-        _rows.clear();
-        _heights.clear();
+        _column.forget();
         updateGeometry();
     }
     QWidget::changeEvent(event);

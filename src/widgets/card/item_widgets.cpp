@@ -4,11 +4,14 @@
 #include "widgets/kit/card_label.h"
 #include "widgets/kit/rich_run_text.h"
 #include "widgets/kit/tap_area.h"
+#include "widgets/pixel_size.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <variant>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,13 +32,6 @@ QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
     column->setContentsMargins(0, top, 0, 0);
     column->setSpacing(0);
     return column;
-}
-
-RichRunText *runText(const QList<TextRun> &runs, int pixelSize, QWidget *parent) {
-    auto *text = new RichRunText(parent);
-    text->setPixelSize(pixelSize);
-    text->setRuns(runs);
-    return text;
 }
 
 } // namespace
@@ -115,31 +111,35 @@ CardTextRow answerRow(const AnswerLineModel &answer) {
     return row;
 }
 
-CardTextLines *answerLines(const QList<AnswerLineModel> &answers, QWidget *parent) {
+QList<CardTextRow> answerRows(const QList<AnswerLineModel> &answers) {
     QList<CardTextRow> rows;
     for (const AnswerLineModel &answer : answers)
         rows.append(answerRow(answer));
-    return new CardTextLines(std::move(rows), 0, parent);
+    return rows;
 }
 
 // One question: its title in the question's colour and its chosen answers.
-CardTextLines *questionLines(const QuestionBlockModel &question, QWidget *parent) {
+QList<CardTextRow> questionRows(const QuestionBlockModel &question) {
     // The question's name gives the line its direction: a Hebrew title keeps its colon at its end in the
     // English UI too.
     QList<CardTextRow> rows{{.text = {question.title, question.color, question.titlePixelSize, 600},
                              .isolation = {BidiIsolate::Direction::fromContent}}};
-    for (const AnswerLineModel &answer : question.answers)
-        rows.append(answerRow(answer));
-    auto *lines = new CardTextLines(std::move(rows), 2, parent);
+    rows.append(answerRows(question.answers));
+    return rows;
+}
+
+CardTextLines *questionLines(const QuestionBlockModel &question, QWidget *parent) {
+    auto *lines = new CardTextLines(questionRows(question), 2, parent);
     lines->setObjectName(u"card_question"_s);
     return lines;
 }
 
 // The ingredients label and the included ingredients.
 CardTextLines *ingredientLines(const IngredientsModel &model, QWidget *parent) {
-    QList<CardTextRow> rows{{.text = model.label}};
-    for (const CardTextLine &line : model.lines)
-        rows.append({.text = line});
+    QList<CardTextRow> rows(model.lines.size() + 1);
+    rows[0].text = model.label;
+    for (qsizetype i = 0; i < model.lines.size(); ++i)
+        rows[i + 1].text = model.lines[i];
     auto *lines = new CardTextLines(std::move(rows), 4, parent);
     lines->setObjectName(u"card_item_ingredients"_s);
     return lines;
@@ -155,30 +155,115 @@ ItemQuestions::ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget
         column->addWidget(questionLines(question, this));
 }
 
+// One part of a painted comment in the comment's column: what a widget of a preferred size showing it
+// asked the column for (its hint no smaller than its minimum, its height for a width) and where the
+// column put it.
+class CommentPartItem : public QLayoutItem {
+public:
+    using Part = std::variant<RunTextLayout, CardTextColumn>;
+
+    CommentPartItem(Part part, const QWidget &host)
+        : _part(std::move(part))
+        , _host(host) {}
+
+    QString texts() const {
+        const auto *text = std::get_if<RunTextLayout>(&_part);
+        return text ? text->plainText() : std::get<CardTextColumn>(_part).texts();
+    }
+
+    QSize sizeHint() const override {
+        const QSize hint = std::visit([this](const auto &part) { return part.sizeHint(_host); }, _part);
+        return hint.expandedTo(minimumSize());
+    }
+    QSize minimumSize() const override {
+        const auto *text = std::get_if<RunTextLayout>(&_part);
+        return text ? text->minimumSizeHint() : std::get<CardTextColumn>(_part).minimumSizeHint(_host);
+    }
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::visit([this, width](const auto &part) { return part.heightForWidth(_host, width); },
+                          _part);
+    }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect &rect) override { _rect = rect; }
+    QRect geometry() const override { return _rect; }
+
+    void paint(QPainter &painter) const {
+        std::visit([&](const auto &part) { part.paint(painter, _host, _rect); }, _part);
+    }
+    // A new font for the texts, or a new direction or palette of the host's.
+    void changed(QEvent::Type type, const QFont &textFont) {
+        if (auto *text = std::get_if<RunTextLayout>(&_part)) {
+            if (type == QEvent::FontChange)
+                text->setFont(textFont);
+            else
+                text->forget();
+        } else if (type != QEvent::PaletteChange) {
+            std::get<CardTextColumn>(_part).forget();
+        }
+    }
+
+private:
+    Part _part;
+    const QWidget &_host;
+    QRect _rect;
+};
+
 ItemCommentWithQuestions::ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , _pixelSize(toPixelSize(model.pixelSize)) {
     setObjectName(u"card_item_comment"_s);
     QVBoxLayout *column = tightColumn(this, 4);
+    const QFont partFont = _partFont();
+    const auto add = [&](CommentPartItem::Part part) {
+        _parts.push_back(new CommentPartItem(std::move(part), *this));
+        column->addItem(_parts.back());
+    };
     if (!model.asList) {
-        RichRunText *paragraph = runText(model.paragraph, model.pixelSize, this);
-        paragraph->setObjectName(u"card_comment_paragraph"_s);
-        paragraph->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(paragraph);
-        return;
+        add(RunTextLayout(model.paragraph, partFont));
+    } else {
+        for (const CommentPartModel &part : model.parts) {
+            add(RunTextLayout(part.runs, partFont));
+            if (!part.answers.isEmpty())
+                add(CardTextColumn(answerRows(part.answers), 0));
+        }
+        if (!model.unmatched.isEmpty()) {
+            column->addSpacing(6);
+            for (const QuestionBlockModel &question : model.unmatched)
+                add(CardTextColumn(questionRows(question), 2));
+        }
     }
-    for (const CommentPartModel &part : model.parts) {
-        RichRunText *text = runText(part.runs, model.pixelSize, this);
-        text->setObjectName(u"card_comment_part"_s);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(text);
-        if (!part.answers.isEmpty())
-            column->addWidget(answerLines(part.answers, this));
+    QStringList texts;
+    for (const CommentPartItem *part : _parts)
+        texts.append(part->texts());
+    setAccessibleName(texts.join(u'\n'));
+}
+
+QFont ItemCommentWithQuestions::_partFont() const {
+    QFont sized = font();
+    sized.setPixelSize(_pixelSize);
+    return sized;
+}
+
+void ItemCommentWithQuestions::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    for (const CommentPartItem *part : _parts)
+        part->paint(painter);
+}
+
+void ItemCommentWithQuestions::changeEvent(QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange ||
+        type == QEvent::PaletteChange) {
+        for (CommentPartItem *part : _parts)
+            part->changed(type, _partFont());
+        layout()->invalidate();
+        updateGeometry();
+        update();
     }
-    if (!model.unmatched.isEmpty()) {
-        column->addSpacing(6);
-        for (const QuestionBlockModel &question : model.unmatched)
-            column->addWidget(questionLines(question, this));
-    }
+    QWidget::changeEvent(event);
 }
 
 ItemWidget::ItemWidget(QWidget *parent)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class CardLabel;
 class QHBoxLayout;
@@ -60,13 +61,29 @@ public:
     ItemQuestions(const QList<QuestionBlockModel> &questions, QWidget *parent);
 };
 
+class CommentPartItem;
+
 // The comment: its parts with the answers of the questions they took and then the questions no part
-// took, or the whole comment as one paragraph.
+// took, or the whole comment as one paragraph. One painted widget: its column lays out an item per part
+// as it laid out a `RichRunText` per part and a `CardTextLines` per list of answers and per question,
+// and paints each part where the column put it. Its accessible name is its texts, one line each.
 class ItemCommentWithQuestions : public QWidget {
     Q_OBJECT
 
 public:
     ItemCommentWithQuestions(const CommentViewModel &model, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The parts' font: the widget's at the comment's size.
+    QFont _partFont() const;
+
+    int _pixelSize = 0;
+    // Owned by the column.
+    std::vector<CommentPartItem *> _parts;
 };
 
 // One item block. The widget is the block's whole row: the drawn box and, above and below it, its

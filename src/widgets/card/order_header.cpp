@@ -54,6 +54,16 @@ void setGapAbove(QWidget *row, bool gapAbove) {
 
 } // namespace
 
+void setPartVisible(QWidget *part, bool visible) {
+    QLayout *layout = part->layout();
+    const bool later = visible && layout && part->isHidden() && !part->parentWidget()->isVisible();
+    if (later)
+        layout->setEnabled(false);
+    part->setVisible(visible);
+    if (later)
+        layout->setEnabled(true);
+}
+
 OrderIdRow::OrderIdRow(QWidget *parent)
     : QWidget(parent)
     , _enlarge(new CardIconButton(this))
@@ -61,14 +71,12 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     , _print(new CardIconButton(this))
     , _number(new ElidedLabel(this))
     , _sourceGap(gap(6))
-    , _sourceMark(new QLabel(Icons::phoneAndroid.text(), this))
     , _activeGap(gap(8))
     , _activeTime(new ElidedLabel(this)) {
     setObjectName(u"card_order_id_row"_s);
     _enlarge->setObjectName(u"card_enlarge_button"_s);
     _print->setObjectName(u"card_print_button"_s);
     _number->setObjectName(u"card_invoice_id"_s);
-    _sourceMark->setObjectName(u"card_source_mark"_s);
     _activeTime->setObjectName(u"card_active_time"_s);
     // The active time is Hebrew in every UI language: its own right-to-left isolate keeps "14דק 56שנ"
     // each number beside its unit in a left-to-right row too.
@@ -80,8 +88,6 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     _print->setColor(printBlueGrey);
     fitForFinger(_enlarge);
     fitForFinger(_print);
-    _sourceMark->setFont(Icons::font(16));
-    _sourceMark->setStyleSheet(u"color: %1;"_s.arg(sourceBlue.name()));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -91,7 +97,6 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     row->addSpacing(8);
     row->addWidget(_number, 0, Qt::AlignVCenter);
     row->addItem(_sourceGap);
-    row->addWidget(_sourceMark, 0, Qt::AlignVCenter);
     row->addItem(_activeGap);
     row->addWidget(_activeTime, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -105,7 +110,17 @@ void OrderIdRow::apply(const OrderIdRowModel &model) {
     _print->setVisible(model.showPrint);
     setGap(_printGap, model.showPrint, 4, layout());
     styleElided(_number, model.number);
-    _sourceMark->setVisible(model.showSourceMark);
+    // Most orders come from elsewhere: the mark (a label with a sheet of its own) is made when first shown.
+    if (model.showSourceMark && !_sourceMark) {
+        _sourceMark = new QLabel(Icons::phoneAndroid.text(), this);
+        _sourceMark->setObjectName(u"card_source_mark"_s);
+        _sourceMark->setFont(Icons::font(16));
+        _sourceMark->setStyleSheet(u"color: %1;"_s.arg(sourceBlue.name()));
+        auto *row = static_cast<QHBoxLayout *>(layout());
+        row->insertWidget(row->indexOf(_sourceGap) + 1, _sourceMark, 0, Qt::AlignVCenter);
+    }
+    if (_sourceMark)
+        _sourceMark->setVisible(model.showSourceMark);
     setGap(_sourceGap, model.showSourceMark, 6, layout());
     _activeTime->setVisible(model.activeTime.has_value());
     setGap(_activeGap, model.activeTime.has_value(), 8, layout());
@@ -257,7 +272,7 @@ void applyPart(Widget *widget, const std::optional<Model> &wanted, const std::op
                bool first, Apply apply) {
     if (wanted && (first || wanted != shown))
         apply(widget, *wanted);
-    widget->setVisible(wanted.has_value());
+    setPartVisible(widget, wanted.has_value());
 }
 
 void applyInfoRow(CardLabel *label, const HeaderInfoRowModel &row) {

@@ -13,6 +13,11 @@ class QSpacerItem;
 
 // The header's parts, each built once and refreshed from its part of the model.
 
+// Shows or hides a part of a card's content. Showing a hidden widget lays its children out at once for
+// its size then; a part shown in a content that is not on screen yet is laid out when the content is
+// shown, for the size it has there, and not once more before.
+void setPartVisible(QWidget *part, bool visible);
+
 // Enlarge, print all, the invoice id (elided), the mark of the "INMANAGE" source and the active time.
 class OrderIdRow : public QWidget {
     Q_OBJECT
@@ -31,7 +36,7 @@ private:
     CardIconButton *const _print;
     ElidedLabel *const _number;
     QSpacerItem *const _sourceGap;
-    QLabel *const _sourceMark;
+    QLabel *_sourceMark = nullptr;
     QSpacerItem *const _activeGap;
     ElidedLabel *const _activeTime;
 };

@@ -99,14 +99,14 @@ void RukCardContent::apply(const RukCardContentModel &model) {
     if (first || model.orderTime != _model.orderTime) {
         if (model.orderTime)
             _orderTime->apply(*model.orderTime);
-        _orderTime->setVisible(model.orderTime.has_value());
+        setPartVisible(_orderTime, model.orderTime.has_value());
     }
     if (first || model.items != _model.items)
         _items->apply(model.items);
     if (first || model.summary != _model.summary) {
         if (model.summary)
             _summary->apply(*model.summary);
-        _summary->setVisible(model.summary.has_value());
+        setPartVisible(_summary, model.summary.has_value());
     }
     if (first || model.primary != _model.primary) {
         if (model.primary) {
@@ -115,7 +115,7 @@ void RukCardContent::apply(const RukCardContentModel &model) {
             // 16 pixels above and below the label.
             _primary->setMinimumHeight(QFontMetrics(_primary->font()).height() + 32);
         }
-        _primaryBox->setVisible(model.primary.has_value());
+        setPartVisible(_primaryBox, model.primary.has_value());
     }
     _model = model;
     _applied = true;

@@ -1,6 +1,7 @@
 #include "card_label.h"
 
 #include "widgets/card/ruk_card_content_model.h"
+#include "widgets/kit/rich_run_text.h"
 
 #include <QEvent>
 #include <QHash>
@@ -71,8 +72,7 @@ CardLabel::Measures &CardLabel::_measures() const {
         // Polishing may change the font, so the key is taken after it.
         ensurePolished();
         const QMargins margins = contentsMargins();
-        _measureKey = u"%1|%2|%3|%4|%5,%6,%7,%8|%9,%10,%11|"_s.arg(font().key())
-                          .arg(logicalDpiY())
+        _measureKey = u"%1|%2|%3|%4,%5,%6,%7|%8,%9,%10|"_s.arg(fontMeasureKey(font(), *this))
                           .arg(int(alignment()))
                           .arg(wordWrap())
                           .arg(margins.left())

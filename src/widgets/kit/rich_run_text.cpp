@@ -16,60 +16,82 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-RichRunText::RichRunText(QWidget *parent)
-    : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+QString fontMeasureKey(const QFont &font, const QWidget &host) {
+    // A card shows a handful of fonts; past this many the table starts over.
+    constexpr qsizetype fontsKept = 64;
+    static QHash<QFont, QString> written;
+    auto known = written.constFind(font);
+    if (known == written.cend()) {
+        if (written.size() >= fontsKept)
+            written.clear();
+        known = written.insert(font, font.key());
+    }
+    // A size in pixels is that size at every resolution; one in points depends on the host's screen.
+    return font.pixelSize() > 0 ? *known : *known + u'|' + QString::number(host.logicalDpiY());
 }
 
-RichRunText::~RichRunText() = default;
+RunTextLayout::RunTextLayout() = default;
 
-void RichRunText::setRuns(const QList<TextRun> &runs) {
+RunTextLayout::RunTextLayout(QList<TextRun> runs, const QFont &font)
+    : _runs(std::move(runs))
+    , _font(font) {}
+
+RunTextLayout::~RunTextLayout() = default;
+RunTextLayout::RunTextLayout(RunTextLayout &&) noexcept = default;
+RunTextLayout &RunTextLayout::operator=(RunTextLayout &&) noexcept = default;
+
+bool RunTextLayout::setRuns(const QList<TextRun> &runs) {
     if (runs == _runs)
-        return;
+        return false;
     _runs = runs;
-    _invalidate();
-    // Painted, not a label: screen readers get the whole text from the name.
-    setAccessibleName(plainText());
+    forget();
+    return true;
 }
 
-void RichRunText::setIsolation(const BidiIsolate &isolation) {
+bool RunTextLayout::setIsolation(const BidiIsolate &isolation) {
     if (isolation == _isolation)
-        return;
+        return false;
     _isolation = isolation;
-    _invalidate();
+    forget();
+    return true;
 }
 
-QString RichRunText::plainText() const {
+bool RunTextLayout::setFont(const QFont &font) {
+    if (font == _font && font.resolveMask() == _font.resolveMask())
+        return false;
+    _font = font;
+    forget();
+    return true;
+}
+
+QString RunTextLayout::plainText() const {
     QString text;
     for (const TextRun &run : _runs)
         text += run.text;
     return text;
 }
 
-void RichRunText::setPixelSize(double pixelSize) {
-    QFont sized = font();
-    sized.setPixelSize(toPixelSize(pixelSize));
-    setFont(sized);
+QString RunTextLayout::shownText(const QWidget &host) const {
+    return _builtDocument(host).toPlainText();
 }
 
-struct RichRunText::Measures {
+struct RunTextLayout::Measures {
     std::optional<QSize> natural;
     QHash<int, int> heights;
 };
 
-RichRunText::Measures &RichRunText::_measures() const {
+RunTextLayout::Measures &RunTextLayout::_measures(const QWidget &host) const {
     // Enough for every distinct text of a full grid; past it the table starts over.
     constexpr qsizetype textsKept = 4096;
     static QHash<QString, Measures> shared;
     if (_measureKey.isEmpty()) {
-        _measureKey = u"%1|%2|%3|%4%5"_s.arg(font().key())
-                          .arg(logicalDpiY())
-                          .arg(int(layoutDirection()))
-                          .arg(_isolation.opening(), _isolation.closing());
-        for (const TextRun &run : _runs)
-            _measureKey +=
-                u"|%1,%2,%3,%4:"_s.arg(run.weight).arg(run.italic).arg(run.strikeOut).arg(run.text.size()) +
-                run.text;
+        _measureKey = fontMeasureKey(_font, host) + u'|' + QString::number(int(host.layoutDirection())) +
+                      u'|' + _isolation.opening() + _isolation.closing();
+        for (const TextRun &run : _runs) {
+            _measureKey += u'|' + QString::number(run.weight) + (run.italic ? u'i' : u'-') +
+                           (run.strikeOut ? u's' : u'-') + QString::number(run.text.size()) + u':';
+            _measureKey += run.text;
+        }
     }
     if (const auto known = shared.find(_measureKey); known != shared.end())
         return *known;
@@ -79,75 +101,64 @@ RichRunText::Measures &RichRunText::_measures() const {
 }
 
 // A width that holds the unwrapped text wraps nothing: its height is the unwrapped one, with no layout.
-int RichRunText::heightForWidth(int width) const {
+int RunTextLayout::heightForWidth(const QWidget &host, int width) const {
     // Layouts ask for a handful of widths; more means the widths keep changing.
     constexpr qsizetype heightsKept = 8;
-    if (const QSize natural = sizeHint(); width >= natural.width())
+    if (const QSize natural = sizeHint(host); width >= natural.width())
         return natural.height();
-    Measures &measures = _measures();
+    Measures &measures = _measures(host);
     if (const auto known = measures.heights.constFind(width); known != measures.heights.cend())
         return *known;
-    const int height = qCeil(_layOutFor(width).size().height());
+    const int height = qCeil(_layOutFor(host, width).size().height());
     if (measures.heights.size() >= heightsKept)
         measures.heights.clear();
     measures.heights.insert(width, height);
     return height;
 }
 
-QSize RichRunText::sizeHint() const {
-    Measures &measures = _measures();
+QSize RunTextLayout::sizeHint(const QWidget &host) const {
+    Measures &measures = _measures(host);
     if (!measures.natural) {
-        const QSizeF natural = _layOutFor(-1).size();
+        const QSizeF natural = _layOutFor(host, -1).size();
         measures.natural = QSize(qCeil(natural.width()), qCeil(natural.height()));
     }
     return *measures.natural;
 }
 
-QString RichRunText::shownText() const {
-    return _builtDocument().toPlainText();
+QSize RunTextLayout::minimumSizeHint() const {
+    const QFontMetrics metrics(_font);
+    return QSize(metrics.averageCharWidth() * 4, metrics.height());
 }
 
-QTextDocument &RichRunText::_layOutFor(int width) const {
-    QTextDocument &document = _builtDocument();
+QTextDocument &RunTextLayout::_layOutFor(const QWidget &host, int width) const {
+    QTextDocument &document = _builtDocument(host);
     if (document.textWidth() != width)
         document.setTextWidth(width);
     return document;
 }
 
-QSize RichRunText::minimumSizeHint() const {
-    return QSize(fontMetrics().averageCharWidth() * 4, fontMetrics().height());
-}
-
-void RichRunText::changeEvent(QEvent *event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange || type == QEvent::PaletteChange)
-        _invalidate();
-    QWidget::changeEvent(event);
-}
-
-// Laid out for the widget's width only here: a line scrolled out of its card is never laid out for it,
+// Laid out for the place's width only here: a line scrolled out of its card is never laid out for it,
 // and a change of runs or size costs no layout before the paint.
-void RichRunText::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    QTextDocument &document = _layOutFor(width());
+void RunTextLayout::paint(QPainter &painter, const QWidget &host, const QRect &place) const {
+    QTextDocument &document = _layOutFor(host, place.width());
+    painter.save();
+    painter.setClipRect(place);
+    painter.translate(place.topLeft());
     QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = palette();
-    context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    context.palette = host.palette();
+    context.palette.setColor(QPalette::Text, host.palette().color(QPalette::WindowText));
     document.documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 // A new text, font, direction or colour: the document is filled again when it is next measured or
 // painted, once however many of them change before.
-void RichRunText::_invalidate() {
+void RunTextLayout::forget() {
     _stale = true;
     _measureKey.clear();
-    updateGeometry();
-    update();
 }
 
-// Made at the first measurement or paint that needs it: a text whose size is known from an equal one
-// and that is never painted holds no document.
-QTextDocument &RichRunText::_builtDocument() const {
+QTextDocument &RunTextLayout::_builtDocument(const QWidget &host) const {
     if (!_document) {
         _document = std::make_unique<QTextDocument>();
         _document->setDocumentMargin(0);
@@ -157,9 +168,9 @@ QTextDocument &RichRunText::_builtDocument() const {
         return *_document;
     _stale = false;
     _document->clear();
-    _document->setDefaultFont(font());
+    _document->setDefaultFont(_font);
     QTextOption option = _document->defaultTextOption();
-    option.setTextDirection(layoutDirection());
+    option.setTextDirection(host.layoutDirection());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _document->setDefaultTextOption(option);
     QTextCursor cursor(_document.get());
@@ -169,9 +180,58 @@ QTextDocument &RichRunText::_builtDocument() const {
         format.setFontWeight(run.weight);
         format.setFontItalic(run.italic);
         format.setFontStrikeOut(run.strikeOut);
-        format.setForeground(run.color.isValid() ? run.color : palette().color(QPalette::WindowText));
+        format.setForeground(run.color.isValid() ? run.color : host.palette().color(QPalette::WindowText));
         cursor.insertText(run.text, format);
     }
     cursor.insertText(_isolation.closing());
     return *_document;
+}
+
+RichRunText::RichRunText(QWidget *parent)
+    : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    _text.setFont(font());
+}
+
+RichRunText::~RichRunText() = default;
+
+void RichRunText::setRuns(const QList<TextRun> &runs) {
+    if (!_text.setRuns(runs))
+        return;
+    _changed();
+    // Painted, not a label: screen readers get the whole text from the name.
+    setAccessibleName(plainText());
+}
+
+void RichRunText::setIsolation(const BidiIsolate &isolation) {
+    if (_text.setIsolation(isolation))
+        _changed();
+}
+
+void RichRunText::setPixelSize(double pixelSize) {
+    QFont sized = font();
+    sized.setPixelSize(toPixelSize(pixelSize));
+    setFont(sized);
+}
+
+void RichRunText::changeEvent(QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange) {
+        _text.setFont(font());
+        _changed();
+    } else if (type == QEvent::LayoutDirectionChange || type == QEvent::PaletteChange) {
+        _text.forget();
+        _changed();
+    }
+    QWidget::changeEvent(event);
+}
+
+void RichRunText::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    _text.paint(painter, *this, rect());
+}
+
+void RichRunText::_changed() {
+    updateGeometry();
+    update();
 }

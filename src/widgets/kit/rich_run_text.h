@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QPainter;
 class QTextDocument;
 
 // One styled run of a text. Unset colour means the widget's text colour.
@@ -22,10 +23,61 @@ struct TextRun {
     friend bool operator==(const TextRun &, const TextRun &) = default;
 };
 
-// Text made of styled runs (colour, weight, italics, strike-through), set through character formats and
-// never through markup, so outside text always shows as written. It wraps to its width (height for
-// width) and lays mixed Hebrew, Arabic and Latin text out in the widget's direction. Its accessible
-// name is the plain text.
+// What measurements of a text in this font are shared under for the widget that measures it: the font
+// written out (made once per font, not per text) and, for a size in points, the resolution.
+QString fontMeasureKey(const QFont &font, const QWidget &host);
+
+// Text made of styled runs in one font, laid out, measured and painted for a widget (its host: the
+// direction and the text colour are the host's) without being one, so one widget can paint several.
+// Runs are set through character formats and never through markup, so outside text always shows as
+// written. What layouts ask of it, its unwrapped size and heights by width, is kept for the process and
+// shared by every text of the same runs and font: a card's comment lines repeat from card to card.
+class RunTextLayout {
+public:
+    RunTextLayout();
+    RunTextLayout(QList<TextRun> runs, const QFont &font);
+    ~RunTextLayout();
+    RunTextLayout(RunTextLayout &&) noexcept;
+    RunTextLayout &operator=(RunTextLayout &&) noexcept;
+
+    // Each returns whether anything changed.
+    bool setRuns(const QList<TextRun> &runs);
+    bool setIsolation(const BidiIsolate &isolation);
+    bool setFont(const QFont &font);
+    const QList<TextRun> &runs() const { return _runs; }
+    const QFont &font() const { return _font; }
+    QString plainText() const;
+    QString shownText(const QWidget &host) const;
+
+    int heightForWidth(const QWidget &host, int width) const;
+    QSize sizeHint(const QWidget &host) const;
+    QSize minimumSizeHint() const;
+    // Paints the text into this rectangle of the host, cut off at its edges as a widget of its own is.
+    void paint(QPainter &painter, const QWidget &host, const QRect &place) const;
+    // After the host's direction or colours changed.
+    void forget();
+
+private:
+    struct Measures;
+
+    Measures &_measures(const QWidget &host) const;
+    QTextDocument &_builtDocument(const QWidget &host) const;
+    // Lays the document out for that width unless it already is: every layout shapes the whole text.
+    QTextDocument &_layOutFor(const QWidget &host, int width) const;
+
+    QList<TextRun> _runs;
+    BidiIsolate _isolation;
+    QFont _font;
+    // Made at the first measurement or paint that needs it: a text whose size is known from an equal one
+    // and that is never painted holds no document.
+    mutable std::unique_ptr<QTextDocument> _document;
+    mutable bool _stale = true;
+    // What the text's size depends on (not its colours), made again after a change.
+    mutable QString _measureKey;
+};
+
+// A `RunTextLayout` in the widget's font. It wraps to its width (height for width) and lays mixed Hebrew,
+// Arabic and Latin text out in the widget's direction. Its accessible name is the plain text.
 class RichRunText : public QWidget {
     Q_OBJECT
 
@@ -37,36 +89,23 @@ public:
     void setPixelSize(double pixelSize);
     // The runs' own direction inside the widget's.
     void setIsolation(const BidiIsolate &isolation);
-    const QList<TextRun> &runs() const { return _runs; }
+    const QList<TextRun> &runs() const { return _text.runs(); }
     // The runs' text as given.
-    QString plainText() const;
+    QString plainText() const { return _text.plainText(); }
     // The text as laid out, with the isolate around it.
-    QString shownText() const;
+    QString shownText() const { return _text.shownText(*this); }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override { return _text.heightForWidth(*this, width); }
+    QSize sizeHint() const override { return _text.sizeHint(*this); }
+    QSize minimumSizeHint() const override { return _text.minimumSizeHint(); }
 
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    struct Measures;
+    void _changed();
 
-    void _invalidate();
-    Measures &_measures() const;
-    QTextDocument &_builtDocument() const;
-    // Lays the document out for that width unless it already is: every layout shapes the whole text.
-    QTextDocument &_layOutFor(int width) const;
-
-    QList<TextRun> _runs;
-    BidiIsolate _isolation;
-    mutable std::unique_ptr<QTextDocument> _document;
-    mutable bool _stale = true;
-    // What the text's size depends on (not its colours), made again after a change. What layouts asked
-    // of it, its unwrapped size and heights by width, is kept for the process and shared by every text
-    // of the same runs and font: a card's comment lines repeat from card to card.
-    mutable QString _measureKey;
+    RunTextLayout _text;
 };
