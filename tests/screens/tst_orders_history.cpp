@@ -354,6 +354,27 @@ private slots:
         }
     }
 
+    // A closed card of four subtitle lines stands taller than one of two and is not squeezed below what
+    // its lines need (every closed card was measured as one of two lines).
+    void givesEachClosedCardTheHeightOfItsLines() {
+        QVERIFY(store(historyOrders()));
+        OrdersHistoryWidget view(newRepository(), {});
+        view.resize(1280, 800);
+        view.show();
+        QSignalSpy reads(&view, &OrdersHistoryWidget::readEnded);
+        QVERIFY(waitForRead(reads));
+        const OrdersHistoryList *list = view.findChild<OrdersHistoryList *>();
+        const OrderHistoryCard *fourLines = nullptr;
+        const OrderHistoryCard *twoLines = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            return (fourLines = list->cardShowing(u"A1"_s)) && (twoLines = list->cardShowing(u"B2"_s));
+        }));
+        const int needed = fourLines->hasHeightForWidth() ? fourLines->heightForWidth(fourLines->width())
+                                                          : fourLines->sizeHint().height();
+        QCOMPARE_GE(fourLines->height(), needed);
+        QCOMPARE_GT(fourLines->height(), twoLines->height());
+    }
+
     // After a refresh all 50 show while the old text stays; one more character filters them again.
     void refreshKeepsTheQueryUnapplied() {
         QVERIFY(store(historyOrders()));

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScroller>
@@ -28,6 +29,17 @@ constexpr qint64 prepareSliceMilliseconds = 3;
 
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+}
+
+// A card that is never shown gets no layout requests, so its layouts and their items keep the sizes of
+// the line it showed before (every closed card measured as one of two subtitle lines, so cards of three
+// or four were squeezed); they are dropped before it is measured.
+int probedHeightAt(QWidget *probe, int width) {
+    for (QWidget *child : probe->findChildren<QWidget *>())
+        child->updateGeometry();
+    for (QLayout *layout : probe->findChildren<QLayout *>())
+        layout->invalidate();
+    return heightAt(probe, width);
 }
 
 } // namespace
@@ -162,12 +174,19 @@ void OrdersHistoryList::_measure() {
     _measuredWidth = width;
     _openedHeights.clear();
     _closedHeights.clear();
-    OrderHistoryRow sample;
+    // Each count measured with plain texts and with both scripts (a line mixing Hebrew and Latin letters
+    // takes the taller of the two fonts' lines), the taller kept: no card is measured short of its texts.
     for (const auto &[name, branch] : {std::pair(false, false), {true, false}, {true, true}}) {
-        sample.customerName = name ? std::optional(u"-"_s) : std::nullopt;
-        sample.branchName = branch ? std::optional(u"-"_s) : std::nullopt;
-        _probe->showLine(sample, std::nullopt);
-        _closedHeights.push_back(heightAt(_probe, width));
+        int tallest = 0;
+        for (const QString &text : {u"-"_s, u"אA1"_s}) {
+            OrderHistoryRow sample;
+            sample.orderId = text;
+            sample.customerName = name ? std::optional(text) : std::nullopt;
+            sample.branchName = branch ? std::optional(text) : std::nullopt;
+            _probe->showLine(sample, std::nullopt);
+            tallest = std::max(tallest, probedHeightAt(_probe, width));
+        }
+        _closedHeights.push_back(tallest);
     }
 }
 
@@ -190,7 +209,7 @@ void OrdersHistoryList::_rebuildTops() {
         for (int row = 0; row < _model->rowCount(); ++row) {
             if (_model->line(row).id == opening.key()) {
                 _probe->showLine(_model->line(row), *opening);
-                _openedHeights.insert(opening.key(), heightAt(_probe, _measuredWidth));
+                _openedHeights.insert(opening.key(), probedHeightAt(_probe, _measuredWidth));
                 break;
             }
         }
