@@ -354,8 +354,8 @@ private slots:
         }
     }
 
-    // A closed card of four subtitle lines stands taller than one of two and is not squeezed below what
-    // its lines need (every closed card was measured as one of two lines).
+    // A closed card of four subtitle lines stands taller than one of two, and neither is squeezed below
+    // what its lines need (every closed card was measured as one of two lines).
     void givesEachClosedCardTheHeightOfItsLines() {
         QVERIFY(store(historyOrders()));
         OrdersHistoryWidget view(newRepository(), {});
@@ -369,9 +369,11 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             return (fourLines = list->cardShowing(u"A1"_s)) && (twoLines = list->cardShowing(u"B2"_s));
         }));
-        const int needed = fourLines->hasHeightForWidth() ? fourLines->heightForWidth(fourLines->width())
-                                                          : fourLines->sizeHint().height();
-        QCOMPARE_GE(fourLines->height(), needed);
+        for (const OrderHistoryCard *card : {fourLines, twoLines}) {
+            const int needed =
+                card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+            QCOMPARE_GE(card->height(), needed);
+        }
         QCOMPARE_GT(fourLines->height(), twoLines->height());
     }
 

@@ -181,6 +181,7 @@ void OrdersHistoryList::_measure() {
         for (const QString &text : {u"-"_s, u"אA1"_s}) {
             OrderHistoryRow sample;
             sample.orderId = text;
+            sample.currency = text;
             sample.customerName = name ? std::optional(text) : std::nullopt;
             sample.branchName = branch ? std::optional(text) : std::nullopt;
             _probe->showLine(sample, std::nullopt);
