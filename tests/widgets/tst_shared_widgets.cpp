@@ -6,6 +6,7 @@
 #include "widgets/kit/elided_label.h"
 #include "widgets/kit/flow_layout.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/laid_out_text.h"
 #include "widgets/kit/rich_run_text.h"
 #include "widgets/toast_host.h"
 
@@ -34,6 +35,7 @@ private slots:
     void labelsMeasureAsQtLabels();
     void elidedLabelShouldHaveDefaultValue();
     void elidedLabelCutsTheLastAllowedLine();
+    void laidOutTextBreaksAtItsNewlines();
     void flowLayoutWrapsAndMirrors_data();
     void flowLayoutWrapsAndMirrors();
     void everyNamedIconHasAGlyph();
@@ -259,6 +261,17 @@ void TestSharedWidgets::paintedTextsAndIconsHaveTheirWordsAsName() {
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(shown);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), words);
+}
+
+// A template typed on two lines is previewed on two lines, however wide the column; its name keeps
+// the text as written.
+void TestSharedWidgets::laidOutTextBreaksAtItsNewlines() {
+    LaidOutText text;
+    text.setText(u"שלום"_s);
+    const int oneLine = text.heightForWidth(1000);
+    text.setText(u"שלום\nדנה"_s);
+    QCOMPARE(text.heightForWidth(1000), 2 * oneLine);
+    QCOMPARE(text.accessibleName(), u"שלום\nדנה"_s);
 }
 
 KORDAL_TEST_MAIN(TestSharedWidgets)

@@ -72,7 +72,8 @@ const QTextLayout &LaidOutText::_layoutFor(int width) const {
     QTextOption option(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
-    _layout.setText(_text);
+    // A text layout breaks lines only at the line separator, never at a newline.
+    _layout.setText(QString(_text).replace(u'\n', QChar::LineSeparator));
     _layout.setFont(font());
     _layout.setTextOption(option);
     _layout.beginLayout();
