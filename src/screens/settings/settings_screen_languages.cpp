@@ -159,7 +159,6 @@ QCoro::Task<> SettingsScreen::_translateExistingArbKeys() {
     try {
         const std::shared_ptr<AiTranslationService> service =
             AiTranslationService::create(std::make_shared<ItemDatabaseService>(), _services->database);
-        service->setApiKey(key);
         const std::function<void(int, int)> onProgress = [](int step, int total) {
             console(u"Translation progress: "_s + QString::number(step) + u" / "_s + QString::number(total));
         };

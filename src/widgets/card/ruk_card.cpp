@@ -212,7 +212,8 @@ void RukCard::paintEvent(QPaintEvent *event) {
         }
         QImage &image = _corners.images[corner];
         if (image.isNull()) {
-            image = QImage(square.size() * _corners.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image = QImage(qCeil(square.width() * _corners.pixelRatio),
+                           qCeil(square.height() * _corners.pixelRatio), QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(_corners.pixelRatio);
             image.fill(Qt::transparent);
             QPainter onImage(&image);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QtMath>
 
 CardBox::CardBox(QWidget *parent)
     : QWidget(parent)
@@ -24,8 +25,11 @@ void CardBox::setLook(const QColor &fill, int radius, const QColor &border, doub
 
 void CardBox::paintEvent(QPaintEvent *) {
     const qreal pixelRatio = devicePixelRatioF();
-    if (_painted.deviceIndependentSize() != QSizeF(size()) || _painted.devicePixelRatio() != pixelRatio) {
-        _painted = QImage(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    if (_painted.isNull() || _paintedSize != size() || _paintedRatio != pixelRatio) {
+        _paintedSize = size();
+        _paintedRatio = pixelRatio;
+        _painted = QImage(qCeil(width() * pixelRatio), qCeil(height() * pixelRatio),
+                          QImage::Format_ARGB32_Premultiplied);
         _painted.setDevicePixelRatio(pixelRatio);
         _painted.fill(Qt::transparent);
         QPainter painter(&_painted);

@@ -31,4 +31,7 @@ private:
     // every card repaint whenever the grid shifts, and rasterising a rounded path each time woke Qt's
     // paint threads.
     QImage _painted;
+    // What it was painted for: a fractional pixel ratio gives an image whose own size is rounded.
+    QSize _paintedSize;
+    qreal _paintedRatio = 0;
 };

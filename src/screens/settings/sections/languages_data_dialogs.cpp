@@ -46,13 +46,6 @@ AwaitableDialog *pageDialog(const AwaitableDialog::Texts &texts, const QString &
     return dialog;
 }
 
-// A label of Latin text (a file name, the key's label) reads from the start of the right-to-left line,
-// as a Hebrew one does, rather than from the side its own script starts on.
-QLabel *atLineStart(QLabel *label) {
-    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
-}
-
 // Open, and gone once closed.
 void showAndForget(AwaitableDialog *dialog) {
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
@@ -149,7 +142,7 @@ QCoro::Task<std::optional<QString>> LanguagesDataDialogs::askForApiKey(QWidget *
     field->setEchoMode(QLineEdit::Password);
     field->setStyleSheet(u"lineedit-password-character: 8226;"_s);
     QWidget *const labelled = SettingsHelpers::buildLabelledField(u"OpenAI API Key"_s, field, dialog);
-    atLineStart(labelled->findChild<QLabel *>());
+    alignAtPageStart(labelled->findChild<QLabel *>());
     dialog->addContent(labelled);
     field->setFocus();
     const QPointer<AwaitableDialog> open(dialog);
@@ -204,7 +197,9 @@ QWidget *LanguagesDataDialogs::_buildResultRows(const ArbToolResult::Summary &su
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(atLineStart(settingsLabel(entry.file, settingsTextPixels, row, true)));
+        QLabel *file = settingsLabel(entry.file, settingsTextPixels, row, true);
+        alignAtPageStart(file);
+        texts->addWidget(file);
         texts->addWidget(settingsNote(entry.status, row));
         rowLayout->addLayout(texts, 1);
         layout->addWidget(row);
@@ -234,14 +229,8 @@ void LanguagesDataDialogs::showTable(const TableTexts &texts, const QList<DataTa
     auto *headLayout = new QHBoxLayout(head);
     headLayout->setContentsMargins(0, 0, 0, 0);
     headLayout->addWidget(settingsLabel(texts.title, tableTitlePixels, head, true), 1);
-    auto *close = new QToolButton(head);
-    close->setObjectName(u"languages_table_close"_s);
-    close->setText(Icons::close.text());
-    close->setFont(Icons::font(rowIconPixels));
-    close->setToolTip(u"סגור"_s);
-    close->setAccessibleName(u"סגור"_s);
-    close->setAutoRaise(true);
-    close->setFixedSize(settingsTouchTarget, settingsTouchTarget);
+    QToolButton *close =
+        settingsIconButton(Icons::close, u"סגור"_s, u"languages_table_close"_s, head, rowIconPixels);
     QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     headLayout->addWidget(close);
     dialog->addContent(head);
