@@ -173,9 +173,7 @@ QCoro::Task<int> run() {
     UpdateServiceOptions options;
     options.productVersion = [] { return u"1.0.0+1"_s; };
     options.downloadsFolder = [folder = downloads.path()] { return folder; };
-    options.createNetworkAccess = [authority = authorities.first()] {
-        return new TrustingNetworkAccess(authority);
-    };
+    options.tls = trustingOnly(authorities.first());
     const UpdateService service(server + u"/version.json"_s, 24h, options);
 
     std::vector<double> checkMs;

@@ -22,6 +22,14 @@ bool HttpHeaders::isToken(QByteArrayView text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
 }
 
+QByteArray HttpHeaders::withoutTrailingBlanks(QByteArray value) {
+    qsizetype end = value.size();
+    while (end > 0 && (value[end - 1] == ' ' || value[end - 1] == '\t'))
+        --end;
+    value.truncate(end);
+    return value;
+}
+
 QByteArray HttpHeaders::value(QByteArrayView name) const {
     for (const auto &[fieldName, fieldValue] : _fields) {
         if (sameName(fieldName, name))

@@ -35,6 +35,8 @@ public:
     static bool isTokenChar(char c);
     // Not empty and token characters only.
     static bool isToken(QByteArrayView text);
+    // A field value as read ends with the line: the blanks before its end are not part of it.
+    static QByteArray withoutTrailingBlanks(QByteArray value);
 
 private:
     QList<Field> _fields;

@@ -14,14 +14,6 @@ namespace {
 // which has no other effect on how it reads the rest (CONNECT would).
 constexpr QByteArrayView libraryMethod = "GET ";
 
-QByteArray trimmedTrailingBlanks(QByteArray value) {
-    qsizetype end = value.size();
-    while (end > 0 && (value[end - 1] == ' ' || value[end - 1] == '\t'))
-        --end;
-    value.truncate(end);
-    return value;
-}
-
 struct Target {
     QByteArrayView path;
     QByteArrayView query;
@@ -288,7 +280,7 @@ int HttpRequestParser::framingRefusal(bool http11) const {
 
 void HttpRequestParser::finishHead() {
     for (auto &[name, value] : _fields)
-        value = trimmedTrailingBlanks(std::move(value));
+        value = HttpHeaders::withoutTrailingBlanks(std::move(value));
     _request.headers = HttpHeaders(std::exchange(_fields, {}));
     const Target target = splitTarget(_target);
     _request.path = QString::fromUtf8(target.path);

@@ -1,162 +1,301 @@
 #include "outgoing_request.h"
 
-#include "utils/network_reply.h"
+#include "http/http_answer_parser.h"
 
-#include <QCoroNetworkReply>
-#include <QIODevice>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QObject>
+#include <QSslSocket>
 #include <QTimer>
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The most the reply holds before the body's pieces are taken from it: the most one turn of the event
-// loop copies. A request whose limit is smaller holds one byte more than its limit, enough to tell an
-// answer over it.
-constexpr qint64 replyBufferBytes = 256 * 1024;
+// As many as a browser follows before it gives up.
+constexpr int maxRedirects = 20;
+// Why an exchange was stopped from our side.
+enum class Stop { none, deadline, idle, tooLarge, sinkRefused };
 
-// A request body that can be read once only. Qt's HTTP layer sends a request again by itself when a
-// connection ends before any answer, and to do so it rewinds the body: here the rewind fails, so the
-// request fails instead of going out twice. It also tells whether Qt took the whole body, which is
-// the earliest the peer can have all of it.
-class OneShotBody final : public QIODevice {
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The most the connection holds before its bytes are taken, and the piece read at a time: small for
+// small answers, so that a peer that sends far more than the limit costs little before it is refused.
+qint64 readPieceBytes(const OutgoingRequest &request) {
+    return std::clamp<qint64>(request.maxAnswerBytes / 16, 4 * 1024, 64 * 1024);
+}
+
+// A line break in a field would end the field, and what follows it would be read as more of the head.
+bool holdsLineBreak(QByteArrayView text) {
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+}
+
+QByteArray requestHead(const OutgoingRequest &request, const QUrl &url, bool withBody) {
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray head = (withBody ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " +
+                      url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() + "\r\n";
+    for (const auto &[name, value] : request.headers)
+        head += name + ": " + value + "\r\n";
+    if (withBody)
+        head += "Content-Length: " + QByteArray::number(request.body->size()) + "\r\n";
+    // Every exchange has its connection to itself, so nothing is left open for another one.
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+// One request and its answer on a connection of its own, TLS for "https". The answer is taken a piece
+// at a time as it arrives, so the event loop turns between pieces and no more than a piece is held
+// beyond what the answer keeps. It ends in a later turn than the one that decided it, so its owner may
+// delete it at once, never inside one of its socket's signals.
+class Exchange final : public QObject {
+    Q_OBJECT
+
 public:
-    explicit OneShotBody(QByteArray bytes)
-        : _bytes(std::move(bytes)) {
-        open(QIODevice::ReadOnly);
+    Exchange(const OutgoingRequest &request, QUrl url, QDeadlineTimer deadline)
+        : _request(request)
+        , _url(std::move(url))
+        , _withBody(request.body.has_value())
+        , _deadlineLeft(deadline)
+        , _parser([this](QByteArrayView piece) { return takeBodyPiece(piece); }) {}
+
+    ~Exchange() override {
+        _socket.disconnect(this);
+        _socket.abort();
     }
 
-    bool reset() override { return false; }
-    qint64 size() const override { return _bytes.size(); }
-    bool takenWhole() const { return pos() >= size(); }
+    void start();
 
-protected:
-    qint64 readData(char *data, qint64 maxSize) override {
-        const qint64 count = std::min(maxSize, qint64(_bytes.size()) - pos());
-        std::memcpy(data, _bytes.constData() + pos(), size_t(std::max<qint64>(count, 0)));
-        return std::max<qint64>(count, 0);
+    // After ended(): the failure to throw, else the address to follow, else the answer.
+    std::exception_ptr failure() const { return _failure; }
+    const std::optional<QUrl> &redirect() const { return _redirect; }
+    OutgoingAnswer takeAnswer() {
+        return OutgoingAnswer{.statusCode = _parser.statusCode(),
+                              .body = std::move(_body),
+                              .headers = _parser.headers(),
+                              .finalUrl = _url};
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
+
+signals:
+    void ended();
 
 private:
-    const QByteArray _bytes;
+    void writeRequest();
+    void readAvailable();
+    void take(QByteArrayView bytes);
+    void takeHead();
+    bool takeBodyPiece(QByteArrayView piece);
+    void takeSocketError(QAbstractSocket::SocketError error);
+    void stop(Stop why);
+    template<typename Error> void fail(Error error);
+    void end();
+
+    const OutgoingRequest &_request;
+    const QUrl _url;
+    const bool _withBody;
+    const QDeadlineTimer _deadlineLeft;
+    QSslSocket _socket;
+    QTimer _deadline;
+    QTimer _idle;
+    HttpAnswerParser _parser;
+    QByteArray _piece;
+    QByteArray _body;
+    qint64 _received = 0;
+    qint64 _unwritten = 0;
+    bool _bodyWentOut = false;
+    bool _encrypted = false;
+    bool _ended = false;
+    Stop _stop = Stop::none;
+    std::exception_ptr _failure;
+    std::optional<QUrl> _redirect;
 };
 
-// A reply may finish inside its own signal (a limit aborts it there), so it is deleted later; one
-// still running is aborted first.
-struct AbortAndDeleteLater {
-    void operator()(QNetworkReply *reply) const {
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
+void Exchange::start() {
+    const bool https = _url.scheme() == u"https"_s;
+    if (!https && _url.scheme() != u"http"_s)
+        return fail(KordalError(u"Protocol \"%1\" is unknown"_s.arg(_url.scheme())));
+    if (_url.host().isEmpty())
+        return fail(KordalError(u"No host in the address "_s + _url.toDisplayString(QUrl::RemoveUserInfo)));
+    for (const auto &[name, value] : _request.headers) {
+        if (holdsLineBreak(name) || holdsLineBreak(value))
+            return fail(
+                KordalError(u"The header field %1 holds a line break"_s.arg(QString::fromLatin1(name))));
     }
-};
-
-// Why an exchange was stopped from our side.
-enum class Stop { none, deadline, tooLarge, sinkRefused };
-
-QNetworkRequest buildRequest(const OutgoingRequest &request) {
-    QNetworkRequest built(request.url);
-    for (const auto &[name, value] : std::as_const(request.headers))
-        built.setRawHeader(name, value);
-    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                               : QNetworkRequest::ManualRedirectPolicy);
-    built.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (request.idleTimeout)
-        built.setTransferTimeout(int(request.idleTimeout->count()));
-    if (request.tls)
-        built.setSslConfiguration(*request.tls);
-    if (request.body) {
-        built.setHeader(QNetworkRequest::ContentLengthHeader, request.body->size());
-        built.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    _piece.resize(readPieceBytes(_request));
+    _socket.setReadBufferSize(_piece.size());
+    connect(&_socket, &QAbstractSocket::errorOccurred, this, &Exchange::takeSocketError);
+    connect(&_socket, &QIODevice::readyRead, this, &Exchange::readAvailable);
+    connect(&_socket, &QIODevice::bytesWritten, this, [this](qint64 written) {
+        if (_request.idleTimeout)
+            _idle.start();
+        _unwritten -= written;
+        _bodyWentOut = _withBody && _unwritten <= 0;
+    });
+    _deadline.setSingleShot(true);
+    _deadline.setTimerType(Qt::PreciseTimer);
+    connect(&_deadline, &QTimer::timeout, this, [this] { stop(Stop::deadline); });
+    _deadline.start(std::max<qint64>(_deadlineLeft.remainingTime(), 0));
+    if (_request.idleTimeout) {
+        _idle.setSingleShot(true);
+        _idle.setInterval(*_request.idleTimeout);
+        connect(&_idle, &QTimer::timeout, this, [this] { stop(Stop::idle); });
+        _idle.start();
     }
-    return built;
+    if (!https) {
+        connect(&_socket, &QAbstractSocket::connected, this, &Exchange::writeRequest);
+        _socket.connectToHost(_url.host(), quint16(_url.port(80)));
+        return;
+    }
+    _socket.setSslConfiguration(_request.tls.value_or(QSslConfiguration::defaultConfiguration()));
+    if (_request.acceptAnyCertificate)
+        connect(&_socket, &QSslSocket::sslErrors, this, [this] { _socket.ignoreSslErrors(); });
+    connect(&_socket, &QSslSocket::encrypted, this, [this] {
+        _encrypted = true;
+        writeRequest();
+    });
+    _socket.connectToHostEncrypted(_url.host(), quint16(_url.port(443)));
 }
 
-// The answer's body as it arrives, within its limit.
-struct Gathering {
-    const OutgoingRequest &request;
-    QByteArray body{};
-    qint64 received = 0;
-    Stop stop = Stop::none;
-
-    // Takes what the reply holds; aborts it (and touches nothing after) when a piece ends the exchange.
-    // What would pass the limit is not even copied.
-    void drain(QNetworkReply *reply) {
-        while (reply->bytesAvailable() > 0) {
-            const qint64 available = reply->bytesAvailable();
-            if (received + available > request.maxAnswerBytes) {
-                stop = Stop::tooLarge;
-                reply->abort();
-                return;
-            }
-            if (request.bodySink && !request.bodySink(reply->read(available))) {
-                stop = Stop::sinkRefused;
-                reply->abort();
-                return;
-            }
-            received += request.bodySink ? available : gather(reply, available);
-        }
-    }
-
-    // Reads straight into the body, which holds the whole answer from its first piece on: room for
-    // the announced length, else for the limit, is taken once. Growing it piece by piece doubled it
-    // and held the old copy and each piece beside it (a 1 MiB answer cost 2.5-3.4 MB at its highest).
-    qint64 gather(QNetworkReply *reply, qint64 available) {
-        if (body.capacity() == 0) {
-            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-            body.reserve(announced.isValid() ? announced.toLongLong() : request.maxAnswerBytes);
-        }
-        body.resize(received + available);
-        const qint64 read = std::max<qint64>(reply->read(body.data() + received, available), 0);
-        body.truncate(received + read);
-        return read;
-    }
-
-    void checkAnnouncedLength(QNetworkReply *reply) {
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() > request.maxAnswerBytes) {
-            stop = Stop::tooLarge;
-            reply->abort();
-        }
-    }
-};
-
-// Once the whole body went out, any failure leaves the outcome unknown.
-template<typename Error> [[noreturn]] void fail(Error error, bool bodyWentOut) {
-    if (bodyWentOut)
-        throw OutcomeUnknownError(error);
-    throw error;
+// The head and the body in one write, with Nagle's wait off: a body written after its head would wait
+// for the peer's delayed acknowledgement of the head (up to 40 ms).
+void Exchange::writeRequest() {
+    QByteArray bytes = requestHead(_request, _url, _withBody);
+    if (_withBody)
+        bytes += *_request.body;
+    _unwritten = bytes.size();
+    _socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    _socket.write(bytes);
 }
 
-// The failure of an exchange that gave no usable answer.
-[[noreturn]] void throwFailure(const QNetworkReply &reply, const Gathering &gathering, bool bodyWentOut) {
-    const OutgoingRequest &request = gathering.request;
-    switch (gathering.stop) {
+void Exchange::readAvailable() {
+    if (_request.idleTimeout)
+        _idle.start();
+    while (!_ended) {
+        const qint64 read = _socket.read(_piece.data(), _piece.size());
+        if (read <= 0)
+            return;
+        take(QByteArrayView(_piece.constData(), read));
+    }
+}
+
+void Exchange::take(QByteArrayView bytes) {
+    while (!_ended && !bytes.isEmpty()) {
+        qsizetype used = 0;
+        const HttpAnswerParser::Step step = _parser.parse(bytes, used);
+        bytes = bytes.sliced(used);
+        switch (step) {
+        case HttpAnswerParser::Step::NeedMoreData:
+            return;
+        case HttpAnswerParser::Step::HeadReady:
+            takeHead();
+            break;
+        case HttpAnswerParser::Step::Complete:
+            return end();
+        case HttpAnswerParser::Step::Stopped:
+            return stop(_stop);
+        case HttpAnswerParser::Step::Failed:
+            return fail(KordalError(u"The answer is not HTTP: "_s + _parser.failure()));
+        }
+    }
+}
+
+// A redirect to follow ends the exchange at its head (its body is nobody's); an answer announced
+// larger than its limit ends it before any of its body is read.
+void Exchange::takeHead() {
+    if (_request.followRedirects && !_withBody && isRedirect(_parser.statusCode())) {
+        for (const auto &[name, value] : _parser.headers()) {
+            if (name.compare("location", Qt::CaseInsensitive) == 0) {
+                _redirect = _url.resolved(QUrl::fromEncoded(value.trimmed()));
+                return end();
+            }
+        }
+    }
+    const std::optional<qint64> announced = _parser.announcedLength();
+    if (announced && *announced > _request.maxAnswerBytes)
+        return stop(Stop::tooLarge);
+    // The body is read straight into room for the announced length, else for the limit, taken once:
+    // growing it piece by piece would hold the old copy beside the new one at every step (room that is
+    // never written is address space only).
+    if (!_request.bodySink)
+        _body.reserve(announced.value_or(_request.maxAnswerBytes));
+}
+
+bool Exchange::takeBodyPiece(QByteArrayView piece) {
+    if (_received + piece.size() > _request.maxAnswerBytes) {
+        _stop = Stop::tooLarge;
+        return false;
+    }
+    _received += piece.size();
+    if (!_request.bodySink) {
+        _body.append(piece);
+        return true;
+    }
+    if (_request.bodySink(piece))
+        return true;
+    _stop = Stop::sinkRefused;
+    return false;
+}
+
+void Exchange::takeSocketError(QAbstractSocket::SocketError error) {
+    if (error != QAbstractSocket::RemoteHostClosedError) {
+        const bool tls = error == QAbstractSocket::SslHandshakeFailedError ||
+                         error == QAbstractSocket::SslInternalError ||
+                         error == QAbstractSocket::SslInvalidUserDataError;
+        if (tls && !_encrypted)
+            return fail(TlsHandshakeError(u"SSL handshake failed: "_s + _socket.errorString()));
+        return fail(KordalError(_socket.errorString()));
+    }
+    // The peer closed: what it sent before is still to be read, and an answer may run to this end.
+    readAvailable();
+    if (_ended)
+        return;
+    if (_parser.finish() == HttpAnswerParser::Step::Complete)
+        return end();
+    if (!_parser.started())
+        return fail(KordalError(u"Connection closed without an answer"_s));
+    fail(KordalError(u"The connection closed before the whole answer had come"_s));
+}
+
+void Exchange::stop(Stop why) {
+    _stop = why;
+    switch (why) {
     case Stop::deadline:
-        fail(TimeoutError(u"No complete answer within %1 ms"_s.arg(request.deadline.count())), bodyWentOut);
+        return fail(TimeoutError(u"No complete answer within %1 ms"_s.arg(_request.deadline.count())));
+    case Stop::idle:
+        return fail(TimeoutError(u"No data for %1 ms"_s.arg(_request.idleTimeout->count())));
     case Stop::tooLarge:
-        fail(KordalError(u"The answer is larger than %1 bytes"_s.arg(request.maxAnswerBytes)), bodyWentOut);
+        return fail(KordalError(u"The answer is larger than %1 bytes"_s.arg(_request.maxAnswerBytes)));
     case Stop::sinkRefused:
-        fail(KordalError(u"The answer could not be stored"_s), bodyWentOut);
+        return fail(KordalError(u"The answer could not be stored"_s));
     case Stop::none:
         break;
     }
-    if (reply.error() == QNetworkReply::OperationCanceledError && request.idleTimeout)
-        fail(TimeoutError(u"No data for %1 ms"_s.arg(request.idleTimeout->count())), bodyWentOut);
-    if (reply.error() == QNetworkReply::SslHandshakeFailedError)
-        fail(TlsHandshakeError(reply.errorString()), bodyWentOut);
-    if (reply.error() == QNetworkReply::ContentReSendError)
-        fail(KordalError(u"Connection closed without an answer"_s), bodyWentOut);
-    fail(KordalError(reply.errorString()), bodyWentOut);
+}
+
+// Once the whole body went out, any failure leaves the outcome unknown.
+template<typename Error> void Exchange::fail(Error error) {
+    if (_ended)
+        return;
+    _failure =
+        _bodyWentOut ? std::make_exception_ptr(OutcomeUnknownError(error)) : std::make_exception_ptr(error);
+    end();
+}
+
+void Exchange::end() {
+    if (_ended)
+        return;
+    _ended = true;
+    _deadline.stop();
+    _idle.stop();
+    _socket.disconnect(this);
+    QMetaObject::invokeMethod(this, &Exchange::ended, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -186,45 +325,26 @@ std::optional<std::chrono::milliseconds> OutgoingAnswer::retryAfter(const QDateT
     return std::chrono::milliseconds(std::max<qint64>(now.msecsTo(date), 0));
 }
 
-QCoro::Task<OutgoingAnswer> sendRequest(QNetworkAccessManager &network, OutgoingRequest request) {
-    const QNetworkRequest built = buildRequest(request);
-    OneShotBody *body = request.body ? new OneShotBody(*request.body) : nullptr;
-    const std::unique_ptr<QNetworkReply, AbortAndDeleteLater> reply(body ? network.post(built, body)
-                                                                         : network.get(built));
-    QNetworkReply *const raw = reply.get();
-    if (body)
-        body->setParent(raw);
-    // Qt hands the limit to its HTTP thread only once the request has started there, which for a POST
-    // happens in a later turn of the event loop (a limit set before is lost and the thread reads ahead
-    // without bound): so it is set again in the turn after that start.
-    const qint64 bufferBytes = std::min(replyBufferBytes, request.maxAnswerBytes + 1);
-    raw->setReadBufferSize(bufferBytes);
-    QMetaObject::invokeMethod(
-        raw, [raw, bufferBytes] { raw->setReadBufferSize(bufferBytes); }, Qt::QueuedConnection);
-    if (request.acceptAnyCertificate)
-        QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw] { raw->ignoreSslErrors(); });
-    Gathering gathering{.request = request};
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw,
-                     [&gathering, raw] { gathering.checkAnnouncedLength(raw); });
-    QObject::connect(raw, &QIODevice::readyRead, raw, [&gathering, raw] { gathering.drain(raw); });
-    // Lives in this frame, so it can never fire after the exchange has ended.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [&gathering, raw] {
-        gathering.stop = Stop::deadline;
-        raw->abort();
-    });
-    deadline.start(request.deadline);
-    co_await raw;
-    deadline.stop();
-    if (gathering.stop == Stop::none)
-        gathering.drain(raw);
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (gathering.stop != Stop::none || isTransportFailure(raw->error()) || !status.isValid())
-        throwFailure(*raw, gathering, body && body->takenWhole());
-    co_return OutgoingAnswer{.statusCode = status.toInt(),
-                             .body = std::move(gathering.body),
-                             .headers = raw->rawHeaderPairs(),
-                             .finalUrl = raw->url()};
+QCoro::Task<OutgoingAnswer> sendRequest(OutgoingRequest request) {
+    const QDeadlineTimer deadline(request.deadline, Qt::PreciseTimer);
+    QUrl url = request.url;
+    for (int redirects = 0;; ++redirects) {
+        Exchange exchange(request, url, deadline);
+        exchange.start();
+        co_await qCoro(&exchange, &Exchange::ended);
+        if (exchange.failure())
+            std::rethrow_exception(exchange.failure());
+        if (!exchange.redirect())
+            co_return exchange.takeAnswer();
+        const QUrl next = *exchange.redirect();
+        if (redirects == maxRedirects)
+            throw KordalError(u"Too many redirects"_s);
+        if (!next.isValid() || (next.scheme() != u"https"_s && next.scheme() != u"http"_s))
+            throw KordalError(u"Redirected to an address that is not HTTP"_s);
+        if (url.scheme() == u"https"_s && next.scheme() != u"https"_s)
+            throw KordalError(u"Insecure redirect"_s);
+        url = next;
+    }
 }
+
+#include "outgoing_request.moc"

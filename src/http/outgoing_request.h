@@ -15,8 +15,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // A TLS handshake that did not complete: the server's certificate was refused, or the protocols did
@@ -49,7 +47,8 @@ struct OutgoingRequest {
     // Set: the exchange also ends after this long without any data (a long download's only limit
     // besides its deadline).
     std::optional<std::chrono::milliseconds> idleTimeout = std::nullopt;
-    // Off: a 3xx is a plain answer. On: Qt's policy, which never follows HTTPS to HTTP.
+    // Off: a 3xx is a plain answer. On: a GET follows up to 20 redirects, never from HTTPS to HTTP (a
+    // request with a body takes its 3xx as the answer).
     bool followRedirects = false;
     // Set: these authorities replace the platform's for this request.
     std::optional<QSslConfiguration> tls = std::nullopt;
@@ -74,14 +73,14 @@ struct OutgoingAnswer {
     retryAfter(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
 };
 
-// Sends the request on the given network client and gathers the answer, a piece at a time as it
-// arrives (the event loop turns between pieces). Qt reads a POST's body once only, so it cannot send
-// the request again by itself after a connection that ended without an answer; HTTP/2 stays off, so
-// every request takes the one HTTP/1.1 path.
+// Sends the request on a connection of its own (closed with the exchange: nothing is shared with any
+// other request) and gathers the answer, a piece at a time as it arrives (the event loop turns between
+// pieces). HTTP/1.1 only; the request is written once and never again, whatever becomes of the
+// connection.
 //
 // An answer with any HTTP status is a result. Throws OutcomeUnknownError when a POST's body had gone
 // out whole and no complete answer within its limits came; otherwise (nothing or only part of it went
 // out, or a GET) TimeoutError when the deadline or the idle time-out passed, TlsHandshakeError when the
 // handshake failed, and KordalError for an answer over its limit, a sink that refused a piece, or any
-// failure below HTTP (refused, dropped, cut short, garbled).
-QCoro::Task<OutgoingAnswer> sendRequest(QNetworkAccessManager &network, OutgoingRequest request);
+// failure below HTTP (refused, dropped, cut short, garbled, a header field holding a line break).
+QCoro::Task<OutgoingAnswer> sendRequest(OutgoingRequest request);

@@ -3,22 +3,11 @@
 #include "translation/translation_environment.h"
 #include "utils/kordal_error.h"
 
-#include <QNetworkAccessManager>
 #include <QSslConfiguration>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The client's connections close with the exchange rather than when the manager is finally deleted.
-struct CloseAndDeleteLater {
-    void operator()(QNetworkAccessManager *manager) const {
-        manager->clearConnectionCache();
-        manager->deleteLater();
-    }
-};
 
 QSslConfiguration requestTls() {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -43,7 +32,6 @@ void TranslationHttp::requireHttps(const QUrl &url) {
 
 QCoro::Task<OutgoingAnswer> TranslationHttp::send(Request request) {
     requireHttps(request.url);
-    const std::unique_ptr<QNetworkAccessManager, CloseAndDeleteLater> client(new QNetworkAccessManager);
     OutgoingRequest outgoing{.url = request.url,
                              .headers = std::move(request.headers),
                              .body = std::move(request.body),
@@ -55,7 +43,7 @@ QCoro::Task<OutgoingAnswer> TranslationHttp::send(Request request) {
                              .acceptAnyCertificate = false,
                              .bodySink = {}};
     try {
-        co_return co_await sendRequest(*client, std::move(outgoing));
+        co_return co_await sendRequest(std::move(outgoing));
     } catch (const OutcomeUnknownError &error) {
         // Asking the model again, or downloading a file again, does no harm: a request that went out
         // whole fails like any other.

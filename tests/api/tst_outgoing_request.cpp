@@ -4,9 +4,7 @@
 #include "support/fake_sms_gateway.h"
 #include "support/test_main.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,9 +30,8 @@ struct Ending {
 };
 
 QCoro::Task<Ending> exchange(OutgoingRequest request) {
-    QNetworkAccessManager network;
     try {
-        const OutgoingAnswer answer = co_await sendRequest(network, std::move(request));
+        const OutgoingAnswer answer = co_await sendRequest(std::move(request));
         co_return Ending{u"answer"_s,
                          QString::number(answer.statusCode) + u' ' + QString::fromUtf8(answer.body)};
     } catch (const OutcomeUnknownError &error) {
@@ -52,7 +49,11 @@ class TestOutgoingRequest : public QObject {
 private slots:
     void endsEveryExchangeOnce_data();
     void endsEveryExchangeOnce();
-    void qtSendsARewindableBodyAgain();
+    void readsEveryFraming_data();
+    void readsEveryFraming();
+    void followsOnlySafeRedirects_data();
+    void followsOnlySafeRedirects();
+    void refusesALineBreakInAHeaderField();
     void readsRetryAfter_data();
     void readsRetryAfter();
 };
@@ -72,7 +73,7 @@ void TestOutgoingRequest::endsEveryExchangeOnce_data() {
     QTest::newRow("read, then silent")
         << Answer::stall() << true << u"unknown"_s << u"TimeoutException: No complete answer within"_s << 1;
     QTest::newRow("closed without an answer")
-        << Answer::drop() << true << u"unknown"_s << u"Exception: "_s << 1;
+        << Answer::drop() << true << u"unknown"_s << u"Exception: Connection closed without an answer"_s << 1;
     QTest::newRow("garbage") << Answer::garbage("SMTP ready\r\n\r\n") << true << u"unknown"_s
                              << u"Exception: "_s << 1;
     QTest::newRow("chunked, as long as the limit")
@@ -112,38 +113,113 @@ void TestOutgoingRequest::endsEveryExchangeOnce() {
 
     Ending ending;
     std::optional<EventLoopChecker> loop;
+    QElapsedTimer took;
     runCoroutine([&]() -> QCoro::Task<> {
         loop.emplace(1, 1ms);
+        took.start();
         ending = co_await exchange(request);
     });
     QCOMPARE(ending.kind, kind);
     QVERIFY2(ending.text.startsWith(text), qPrintable(ending.text));
     QCOMPARE(peer.requests().size(), requests);
-    // The answer's pieces were taken in turns of the event loop, which kept running.
-    QVERIFY2(bool(*loop), qPrintable(QString::number(loop->ticks())));
+    // The answer's pieces were taken in turns of the event loop, which kept running (a quick answer
+    // may come before the timer's first tick).
+    if (took.elapsed() >= 20)
+        QVERIFY2(bool(*loop), qPrintable(QString::number(loop->ticks())));
 }
 
-// The means the layer relies on: a body Qt can rewind is sent once more by Qt itself when the
-// connection closes after the whole request was read, which is why the layer's body cannot be rewound.
-void TestOutgoingRequest::qtSendsARewindableBodyAgain() {
+// The ways an answer's end can be told, and answers cut short of it.
+void TestOutgoingRequest::readsEveryFraming_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("ending"); // the kind and text
+
+    QTest::newRow("by length") << Answer::garbage("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                               << u"answer 200 ok"_s;
+    QTest::newRow("chunked in pieces")
+        << Answer::garbage(
+               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n1\r\nc\r\n0\r\n\r\n")
+        << u"answer 200 abc"_s;
+    QTest::newRow("to the connection's end")
+        << Answer::bytesThenClose("HTTP/1.0 200 OK\r\n\r\nall of it") << u"answer 200 all of it"_s;
+    QTest::newRow("after an interim answer")
+        << Answer::garbage(
+               "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 202 Accepted\r\nContent-Length: 4\r\n\r\nlater")
+        << u"answer 202 late"_s;
+    QTest::newRow("cut short of its length")
+        << Answer::bytesThenClose("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")
+        << u"unknown Exception: The connection closed before the whole answer had come"_s;
+    QTest::newRow("not HTTP") << Answer::bytesThenClose("SMTP ready\r\n\r\n")
+                              << u"unknown Exception: The answer is not HTTP: "_s;
+}
+
+void TestOutgoingRequest::readsEveryFraming() {
+    QFETCH(Answer, answer);
+    QFETCH(QString, ending);
     FakeSmsGateway peer;
     QVERIFY(peer.listen());
-    peer.setDefaultAnswer(Answer::drop());
-    runCoroutine([&]() -> QCoro::Task<> {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(peer.baseUrl() + u"/sms"_s));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        const std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("{\"to\":1}")));
-        co_await reply.get();
-    });
-    QVERIFY2(peer.requests().size() > 1, qPrintable(QString::number(peer.requests().size())));
+    peer.setDefaultAnswer(answer);
+    Ending ended;
+    const OutgoingRequest request{.url = QUrl(peer.baseUrl() + u"/sms"_s), .body = "{}", .deadline = 2s};
+    runCoroutine([&]() -> QCoro::Task<> { ended = co_await exchange(request); });
+    const QString seen = ended.kind + u' ' + ended.text;
+    QVERIFY2(seen.startsWith(ending), qPrintable(seen));
+    QCOMPARE(peer.requests().size(), 1);
+}
 
-    Ending ending;
-    const OutgoingRequest once{.url = QUrl(peer.baseUrl() + u"/sms"_s), .body = "{\"to\":1}"};
-    runCoroutine([&]() -> QCoro::Task<> { ending = co_await exchange(once); });
-    QCOMPARE(ending.kind, u"unknown"_s);
-    QCOMPARE(ending.text, u"Exception: Connection closed without an answer"_s);
+void TestOutgoingRequest::followsOnlySafeRedirects_data() {
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("location"); // "{target}" stands for the second peer's address
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("targetRequests");
+
+    QTest::newRow("followed") << true << false << u"{target}/there"_s << u"answer 200 there"_s << 1;
+    QTest::newRow("relative, back to itself")
+        << true << false << u"/again"_s << u"failure Exception: Too many redirects"_s << 0;
+    QTest::newRow("not followed when off") << false << false << u"{target}/there"_s << u"answer 302 "_s << 0;
+    QTest::newRow("a POST takes it as its answer")
+        << true << true << u"{target}/there"_s << u"answer 302 "_s << 0;
+    QTest::newRow("to no web address")
+        << true << false << u"file:///etc/passwd"_s
+        << u"failure Exception: Redirected to an address that is not HTTP"_s << 0;
+}
+
+void TestOutgoingRequest::followsOnlySafeRedirects() {
+    QFETCH(bool, follow);
+    QFETCH(bool, post);
+    QFETCH(QString, location);
+    QFETCH(QString, ending);
+    QFETCH(int, targetRequests);
+    FakeSmsGateway target;
+    QVERIFY(target.listen());
+    target.setDefaultAnswer(Answer::respond(200, "there"));
+    FakeSmsGateway first;
+    QVERIFY(first.listen());
+    // A peer that sends every request elsewhere, itself included: only the limit ends that.
+    first.setDefaultAnswer(Answer::redirect(QString(location).replace(u"{target}"_s, target.baseUrl())));
+    Ending ended;
+    const OutgoingRequest request{.url = QUrl(first.baseUrl() + u"/here"_s),
+                                  .body = post ? std::optional<QByteArray>("{}") : std::nullopt,
+                                  .deadline = 5s,
+                                  .followRedirects = follow};
+    runCoroutine([&]() -> QCoro::Task<> { ended = co_await exchange(request); });
+    const QString seen = ended.kind + u' ' + ended.text;
+    QVERIFY2(seen.startsWith(ending), qPrintable(seen));
+    QCOMPARE(target.requests().size(), targetRequests);
+}
+
+// A value from the settings (a gateway's authorization) cannot add fields or a request of its own.
+void TestOutgoingRequest::refusesALineBreakInAHeaderField() {
+    FakeSmsGateway peer;
+    QVERIFY(peer.listen());
+    Ending ended;
+    const OutgoingRequest request{.url = QUrl(peer.baseUrl() + u"/sms"_s),
+                                  .headers = {{"Authorization", "Bearer a\r\nX-Admin: 1"}},
+                                  .body = "{}"};
+    runCoroutine([&]() -> QCoro::Task<> { ended = co_await exchange(request); });
+    QCOMPARE(ended.kind, u"failure"_s);
+    QCOMPARE(ended.text, u"Exception: The header field Authorization holds a line break"_s);
+    QCOMPARE(peer.connections(), 0);
 }
 
 void TestOutgoingRequest::readsRetryAfter_data() {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScroller>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -278,6 +279,8 @@ refused "error" here
         for (LogEntryCard *card : list->findChildren<LogEntryCard *>())
             QVERIFY(!card->isOpened());
 
+        // The flick's glide ends first: a glide still running would carry the list off the top again.
+        QTRY_COMPARE_WITH_TIMEOUT(QScroller::scroller(list->viewport())->state(), QScroller::Inactive, 5000);
         list->verticalScrollBar()->setValue(0);
         LogService().addLog(u"info"_s, u"SMS newest"_s, std::nullopt, u"sms"_s);
         touchDragOn(list->viewport(), QPoint(400, 100), QPoint(0, 300));

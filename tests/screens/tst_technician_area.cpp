@@ -79,9 +79,7 @@ struct UpdatePeer {
         if (!server->listen())
             return false;
         UpdateServiceOptions &options = environment.updateOptions;
-        options.createNetworkAccess = [authority = tls->authority] {
-            return new TrustingNetworkAccess(authority);
-        };
+        options.tls = trustingOnly(tls->authority);
         options.downloadsFolder = [folder = downloads.path()] { return folder; };
         options.productVersion = [] { return u"1.2.0+3"_s; };
         options.manifestTimeout = 500ms;

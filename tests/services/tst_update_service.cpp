@@ -198,9 +198,7 @@ UpdateServiceOptions TestUpdateService::options() const {
     options.productVersion = [] { return runningVersion; };
     options.downloadsFolder = [folder = _downloads->path()] { return folder; };
     if (_tls)
-        options.createNetworkAccess = [authority = _tls->authority] {
-            return new TrustingNetworkAccess(authority);
-        };
+        options.tls = trustingOnly(_tls->authority);
     options.installerStartPause = 0ms;
     return options;
 }

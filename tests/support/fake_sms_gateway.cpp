@@ -50,6 +50,10 @@ FakeSmsGateway::Answer FakeSmsGateway::Answer::garbage(QByteArray bytes) {
     return {.kind = Kind::Garbage, .body = std::move(bytes)};
 }
 
+FakeSmsGateway::Answer FakeSmsGateway::Answer::bytesThenClose(QByteArray bytes) {
+    return {.kind = Kind::Garbage, .body = std::move(bytes), .closeAfterBytes = true};
+}
+
 FakeSmsGateway::Answer FakeSmsGateway::Answer::stream(std::optional<qint64> announcedBytes) {
     return {.kind = Kind::Stream, .streamedBytes = announcedBytes};
 }
@@ -169,6 +173,8 @@ void FakeSmsGateway::answer(QTcpSocket *socket, const Answer &answer) {
         }
         if (answer.kind == Answer::Kind::Garbage) {
             target->write(answer.body);
+            if (answer.closeAfterBytes)
+                target->disconnectFromHost();
             return;
         }
         if (answer.kind == Answer::Kind::Stream) {

@@ -48,6 +48,8 @@ public:
         std::chrono::milliseconds dripInterval{0};
         // Stream: the bytes announced by Content-Length, or none for an endless chunked body.
         std::optional<qint64> streamedBytes{};
+        // Garbage: the connection closes once the bytes are written.
+        bool closeAfterBytes = false;
 
         static Answer respond(int status, QByteArray body, HttpHeaders headers = {});
         // A 302 to the location, which the client must not follow.
@@ -59,6 +61,9 @@ public:
         static Answer drip(int status, QByteArray body, std::chrono::milliseconds interval);
         // The bytes as they stand instead of an HTTP answer, then the connection stays open.
         static Answer garbage(QByteArray bytes);
+        // The bytes as they stand, then the connection closes (an answer that runs to the end of its
+        // connection, or one cut off).
+        static Answer bytesThenClose(QByteArray bytes);
         // A 200 whose body is as long as announced (or, without a length, chunked and endless), written
         // as the client takes it, so the gateway holds little of it at any time.
         static Answer stream(std::optional<qint64> announcedBytes);

@@ -48,6 +48,8 @@ struct FakeWebServer::Exchange {
     qsizetype sent = 0;
     bool answered = false;
     bool dripping = false;
+    // Never answered: a late write of the TLS layer (its session tickets) must not close it either.
+    bool stalled = false;
 };
 
 FakeWebServer::FakeWebServer(std::optional<TestTlsIdentity> tls, QObject *parent)
@@ -105,8 +107,10 @@ void FakeWebServer::readRequest(Exchange &exchange) {
 }
 
 void FakeWebServer::answer(Exchange &exchange, const FakeWebAnswer &answer) {
-    if (answer.stall)
+    if (answer.stall) {
+        exchange.stalled = true;
         return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     if (!answer.contentType.isEmpty())
         head += "Content-Type: " + answer.contentType + "\r\n";
@@ -124,7 +128,7 @@ void FakeWebServer::answer(Exchange &exchange, const FakeWebAnswer &answer) {
 // Keeps about one piece in the socket's buffer until the whole body has gone. A TLS socket encrypts what
 // it is given at once, so its queue is the encrypted one.
 void FakeWebServer::sendMore(Exchange &exchange) {
-    if (!exchange.socket || !exchange.answered || exchange.dripping)
+    if (!exchange.socket || !exchange.answered || exchange.dripping || exchange.stalled)
         return;
     const auto *tls = qobject_cast<const QSslSocket *>(exchange.socket.data());
     const qint64 queued = exchange.socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);

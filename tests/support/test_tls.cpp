@@ -64,6 +64,12 @@ std::optional<TestTlsIdentity> makeTestTlsIdentity() {
     return identity;
 }
 
+QSslConfiguration trustingOnly(const QSslCertificate &authority) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates({authority});
+    return configuration;
+}
+
 TrustingNetworkAccess::TrustingNetworkAccess(QSslCertificate authority, QObject *parent)
     : QNetworkAccessManager(parent)
     , _authority(std::move(authority)) {}
@@ -71,8 +77,6 @@ TrustingNetworkAccess::TrustingNetworkAccess(QSslCertificate authority, QObject 
 QNetworkReply *TrustingNetworkAccess::createRequest(Operation operation, const QNetworkRequest &request,
                                                     QIODevice *outgoingData) {
     QNetworkRequest trusting(request);
-    QSslConfiguration configuration = trusting.sslConfiguration();
-    configuration.setCaCertificates({_authority});
-    trusting.setSslConfiguration(configuration);
+    trusting.setSslConfiguration(trustingOnly(_authority));
     return QNetworkAccessManager::createRequest(operation, trusting, outgoingData);
 }

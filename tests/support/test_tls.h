@@ -3,6 +3,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 
 #include <optional>
@@ -18,6 +19,9 @@ struct TestTlsIdentity {
 // Makes a fresh identity with the openssl tool in a temporary folder; none when the tool or a TLS
 // backend is missing (the test then skips, saying so).
 std::optional<TestTlsIdentity> makeTestTlsIdentity();
+
+// A TLS configuration that trusts the given authority and nothing else; verification itself stays on.
+QSslConfiguration trustingOnly(const QSslCertificate &authority);
 
 // A network client whose TLS verification trusts the given authority and nothing else; verification
 // itself stays on.

@@ -3,13 +3,9 @@
 #include "http/outgoing_request.h"
 #include "utils/console.h"
 #include "utils/kordal_error.h"
-#include "utils/network_reply.h"
 #include "utils/phone_extraction.h"
 
-#include <QNetworkAccessManager>
 #include <QUrl>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,18 +95,17 @@ struct HttpAnswer {
     QString text;
 };
 
-// One POST on a client of its own, sent at most once. Throws OutcomeUnknownError when the body went out
+// One POST on a connection of its own, sent at most once. Throws OutcomeUnknownError when the body went out
 // whole and no complete answer came in time, TimeoutError or KordalError when the request did not go out.
 QCoro::Task<HttpAnswer> post(QUrl endpoint, QByteArray apiKey, QByteArray body,
                              std::chrono::milliseconds transferTimeout) {
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
     const HttpHeaderList headers = {{"Content-Type", "application/json"}, {"x-api-key", apiKey}};
     const OutgoingRequest request{.url = endpoint,
                                   .headers = headers,
                                   .body = body,
                                   .maxAnswerBytes = maxAnswerBytes,
                                   .deadline = transferTimeout};
-    const OutgoingAnswer answer = co_await sendRequest(*client, request);
+    const OutgoingAnswer answer = co_await sendRequest(request);
     co_return HttpAnswer{.statusCode = answer.statusCode, .text = QString::fromUtf8(answer.body)};
 }
 

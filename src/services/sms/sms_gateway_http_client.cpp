@@ -4,7 +4,6 @@
 #include "utils/precise_pause.h"
 
 #include <QDeadlineTimer>
-#include <QNetworkAccessManager>
 #include <QSslCertificate>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,21 +23,11 @@ std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline) {
 
 } // namespace
 
-void SmsGatewayHttpClient::DeleteLater::operator()(QObject *object) const {
-    object->deleteLater();
-}
-
 SmsGatewayHttpClient::SmsGatewayHttpClient(std::optional<QSslConfiguration> tls, bool acceptAnyCertificate,
                                            std::chrono::milliseconds transferTimeout)
-    : _manager(new QNetworkAccessManager)
-    , _tls(std::move(tls))
+    : _tls(std::move(tls))
     , _acceptAnyCertificate(acceptAnyCertificate)
     , _transferTimeout(transferTimeout) {}
-
-SmsGatewayHttpClient::~SmsGatewayHttpClient() {
-    // Closes a kept-alive connection now rather than when the manager is finally deleted.
-    _manager->clearConnectionCache();
-}
 
 QCoro::Task<ActiveTrailHttpResponse>
 SmsGatewayHttpClient::post(QUrl url, HttpHeaderList headers, QByteArray body,
@@ -53,7 +42,7 @@ SmsGatewayHttpClient::post(QUrl url, HttpHeaderList headers, QByteArray body,
                                   .deadline = std::min(limit.value_or(_transferTimeout), _transferTimeout),
                                   .tls = _tls,
                                   .acceptAnyCertificate = _acceptAnyCertificate};
-    ActiveTrailHttpResponse response = co_await sendRequest(*_manager, request);
+    ActiveTrailHttpResponse response = co_await sendRequest(request);
     co_return response;
 }
 

@@ -15,15 +15,14 @@
 #include <optional>
 
 class LogService;
-class QNetworkAccessManager;
 
 // An answer with an HTTP status, its body as received (not yet decoded).
 using ActiveTrailHttpResponse = OutgoingAnswer;
 
-// The HTTP client of one exchange with an SMS gateway (both gateways use it): its own network manager, so
-// that no connection, TLS session or certificate exception is shared with any other request, and no redirect
-// is followed (a 3xx is a plain answer), so the Authorization header reaches the configured host only.
-// Destroying it closes its connection at once, whether the exchange ended or not.
+// The HTTP client of one exchange with an SMS gateway (both gateways use it): each request has a
+// connection of its own, so that no connection, TLS session or certificate exception is shared with any
+// other request, and no redirect is followed (a 3xx is a plain answer), so the Authorization header
+// reaches the configured host only.
 class SmsGatewayHttpClient {
 public:
     static constexpr std::chrono::milliseconds defaultTransferTimeout = std::chrono::seconds(10);
@@ -35,9 +34,6 @@ public:
     // client's replies (only then: the caller decides).
     SmsGatewayHttpClient(std::optional<QSslConfiguration> tls, bool acceptAnyCertificate,
                          std::chrono::milliseconds transferTimeout);
-    ~SmsGatewayHttpClient();
-    SmsGatewayHttpClient(const SmsGatewayHttpClient &) = delete;
-    SmsGatewayHttpClient &operator=(const SmsGatewayHttpClient &) = delete;
 
     std::chrono::milliseconds transferTimeout() const { return _transferTimeout; }
 
@@ -50,11 +46,6 @@ public:
                                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 private:
-    struct DeleteLater {
-        void operator()(QObject *object) const;
-    };
-
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> _manager;
     std::optional<QSslConfiguration> _tls;
     bool _acceptAnyCertificate = false;
     std::chrono::milliseconds _transferTimeout;

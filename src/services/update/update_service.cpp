@@ -5,7 +5,6 @@
 #include "utils/console.h"
 #include "utils/date_time.h"
 #include "utils/kordal_error.h"
-#include "utils/network_reply.h"
 #include "utils/run_off_loop.h"
 
 #include <QCoroTimer>
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -66,12 +64,12 @@ struct HttpAnswer {
     QUrl finalUrl;
 };
 
-// One GET on a client of its own, following Qt's safe redirects, gathered or streamed as the request
-// says (sendRequest).
+// One GET on a connection of its own, following redirects that are no less safe, gathered or streamed
+// as the request says (sendRequest).
 QCoro::Task<HttpAnswer> get(OutgoingRequest request, const UpdateServiceOptions &options) {
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(options.createNetworkAccess());
     request.followRedirects = true;
-    OutgoingAnswer answer = co_await sendRequest(*client, std::move(request));
+    request.tls = options.tls;
+    OutgoingAnswer answer = co_await sendRequest(std::move(request));
     co_return HttpAnswer{.statusCode = answer.statusCode,
                          .contentType = QString::fromLatin1(answer.header("Content-Type")),
                          .body = std::move(answer.body),
@@ -185,10 +183,6 @@ private:
 };
 
 } // namespace
-
-QNetworkAccessManager *UpdateServiceOptions::defaultNetworkAccess() {
-    return new QNetworkAccessManager;
-}
 
 const QString &UpdateService::placeholderManifestUrl() {
     static const QString url = u"https://updates.example.com/releases/version.json"_s;

@@ -8,13 +8,12 @@
 
 #include <QByteArrayView>
 #include <QCoroTask>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 // What the update service reaches outside itself; the defaults are the program's own.
 struct UpdateServiceOptions {
@@ -24,8 +23,8 @@ struct UpdateServiceOptions {
     std::function<QString()> downloadsFolder = Paths::downloads;
     // Starts the installer without a shell and gives its exit code once it has ended.
     ProgramRunner runInstaller = runProgram;
-    // A new network client for each request, owned by the caller. TLS is verified by it.
-    std::function<QNetworkAccessManager *()> createNetworkAccess = defaultNetworkAccess;
+    // Set: these authorities replace the platform's for every request; verification stays on.
+    std::optional<QSslConfiguration> tls = std::nullopt;
     // The manifest exchange as a whole, from the request to the last byte.
     std::chrono::milliseconds manifestTimeout = std::chrono::seconds(10);
     // The installer's download: given up after this long without any data, and after this long in all.
@@ -33,8 +32,6 @@ struct UpdateServiceOptions {
     std::chrono::milliseconds installerDeadline = std::chrono::minutes(30);
     // How long the installer runs before its end is awaited.
     std::chrono::milliseconds installerStartPause = std::chrono::seconds(2);
-
-    static QNetworkAccessManager *defaultNetworkAccess();
 };
 
 // Finds out whether a newer release exists, downloads its installer and starts it. Between calls it
