@@ -16,6 +16,8 @@
 #include "utils/time_order.h"
 #include "utils/with_timeout.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
@@ -45,6 +47,8 @@ const auto activeCondition =
     u"(is_completed = 0 OR is_completed IS NULL) AND (status IS NULL OR status != ?)"_s;
 const auto deliveredStatus = u"delivered"_s;
 constexpr int recentOrdersLimit = 50;
+// The recent orders are converted for at most about this long before the event loop gets a turn.
+constexpr qint64 recentOrdersSliceMilliseconds = 2;
 
 const auto byStatusSql = u"SELECT * FROM orders WHERE status = ? ORDER BY created_at ASC"_s;
 
@@ -419,7 +423,15 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
         itemReads.push_back(readOrderItems(connection, row));
     QList<Order> orders;
     int skipped = 0;
+    // Items that came while the event loop was busy are all delivered in one turn, each resuming this
+    // loop for its order: the conversions are cut into slices, so that turn does not convert them all.
+    QElapsedTimer slice;
+    slice.start();
     for (qsizetype index = 0; index < rows.size(); ++index) {
+        if (slice.elapsed() >= recentOrdersSliceMilliseconds) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
         const SqlRow &row = rows.at(index);
         const QString id = rowId(row).value_or(u"null"_s);
         console(u"OrderRepository: Processing order %1/%2: %3"_s.arg(index + 1).arg(rows.size()).arg(id));

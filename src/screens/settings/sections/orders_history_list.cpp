@@ -4,9 +4,11 @@
 #include "screens/settings/models/order_history_list_model.h"
 #include "widgets/kit/motion.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScroller>
@@ -25,7 +27,7 @@ constexpr int cardSideMargin = 12;
 // How far past the top a finger must pull the list.
 constexpr double pullDistance = 60;
 // A turn of the list's preparing makes cards for about this long.
-constexpr qint64 prepareSliceMilliseconds = 3;
+constexpr qint64 prepareSliceMilliseconds = 2;
 
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
@@ -46,8 +48,7 @@ int probedHeightAt(QWidget *probe, int width) {
 
 OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , _model(model)
-    , _probe(new OrderHistoryCard(viewport())) {
+    , _model(model) {
     setObjectName(u"history_list"_s);
     setAccessibleName(u"היסטוריית הזמנות"_s);
     setFrameShape(QFrame::NoFrame);
@@ -55,8 +56,6 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
-    _probe->setObjectName(u"history_card_probe"_s);
-    _probe->hide();
     enableTouchScrolling(this);
     // A short list can be pulled as well as a long one.
     QScroller *scroller = QScroller::scroller(viewport());
@@ -64,8 +63,6 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
     scroller->setScrollerProperties(properties);
-    _preparing.setInterval(0);
-    connect(&_preparing, &QTimer::timeout, this, &OrdersHistoryList::_prepareStep);
     connect(model, &QAbstractItemModel::modelReset, this, &OrdersHistoryList::_reset);
     _reset();
 }
@@ -94,17 +91,27 @@ void OrdersHistoryList::setOpening(const QString &orderKey, std::optional<OrderH
     _layoutCards();
 }
 
-void OrdersHistoryList::prepare(int viewportHeight) {
-    _preparedHeight = viewportHeight;
-    _preparing.start();
+// A page of a stack that is not shown keeps the size it was made with: the list takes the one it will
+// be shown at, and lays its viewport out for it at once (a hidden widget's resize event waits for its
+// showing), so the closed cards are measured and the sample painted at their width. Each step is a
+// queued call of its own, so a step and the next never share a turn with the results that arrive
+// between them.
+void OrdersHistoryList::prepare(QSize size) {
+    QResizeEvent resized(size, this->size());
+    resize(size);
+    QCoreApplication::sendEvent(this, &resized);
+    _preparedHeight = viewport()->height();
+    _preparing = true;
+    QMetaObject::invokeMethod(this, &OrdersHistoryList::_prepareStep, Qt::QueuedConnection);
 }
 
 // Lines set meanwhile have been laid out with what was ready, and the cards they lacked made.
 void OrdersHistoryList::_prepareStep() {
-    if (_model->rowCount() > 0) {
-        _preparing.stop();
+    if (!_preparing || _model->rowCount() > 0) {
+        _preparing = false;
         return;
     }
+    QMetaObject::invokeMethod(this, &OrdersHistoryList::_prepareStep, Qt::QueuedConnection);
     if (_closedHeights.empty()) {
         _measure();
         return;
@@ -124,7 +131,7 @@ void OrdersHistoryList::_prepareStep() {
         card->ensurePolished();
     }
     if (_cards.size() >= wanted)
-        _preparing.stop();
+        _preparing = false;
 }
 
 // A card made for it paints a full line once, off screen, and goes, so that the first frame of real
@@ -142,6 +149,15 @@ void OrdersHistoryList::_paintSample() {
     card->resize(_measuredWidth, _closedHeights.back());
     QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
     card->render(&image);
+}
+
+OrderHistoryCard *OrdersHistoryList::_probeCard() {
+    if (!_probe) {
+        _probe = new OrderHistoryCard(viewport());
+        _probe->setObjectName(u"history_card_probe"_s);
+        _probe->hide();
+    }
+    return _probe;
 }
 
 OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const {
@@ -166,16 +182,21 @@ void OrdersHistoryList::_reset() {
     _layoutCards();
 }
 
-// The closed heights for the viewport's width, measured on a card that is never shown.
+// The closed heights for the viewport's width, measured on a card that is never shown; the opened ones are
+// measured again.
 void OrdersHistoryList::_measure() {
     const int width = viewport()->width() - 2 * cardSideMargin;
     if (width == _measuredWidth)
         return;
     _measuredWidth = width;
     _openedHeights.clear();
+    if (!_closedHeights.empty() && !_closedFollowWidth)
+        return;
     _closedHeights.clear();
+    OrderHistoryCard *const probe = _probeCard();
     // Each count measured with plain texts and with both scripts (a line mixing Hebrew and Latin letters
     // takes the taller of the two fonts' lines), the taller kept: no card is measured short of its texts.
+    bool followsWidth = false;
     for (const auto &[name, branch] : {std::pair(false, false), {true, false}, {true, true}}) {
         int tallest = 0;
         for (const QString &text : {u"-"_s, u"אA1"_s}) {
@@ -184,11 +205,13 @@ void OrdersHistoryList::_measure() {
             sample.currency = text;
             sample.customerName = name ? std::optional(text) : std::nullopt;
             sample.branchName = branch ? std::optional(text) : std::nullopt;
-            _probe->showLine(sample, std::nullopt);
-            tallest = std::max(tallest, probedHeightAt(_probe, width));
+            probe->showLine(sample, std::nullopt);
+            tallest = std::max(tallest, probedHeightAt(probe, width));
+            followsWidth = followsWidth || probe->hasHeightForWidth();
         }
         _closedHeights.push_back(tallest);
     }
+    _closedFollowWidth = followsWidth;
 }
 
 int OrdersHistoryList::_heightOf(int row) const {
@@ -209,8 +232,9 @@ void OrdersHistoryList::_rebuildTops() {
             continue;
         for (int row = 0; row < _model->rowCount(); ++row) {
             if (_model->line(row).id == opening.key()) {
-                _probe->showLine(_model->line(row), *opening);
-                _openedHeights.insert(opening.key(), probedHeightAt(_probe, _measuredWidth));
+                OrderHistoryCard *const probe = _probeCard();
+                probe->showLine(_model->line(row), *opening);
+                _openedHeights.insert(opening.key(), probedHeightAt(probe, _measuredWidth));
                 break;
             }
         }

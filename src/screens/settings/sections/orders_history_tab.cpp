@@ -114,7 +114,7 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
     // free; a view nobody sees has no frame to keep smooth.
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && _isLoading)
-            _list->prepare(_stack->height());
+            _list->prepare(_stack->size());
     });
 }
 
