@@ -16,11 +16,12 @@
 #include "utils/time_order.h"
 #include "utils/with_timeout.h"
 
-#include <QCoroTimer>
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
+#include <coroutine>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -48,7 +49,7 @@ const auto activeCondition =
 const auto deliveredStatus = u"delivered"_s;
 constexpr int recentOrdersLimit = 50;
 // The recent orders are converted for at most about this long before the event loop gets a turn.
-constexpr qint64 recentOrdersSliceMilliseconds = 2;
+constexpr qint64 recentOrdersSliceMilliseconds = 1;
 
 const auto byStatusSql = u"SELECT * FROM orders WHERE status = ? ORDER BY created_at ASC"_s;
 
@@ -408,6 +409,18 @@ QCoro::Task<QList<SqlRow>> recentOrderRows(DatabaseConnection connection, std::c
     co_return rows.value_or(QList<SqlRow>());
 }
 
+// Resumes the awaiting coroutine from an event posted to its thread: it goes on in the event loop's next
+// pass of posted events, after the timers due meanwhile. Resumed by a timer, what it ends with (the
+// history's lines shown) would be painted by the posted events of that same turn.
+struct NextPass {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        QMetaObject::invokeMethod(
+            QAbstractEventDispatcher::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbService,
                                            RecentOrdersTimeouts timeouts) {
     console(u"OrderRepository: getRecentOrders starting (limit: %1)"_s.arg(recentOrdersLimit));
@@ -429,7 +442,7 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
     slice.start();
     for (qsizetype index = 0; index < rows.size(); ++index) {
         if (slice.elapsed() >= recentOrdersSliceMilliseconds) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await NextPass{};
             slice.restart();
         }
         const SqlRow &row = rows.at(index);

@@ -4,11 +4,8 @@
 #include "screens/settings/models/order_history_list_model.h"
 #include "widgets/kit/motion.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLayout>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScroller>
@@ -26,8 +23,6 @@ constexpr int cardGap = 8;
 constexpr int cardSideMargin = 12;
 // How far past the top a finger must pull the list.
 constexpr double pullDistance = 60;
-// A turn of the list's preparing makes cards for about this long.
-constexpr qint64 prepareSliceMilliseconds = 2;
 
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
@@ -91,16 +86,11 @@ void OrdersHistoryList::setOpening(const QString &orderKey, std::optional<OrderH
     _layoutCards();
 }
 
-// A page of a stack that is not shown keeps the size it was made with: the list takes the one it will
-// be shown at, and lays its viewport out for it at once (a hidden widget's resize event waits for its
-// showing), so the closed cards are measured and the sample painted at their width. Each step is a
-// queued call of its own, so a step and the next never share a turn with the results that arrive
-// between them.
+// Each step is a queued call of its own, so it runs in a pass of posted events of its own and the
+// timers due meanwhile run between two steps. The list keeps its size meanwhile (a page of a stack that
+// is not shown is not laid out): shown with its lines, it lays out its viewport and scroll bar then.
 void OrdersHistoryList::prepare(QSize size) {
-    QResizeEvent resized(size, this->size());
-    resize(size);
-    QCoreApplication::sendEvent(this, &resized);
-    _preparedHeight = viewport()->height();
+    _preparedSize = size;
     _preparing = true;
     QMetaObject::invokeMethod(this, &OrdersHistoryList::_prepareStep, Qt::QueuedConnection);
 }
@@ -112,41 +102,39 @@ void OrdersHistoryList::_prepareStep() {
         return;
     }
     QMetaObject::invokeMethod(this, &OrdersHistoryList::_prepareStep, Qt::QueuedConnection);
+    // The probe is made and polished in a turn of its own; the measure then lays out text for the first
+    // time.
+    if (!_probe) {
+        _probeCard()->ensurePolished();
+        return;
+    }
     if (_closedHeights.empty()) {
         _measure();
         return;
     }
-    if (!_samplePainted) {
-        _paintSample();
-        return;
-    }
     const int pitch = *std::min_element(_closedHeights.cbegin(), _closedHeights.cend()) + cardGap;
     // Rows in view at any offset: those a screenful spans, and one cut at the top.
-    const int wanted = (_preparedHeight + pitch - 1) / pitch + 1;
-    QElapsedTimer clock;
-    clock.start();
-    while (_cards.size() < wanted && clock.elapsed() < prepareSliceMilliseconds) {
+    const int wanted = (_preparedSize.height() + pitch - 1) / pitch + 1;
+    if (_cards.size() < wanted) {
         OrderHistoryCard *card = _newCard();
         card->hide();
-        card->ensurePolished();
+        _paintOffScreen(card);
     }
-    if (_cards.size() >= wanted)
-        _preparing = false;
+    _preparing = _cards.size() < wanted;
 }
 
-// A card made for it paints a full line once, off screen, and goes, so that the first frame of real
-// cards finds the card's fonts, glyphs and styled buttons ready. Not the probe: painting lays it out,
-// and its measures would change.
-void OrdersHistoryList::_paintSample() {
-    _samplePainted = true;
+// A card made ahead paints a full line once, off screen, so that the first frame finds its styles (a
+// style sheet keeps what it works out per widget), the card's fonts and the glyphs of both scripts and
+// both icons ready.
+void OrdersHistoryList::_paintOffScreen(OrderHistoryCard *card) {
     OrderHistoryRow sample;
     sample.orderId = u"0123456789"_s;
-    sample.customerName = u"-"_s;
-    sample.branchName = u"-"_s;
-    const std::unique_ptr<OrderHistoryCard> card = std::make_unique<OrderHistoryCard>(viewport());
-    card->hide();
+    sample.customerName = u"אבגדהוזחטיכךלמםנןסעפףצץקרשת"_s;
+    sample.branchName = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz"_s;
+    sample.currency = u"₪"_s;
+    sample.isCompleted = _cards.size() % 2 == 0;
     card->showLine(sample, std::nullopt);
-    card->resize(_measuredWidth, _closedHeights.back());
+    card->resize(_preparedSize.width() - 2 * cardSideMargin, _closedHeights.back());
     QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
     card->render(&image);
 }

@@ -32,10 +32,10 @@ public:
     const QList<OrderHistoryCard *> &cards() const { return _cards; }
     // The card showing that line now, if it is in view.
     OrderHistoryCard *cardShowing(const QString &orderKey) const;
-    // Readies the list, while it waits hidden for its first lines, at the size it will be shown at, one
-    // step of a few milliseconds per event-loop turn: it measures the closed cards, paints a sample card
-    // off screen, then makes the card widgets a screenful of the smallest cards takes, so the turn that
-    // shows the lines only fills them. It stops once lines are set.
+    // Readies the list, while it waits hidden for its first lines, for the size it will be shown at, one
+    // step of a millisecond or two per event-loop turn: it measures the closed cards, then makes the card
+    // widgets a screenful of the smallest cards takes and paints each once off screen, so the turn that
+    // shows the lines only fills them and its frame paints warm. It stops once lines are set.
     void prepare(QSize size);
 
 signals:
@@ -59,7 +59,7 @@ private:
     OrderHistoryCard *_newCard();
     OrderHistoryCard *_probeCard();
     void _prepareStep();
-    void _paintSample();
+    void _paintOffScreen(OrderHistoryCard *card);
 
     const OrderHistoryListModel *const _model;
     QHash<QString, OrderHistoryOpening> _openings;
@@ -78,7 +78,7 @@ private:
     // Made at the first measure, not in the turn that makes the view.
     OrderHistoryCard *_probe = nullptr;
     bool _preparing = false;
-    int _preparedHeight = 0;
-    bool _samplePainted = false;
+    // The size the list will be shown at, while it readies itself.
+    QSize _preparedSize;
     bool _pullArmed = false;
 };
