@@ -16,9 +16,12 @@
 #include "utils/time_order.h"
 #include "utils/with_timeout.h"
 
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
+#include <coroutine>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -45,6 +48,8 @@ const auto activeCondition =
     u"(is_completed = 0 OR is_completed IS NULL) AND (status IS NULL OR status != ?)"_s;
 const auto deliveredStatus = u"delivered"_s;
 constexpr int recentOrdersLimit = 50;
+// The recent orders are converted for at most about this long before the event loop gets a turn.
+constexpr qint64 recentOrdersSliceMilliseconds = 1;
 
 const auto byStatusSql = u"SELECT * FROM orders WHERE status = ? ORDER BY created_at ASC"_s;
 
@@ -404,6 +409,18 @@ QCoro::Task<QList<SqlRow>> recentOrderRows(DatabaseConnection connection, std::c
     co_return rows.value_or(QList<SqlRow>());
 }
 
+// Resumes the awaiting coroutine from an event posted to its thread: it goes on in the event loop's next
+// pass of posted events, after the timers due meanwhile. Resumed by a timer, what it ends with (the
+// history's lines shown) would be painted by the posted events of that same turn.
+struct NextPass {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        QMetaObject::invokeMethod(
+            QAbstractEventDispatcher::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbService,
                                            RecentOrdersTimeouts timeouts) {
     console(u"OrderRepository: getRecentOrders starting (limit: %1)"_s.arg(recentOrdersLimit));
@@ -419,7 +436,15 @@ QCoro::Task<QList<Order>> loadRecentOrders(std::shared_ptr<DatabaseService> dbSe
         itemReads.push_back(readOrderItems(connection, row));
     QList<Order> orders;
     int skipped = 0;
+    // Items that came while the event loop was busy are all delivered in one turn, each resuming this
+    // loop for its order: the conversions are cut into slices, so that turn does not convert them all.
+    QElapsedTimer slice;
+    slice.start();
     for (qsizetype index = 0; index < rows.size(); ++index) {
+        if (slice.elapsed() >= recentOrdersSliceMilliseconds) {
+            co_await NextPass{};
+            slice.restart();
+        }
         const SqlRow &row = rows.at(index);
         const QString id = rowId(row).value_or(u"null"_s);
         console(u"OrderRepository: Processing order %1/%2: %3"_s.arg(index + 1).arg(rows.size()).arg(id));

@@ -4,7 +4,6 @@
 #include "screens/settings/models/order_history_list_model.h"
 #include "widgets/kit/motion.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLayout>
 #include <QScrollBar>
@@ -24,8 +23,6 @@ constexpr int cardGap = 8;
 constexpr int cardSideMargin = 12;
 // How far past the top a finger must pull the list.
 constexpr double pullDistance = 60;
-// A turn of the list's preparing makes cards for about this long.
-constexpr qint64 prepareSliceMilliseconds = 3;
 
 int heightAt(const QWidget *card, int width) {
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
@@ -46,8 +43,7 @@ int probedHeightAt(QWidget *probe, int width) {
 
 OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , _model(model)
-    , _probe(new OrderHistoryCard(viewport())) {
+    , _model(model) {
     setObjectName(u"history_list"_s);
     setAccessibleName(u"היסטוריית הזמנות"_s);
     setFrameShape(QFrame::NoFrame);
@@ -55,8 +51,6 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
-    _probe->setObjectName(u"history_card_probe"_s);
-    _probe->hide();
     enableTouchScrolling(this);
     // A short list can be pulled as well as a long one.
     QScroller *scroller = QScroller::scroller(viewport());
@@ -64,8 +58,6 @@ OrdersHistoryList::OrdersHistoryList(const OrderHistoryListModel *model, QWidget
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
     scroller->setScrollerProperties(properties);
-    _preparing.setInterval(0);
-    connect(&_preparing, &QTimer::timeout, this, &OrdersHistoryList::_prepareStep);
     connect(model, &QAbstractItemModel::modelReset, this, &OrdersHistoryList::_reset);
     _reset();
 }
@@ -94,54 +86,66 @@ void OrdersHistoryList::setOpening(const QString &orderKey, std::optional<OrderH
     _layoutCards();
 }
 
-void OrdersHistoryList::prepare(int viewportHeight) {
-    _preparedHeight = viewportHeight;
-    _preparing.start();
+// Each step is a queued call of its own, so it runs in a pass of posted events of its own and the
+// timers due meanwhile run between two steps. The list keeps its size meanwhile (a page of a stack that
+// is not shown is not laid out): shown with its lines, it lays out its viewport and scroll bar then.
+void OrdersHistoryList::prepare(QSize size) {
+    _preparedSize = size;
+    _preparing = true;
+    QMetaObject::invokeMethod(this, &OrdersHistoryList::_prepareStep, Qt::QueuedConnection);
 }
 
 // Lines set meanwhile have been laid out with what was ready, and the cards they lacked made.
 void OrdersHistoryList::_prepareStep() {
-    if (_model->rowCount() > 0) {
-        _preparing.stop();
+    if (!_preparing || _model->rowCount() > 0) {
+        _preparing = false;
+        return;
+    }
+    QMetaObject::invokeMethod(this, &OrdersHistoryList::_prepareStep, Qt::QueuedConnection);
+    // The probe is made and polished in a turn of its own; the measure then lays out text for the first
+    // time.
+    if (!_probe) {
+        _probeCard()->ensurePolished();
         return;
     }
     if (_closedHeights.empty()) {
         _measure();
         return;
     }
-    if (!_samplePainted) {
-        _paintSample();
-        return;
-    }
     const int pitch = *std::min_element(_closedHeights.cbegin(), _closedHeights.cend()) + cardGap;
     // Rows in view at any offset: those a screenful spans, and one cut at the top.
-    const int wanted = (_preparedHeight + pitch - 1) / pitch + 1;
-    QElapsedTimer clock;
-    clock.start();
-    while (_cards.size() < wanted && clock.elapsed() < prepareSliceMilliseconds) {
+    const int wanted = (_preparedSize.height() + pitch - 1) / pitch + 1;
+    if (_cards.size() < wanted) {
         OrderHistoryCard *card = _newCard();
         card->hide();
-        card->ensurePolished();
+        _paintOffScreen(card);
     }
-    if (_cards.size() >= wanted)
-        _preparing.stop();
+    _preparing = _cards.size() < wanted;
 }
 
-// A card made for it paints a full line once, off screen, and goes, so that the first frame of real
-// cards finds the card's fonts, glyphs and styled buttons ready. Not the probe: painting lays it out,
-// and its measures would change.
-void OrdersHistoryList::_paintSample() {
-    _samplePainted = true;
+// A card made ahead paints a full line once, off screen, so that the first frame finds its styles (a
+// style sheet keeps what it works out per widget), the card's fonts and the glyphs of both scripts and
+// both icons ready.
+void OrdersHistoryList::_paintOffScreen(OrderHistoryCard *card) {
     OrderHistoryRow sample;
     sample.orderId = u"0123456789"_s;
-    sample.customerName = u"-"_s;
-    sample.branchName = u"-"_s;
-    const std::unique_ptr<OrderHistoryCard> card = std::make_unique<OrderHistoryCard>(viewport());
-    card->hide();
+    sample.customerName = u"אבגדהוזחטיכךלמםנןסעפףצץקרשת"_s;
+    sample.branchName = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz"_s;
+    sample.currency = u"₪"_s;
+    sample.isCompleted = _cards.size() % 2 == 0;
     card->showLine(sample, std::nullopt);
-    card->resize(_measuredWidth, _closedHeights.back());
+    card->resize(_preparedSize.width() - 2 * cardSideMargin, _closedHeights.back());
     QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
     card->render(&image);
+}
+
+OrderHistoryCard *OrdersHistoryList::_probeCard() {
+    if (!_probe) {
+        _probe = new OrderHistoryCard(viewport());
+        _probe->setObjectName(u"history_card_probe"_s);
+        _probe->hide();
+    }
+    return _probe;
 }
 
 OrderHistoryCard *OrdersHistoryList::cardShowing(const QString &orderKey) const {
@@ -166,16 +170,21 @@ void OrdersHistoryList::_reset() {
     _layoutCards();
 }
 
-// The closed heights for the viewport's width, measured on a card that is never shown.
+// The closed heights for the viewport's width, measured on a card that is never shown; the opened ones are
+// measured again.
 void OrdersHistoryList::_measure() {
     const int width = viewport()->width() - 2 * cardSideMargin;
     if (width == _measuredWidth)
         return;
     _measuredWidth = width;
     _openedHeights.clear();
+    if (!_closedHeights.empty() && !_closedFollowWidth)
+        return;
     _closedHeights.clear();
+    OrderHistoryCard *const probe = _probeCard();
     // Each count measured with plain texts and with both scripts (a line mixing Hebrew and Latin letters
     // takes the taller of the two fonts' lines), the taller kept: no card is measured short of its texts.
+    bool followsWidth = false;
     for (const auto &[name, branch] : {std::pair(false, false), {true, false}, {true, true}}) {
         int tallest = 0;
         for (const QString &text : {u"-"_s, u"אA1"_s}) {
@@ -184,11 +193,13 @@ void OrdersHistoryList::_measure() {
             sample.currency = text;
             sample.customerName = name ? std::optional(text) : std::nullopt;
             sample.branchName = branch ? std::optional(text) : std::nullopt;
-            _probe->showLine(sample, std::nullopt);
-            tallest = std::max(tallest, probedHeightAt(_probe, width));
+            probe->showLine(sample, std::nullopt);
+            tallest = std::max(tallest, probedHeightAt(probe, width));
+            followsWidth = followsWidth || probe->hasHeightForWidth();
         }
         _closedHeights.push_back(tallest);
     }
+    _closedFollowWidth = followsWidth;
 }
 
 int OrdersHistoryList::_heightOf(int row) const {
@@ -209,8 +220,9 @@ void OrdersHistoryList::_rebuildTops() {
             continue;
         for (int row = 0; row < _model->rowCount(); ++row) {
             if (_model->line(row).id == opening.key()) {
-                _probe->showLine(_model->line(row), *opening);
-                _openedHeights.insert(opening.key(), probedHeightAt(_probe, _measuredWidth));
+                OrderHistoryCard *const probe = _probeCard();
+                probe->showLine(_model->line(row), *opening);
+                _openedHeights.insert(opening.key(), probedHeightAt(probe, _measuredWidth));
                 break;
             }
         }

@@ -5,8 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -32,11 +32,11 @@ public:
     const QList<OrderHistoryCard *> &cards() const { return _cards; }
     // The card showing that line now, if it is in view.
     OrderHistoryCard *cardShowing(const QString &orderKey) const;
-    // Readies the list, while it waits hidden for its first lines, for a viewport of that height, in
-    // event-loop turns of a few milliseconds: it measures the closed cards, paints a sample card off
-    // screen, then makes the card widgets a screenful of the smallest cards takes, so the turn that
-    // shows the lines only fills them. It stops once lines are set.
-    void prepare(int viewportHeight);
+    // Readies the list, while it waits hidden for its first lines, for the size it will be shown at, one
+    // step of a millisecond or two per event-loop turn: it measures the closed cards, then makes the card
+    // widgets a screenful of the smallest cards takes and paints each once off screen, so the turn that
+    // shows the lines only fills them and its frame paints warm. It stops once lines are set.
+    void prepare(QSize size);
 
 signals:
     void toggleRequested(const OrderHistoryRow &row);
@@ -57,8 +57,9 @@ private:
     void _rebuildTops();
     void _layoutCards();
     OrderHistoryCard *_newCard();
+    OrderHistoryCard *_probeCard();
     void _prepareStep();
-    void _paintSample();
+    void _paintOffScreen(OrderHistoryCard *card);
 
     const OrderHistoryListModel *const _model;
     QHash<QString, OrderHistoryOpening> _openings;
@@ -66,15 +67,18 @@ private:
     // Each line's number of subtitle lines, counted once per list: laying out 200 000 lines again (a
     // card opened, the width changed) then reads no line.
     std::vector<std::uint8_t> _subtitleCounts;
-    // Closed heights by the number of subtitle lines, for the viewport's width.
+    // Closed heights by the number of subtitle lines, for the viewport's width; a closed card whose
+    // height does not follow its width keeps them when the width changes (the scroll bar's arrival).
     std::vector<int> _closedHeights;
+    bool _closedFollowWidth = true;
     int _measuredWidth = -1;
     // Where each line's card begins, and the end of the last.
     std::vector<int> _tops;
     QList<OrderHistoryCard *> _cards;
-    OrderHistoryCard *const _probe;
-    QTimer _preparing;
-    int _preparedHeight = 0;
-    bool _samplePainted = false;
+    // Made at the first measure, not in the turn that makes the view.
+    OrderHistoryCard *_probe = nullptr;
+    bool _preparing = false;
+    // The size the list will be shown at, while it readies itself.
+    QSize _preparedSize;
     bool _pullArmed = false;
 };

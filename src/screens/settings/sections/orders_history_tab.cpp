@@ -71,7 +71,7 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
           settingsIconButton(Icons::filterList, u"חיפוש מתקדם"_s, u"history_advanced_search"_s, this, 26))
     , _refreshButton(settingsIconButton(Icons::refresh, u"רענן"_s, u"history_refresh"_s, this, 26))
     , _stack(new QStackedWidget(this))
-    , _emptyText(settingsLabel({}, 16, this))
+    , _emptyPage(new QWidget(_stack))
     , _list(new OrdersHistoryList(&_model, _stack)) {
     setObjectName(u"orders_history"_s);
     _filterSlices.setInterval(0);
@@ -86,7 +86,8 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
     (new QVBoxLayout(progressHolder))->addWidget(progress, 0, Qt::AlignCenter);
     _stack->setObjectName(u"history_body"_s);
     _stack->addWidget(progressHolder);
-    _stack->addWidget(_buildEmpty());
+    _emptyPage->setObjectName(u"history_empty"_s);
+    _stack->addWidget(_emptyPage);
     _stack->addWidget(_list);
     connect(_list, &OrdersHistoryList::toggleRequested, this, [this](const OrderHistoryRow &row) {
         detach(_toggleCard(row), historyWriter + u": Error opening an order: "_s);
@@ -114,7 +115,7 @@ OrdersHistoryWidget::OrdersHistoryWidget(std::shared_ptr<OrderRepository> reposi
     // free; a view nobody sees has no frame to keep smooth.
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && _isLoading)
-            _list->prepare(_stack->height());
+            _list->prepare(_stack->size());
     });
 }
 
@@ -133,6 +134,9 @@ OrdersHistoryWidget::~OrdersHistoryWidget() {
 QWidget *OrdersHistoryWidget::_buildBar() {
     auto *bar = new QWidget(this);
     auto *label = settingsLabel(u"חיפוש מהיר"_s, 13, bar);
+    // One short line: a wrapping label lays its text out as a document, the costliest piece of the turn
+    // that makes the view.
+    label->setWordWrap(false);
     _searchField->setObjectName(u"history_search_field"_s);
     _searchField->setAccessibleName(u"חיפוש מהיר"_s);
     _searchField->setPlaceholderText(u"מספר הזמנה, חשבונית, לקוח, טלפון..."_s);
@@ -161,31 +165,34 @@ QWidget *OrdersHistoryWidget::_buildBar() {
     return bar;
 }
 
-QWidget *OrdersHistoryWidget::_buildEmpty() {
-    auto *empty = new QWidget(_stack);
-    empty->setObjectName(u"history_empty"_s);
-    auto *icon = new QLabel(Icons::inbox.text(), empty);
+void OrdersHistoryWidget::_fillEmpty() {
+    auto *icon = new QLabel(Icons::inbox.text(), _emptyPage);
     icon->setObjectName(u"history_empty_icon"_s);
     icon->setFont(Icons::font(72));
     icon->setAccessibleName(u"אין הזמנות"_s);
     icon->setStyleSheet(u"color: %1;"_s.arg(MaterialColors::grey.name()));
-    _emptyText->setParent(empty);
+    _emptyText = settingsLabel({}, 16, _emptyPage);
     _emptyText->setObjectName(u"history_empty_text"_s);
     _emptyText->setStyleSheet(u"color: %1;"_s.arg(MaterialColors::grey.name()));
-    auto *layout = new QVBoxLayout(empty);
+    auto *layout = new QVBoxLayout(_emptyPage);
     layout->addStretch(1);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(_emptyText, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    return empty;
 }
 
+// The empty page's icon and text are made when it first shows: a stack's size takes in every page, and
+// their fonts and wrapped text cost the turn that makes the view milliseconds it has not got.
 void OrdersHistoryWidget::_refresh() {
     _clearAction->setVisible(!_searchQuery.isEmpty());
-    _emptyText->setText(_searchQuery.isEmpty() ? u"אין הזמנות"_s : u"לא נמצאו הזמנות"_s);
-    _stack->setCurrentIndex(_isLoading               ? historyProgressPage
-                            : _model.rowCount() == 0 ? historyEmptyPage
-                                                     : historyListPage);
+    const HistoryPage page = _isLoading               ? historyProgressPage
+                             : _model.rowCount() == 0 ? historyEmptyPage
+                                                      : historyListPage;
+    if (page == historyEmptyPage && !_emptyText)
+        _fillEmpty();
+    if (_emptyText)
+        _emptyText->setText(_searchQuery.isEmpty() ? u"אין הזמנות"_s : u"לא נמצאו הזמנות"_s);
+    _stack->setCurrentIndex(page);
 }
 
 // Both lists become the new lines; the quick filter stays in its field unapplied.

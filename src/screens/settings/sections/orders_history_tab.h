@@ -61,7 +61,7 @@ signals:
 
 private:
     QWidget *_buildBar();
-    QWidget *_buildEmpty();
+    void _fillEmpty();
     void _refresh();
     void _showLines(OrderHistoryListModel::Rows rows);
     void _stopFilter();
@@ -93,6 +93,8 @@ private:
     QToolButton *const _advancedButton;
     QToolButton *const _refreshButton;
     QStackedWidget *const _stack;
-    QLabel *const _emptyText;
+    QWidget *const _emptyPage;
+    // Made with the empty page's icon the first time that page shows.
+    QLabel *_emptyText = nullptr;
     OrdersHistoryList *const _list;
 };
