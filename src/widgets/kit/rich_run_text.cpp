@@ -81,23 +81,26 @@ struct RunTextLayout::Measures {
 };
 
 RunTextLayout::Measures &RunTextLayout::_measures(const QWidget &host) const {
-    // Enough for every distinct text of a full grid; past it the table starts over.
+    // Enough for every distinct text of a full grid; past it the table starts over (the texts that hold
+    // an entry keep it).
     constexpr qsizetype textsKept = 4096;
-    static QHash<QString, Measures> shared;
-    if (_measureKey.isEmpty()) {
-        _measureKey = fontMeasureKey(_font, host) + u'|' + QString::number(int(host.layoutDirection())) +
-                      u'|' + _isolation.opening() + _isolation.closing();
-        for (const TextRun &run : _runs) {
-            _measureKey += u'|' + QString::number(run.weight) + (run.italic ? u'i' : u'-') +
-                           (run.strikeOut ? u's' : u'-') + QString::number(run.text.size()) + u':';
-            _measureKey += run.text;
-        }
+    static QHash<QString, std::shared_ptr<Measures>> shared;
+    if (_measured)
+        return *_measured;
+    QString key = fontMeasureKey(_font, host) + u'|' + QString::number(int(host.layoutDirection())) + u'|' +
+                  _isolation.opening() + _isolation.closing();
+    for (const TextRun &run : _runs) {
+        key += u'|' + QString::number(run.weight) + (run.italic ? u'i' : u'-') +
+               (run.strikeOut ? u's' : u'-') + QString::number(run.text.size()) + u':';
+        key += run.text;
     }
-    if (const auto known = shared.find(_measureKey); known != shared.end())
-        return *known;
+    if (const auto known = shared.constFind(key); known != shared.cend())
+        return *(_measured = *known);
     if (shared.size() >= textsKept)
         shared.clear();
-    return shared[_measureKey];
+    _measured = std::make_shared<Measures>();
+    shared.insert(key, _measured);
+    return *_measured;
 }
 
 // A width that holds the unwrapped text wraps nothing: its height is the unwrapped one, with no layout.
@@ -155,7 +158,7 @@ void RunTextLayout::paint(QPainter &painter, const QWidget &host, const QRect &p
 // painted, once however many of them change before.
 void RunTextLayout::forget() {
     _stale = true;
-    _measureKey.clear();
+    _measured.reset();
 }
 
 QTextDocument &RunTextLayout::_builtDocument(const QWidget &host) const {

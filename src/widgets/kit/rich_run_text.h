@@ -72,8 +72,9 @@ private:
     // and that is never painted holds no document.
     mutable std::unique_ptr<QTextDocument> _document;
     mutable bool _stale = true;
-    // What the text's size depends on (not its colours), made again after a change.
-    mutable QString _measureKey;
+    // The shared measurements of what the text's size depends on (not its colours), found again after a
+    // change: a layout asks a text for its sizes many times, and its key is long.
+    mutable std::shared_ptr<Measures> _measured;
 };
 
 // A `RunTextLayout` in the widget's font. It wraps to its width (height for width) and lays mixed Hebrew,
