@@ -64,6 +64,11 @@ void setPartVisible(QWidget *part, bool visible) {
         layout->setEnabled(true);
 }
 
+void polishLikeItsSiblings(QWidget *part) {
+    if (part->parentWidget()->testAttribute(Qt::WA_WState_Polished))
+        part->ensurePolished();
+}
+
 OrderIdRow::OrderIdRow(QWidget *parent)
     : QWidget(parent)
     , _enlarge(new CardIconButton(this))
