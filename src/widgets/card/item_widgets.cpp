@@ -3,6 +3,7 @@
 #include "widgets/card/card_text_lines.h"
 #include "widgets/card/order_header.h"
 #include "widgets/kit/card_label.h"
+#include "widgets/kit/new_widget_layout.h"
 #include "widgets/kit/rich_run_text.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/pixel_size.h"
@@ -29,7 +30,7 @@ constexpr int boxPaddingY = 6;
 constexpr int blockGap = 6;
 
 QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
-    auto *column = new QVBoxLayout(owner);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(owner);
     column->setContentsMargins(0, top, 0, 0);
     column->setSpacing(0);
     return column;
@@ -61,7 +62,7 @@ ItemHeader::ItemHeader(QWidget *parent)
     : QWidget(parent)
     , _name(new RichRunText(this))
     , _price(new CardLabel(this))
-    , _row(new QHBoxLayout(this)) {
+    , _row(layoutOfNewWidget<QHBoxLayout>(this)) {
     setObjectName(u"card_item_header"_s);
     _name->setObjectName(u"card_item_name"_s);
     _price->setObjectName(u"card_item_price"_s);
@@ -283,7 +284,7 @@ void ItemCommentWithQuestions::changeEvent(QEvent *event) {
 ItemWidget::ItemWidget(QWidget *parent)
     : QWidget(parent)
     , _header(new ItemHeader(this))
-    , _column(new QVBoxLayout(this)) {
+    , _column(layoutOfNewWidget<QVBoxLayout>(this)) {
     _column->setContentsMargins(boxPaddingX, boxPaddingY, boxPaddingX, boxPaddingY);
     _column->setSpacing(0);
     _column->addWidget(_header);
