@@ -176,9 +176,9 @@ std::optional<QString> rememberedLookUp(const QString &kind, const QString &id, 
 }
 
 // Writes the miss to the application log and to the console.
-void logMiss(const QString &message, const Json &details) {
+void logMiss(const QString &message, const QString &details) {
     console(itemWriter + message);
-    LogService().addLog(u"warning"_s, message, dumpJsonText(details), u"translation"_s);
+    LogService().addLog(u"warning"_s, message, details, u"translation"_s);
 }
 
 // The additions under way, from the miss until the text is queued for translation or the addition has
@@ -526,7 +526,7 @@ void ItemTranslationService::_logMissingTranslation(const QString &type, const Q
                 details["normalizedName"] = toJson(*normalizedName);
             logMiss(u"Missing translation for "_s + type + u": "_s + name + u" (ID: "_s + itemId +
                         u", Language: "_s + languageCode + u')',
-                    details);
+                    dumpJsonText(details));
         }
         if (!ArbKeyValidator::holdsHebrew(name))
             return;
@@ -542,13 +542,11 @@ void ItemTranslationService::_logMissingCommentTranslation(const QString &commen
                                                            const QString &languageCode) {
     try {
         const QString shown = comment.size() > 50 ? comment.left(50) + u"..."_s : comment;
-        Json details = Json::object();
-        details["type"] = "comment";
-        details["commentKey"] = toJson(commentKey);
-        details["comment"] = toJson(comment);
-        details["languageCode"] = toJson(languageCode);
         logMiss(u"Missing translation for comment: "_s + shown + u" (Language: "_s + languageCode + u')',
-                details);
+                flatJsonText({{"type", u"comment"_s},
+                              {"commentKey", commentKey},
+                              {"comment", comment},
+                              {"languageCode", languageCode}}));
         startAddition(u"comment:"_s + commentKey + u':' + comment,
                       itemWriter + u"Error adding missing comment to ARB: "_s,
                       [&] { return _addMissingCommentToHebrewArb(comment, commentKey); });

@@ -145,8 +145,8 @@ void LogService::addLog(const QString &level, const QString &message, const std:
     try {
         const LogEntry entry{QDateTime::currentDateTime(), level, message, details, source};
         // A log that is not a list of texts cannot be read; the new entry starts a new one.
-        static_cast<void>(PreferenceStore::instance().prependToStringList(
-            PreferenceStore::logsKey(), dumpJsonText(entry.toJson()), maxEntries));
+        static_cast<void>(PreferenceStore::instance().prependToStringList(PreferenceStore::logsKey(),
+                                                                          entry.text(), maxEntries));
     } catch (const std::exception &) {
         // Logging never fails its caller.
     }
