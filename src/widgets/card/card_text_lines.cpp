@@ -90,10 +90,10 @@ CardTextColumn::Piece CardTextColumn::_piece(const QWidget &host, const QString 
     piece.flags = int(QStyle::visualAlignment(direction, Qt::AlignLeading)) | Qt::AlignAbsolute |
                   Qt::AlignVCenter | Qt::TextExpandTabs | (wrap ? int(Qt::TextWordWrap) : 0);
     // The host's font with these four set is the piece's font.
-    piece.sizes = sharedLabelSizes(hostKey + u'|' + QString::number(line.pixelSize) + u',' +
-                                   QString::number(line.weight) + (line.italic ? u'i' : u'-') +
-                                   (line.strikeOut ? u's' : u'-') + u'|' + QString::number(piece.flags) +
-                                   u'|' + piece.shown);
+    QString key = hostKey;
+    appendKeyNumbers(
+        key, {line.pixelSize, line.weight, (line.italic ? 1 : 0) | (line.strikeOut ? 2 : 0), piece.flags});
+    piece.sizes = sharedLabelSizes(key + piece.shown);
     piece.hint = _size(piece, -1);
     piece.minimum = wrap ? QSize(_size(piece, 0).width(),
                                  qMin(piece.hint.height(), _size(piece, QWIDGETSIZE_MAX).height()))

@@ -74,17 +74,10 @@ CardLabel::Measures &CardLabel::_measures() const {
     // Polishing may change the font, so the key is taken after it.
     ensurePolished();
     const QMargins margins = contentsMargins();
-    const QString key = u"%1|%2|%3|%4,%5,%6,%7|%8,%9,%10|"_s.arg(fontMeasureKey(font(), *this))
-                            .arg(int(alignment()))
-                            .arg(wordWrap())
-                            .arg(margins.left())
-                            .arg(margins.top())
-                            .arg(margins.right())
-                            .arg(margins.bottom())
-                            .arg(minimumWidth())
-                            .arg(minimumHeight())
-                            .arg(maximumWidth()) +
-                        text();
+    QString key = fontMeasureKey(font(), *this);
+    appendKeyNumbers(key, {int(alignment()), int(wordWrap()), margins.left(), margins.top(), margins.right(),
+                           margins.bottom(), minimumWidth(), minimumHeight(), maximumWidth()});
+    key += text();
     if (const auto known = shared.constFind(key); known != shared.cend())
         return *(_measured = *known);
     if (shared.size() >= textsKept)
