@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,23 @@ public:
     using Entry = std::pair<QString, Value>;
     using const_iterator = typename std::vector<Entry>::const_iterator;
 
+    OrderedMap() = default;
+    OrderedMap(const OrderedMap &) = default;
+    OrderedMap &operator=(const OrderedMap &) = default;
+    // The map moved from is left empty, under a stamp of its own.
+    OrderedMap(OrderedMap &&other) noexcept
+        : _entries(std::exchange(other._entries, {}))
+        , _index(std::exchange(other._index, {}))
+        , _stamp(std::exchange(other._stamp, nextStamp())) {}
+    OrderedMap &operator=(OrderedMap &&other) noexcept {
+        _entries = std::exchange(other._entries, {});
+        _index = std::exchange(other._index, {});
+        _stamp = std::exchange(other._stamp, nextStamp());
+        return *this;
+    }
+
     void set(const QString &key, Value value) {
+        _stamp = nextStamp();
         if (const auto found = _index.constFind(key); found != _index.cend()) {
             _entries[size_t(*found)].second = std::move(value);
             return;
@@ -41,12 +58,24 @@ public:
     const_iterator begin() const { return _entries.cbegin(); }
     const_iterator end() const { return _entries.cend(); }
 
+    // Names what the map holds: a copy shares its stamp until one of them changes, and every change and
+    // every new map takes a stamp no map of this type had before (never 0). A memo of what was found in
+    // a map holds while its stamp does.
+    quint64 stamp() const { return _stamp; }
+
     // Equal when both hold the same members in the same order.
     friend bool operator==(const OrderedMap &left, const OrderedMap &right) {
         return left._entries == right._entries;
     }
 
 private:
+    // Maps are filled on worker threads too.
+    static quint64 nextStamp() {
+        static std::atomic<quint64> last = 0;
+        return ++last;
+    }
+
     std::vector<Entry> _entries;
     QHash<QString, qsizetype> _index;
+    quint64 _stamp = nextStamp();
 };

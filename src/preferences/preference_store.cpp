@@ -248,6 +248,18 @@ QCoro::Task<> PreferenceStore::setCredential(const QString &key, const QString &
     return set(key, _credentials->protect(plain));
 }
 
+QCoro::Task<> PreferenceStore::prependToStringList(const QString &key, const QString &text, qsizetype limit) {
+    assertMainThread();
+    const auto entry = _values.find(key);
+    QStringList *texts = entry == _values.end() ? nullptr : std::get_if<QStringList>(&*entry);
+    if (!texts)
+        return set(key, QStringList{text});
+    texts->prepend(text);
+    if (texts->size() > limit)
+        texts->resize(limit);
+    return changed(key);
+}
+
 QCoro::Task<> PreferenceStore::remove(const QString &key) {
     assertMainThread();
     if (!_values.remove(key))

@@ -87,6 +87,10 @@ public:
     QCoro::Task<> setBool(const QString &key, bool value);
     QCoro::Task<> setStringList(const QString &key, const QStringList &value);
     QCoro::Task<> setCredential(const QString &key, const QString &plain);
+    // As setStringList with the text put first in the key's list (a list of the text alone when the key
+    // holds no list of texts) and only the first `limit` texts kept, but the stored list is changed where
+    // it is, not copied: the application log takes an entry this way, a thousand texts long.
+    QCoro::Task<> prependToStringList(const QString &key, const QString &text, qsizetype limit);
     QCoro::Task<> remove(const QString &key);
 
     void flush();

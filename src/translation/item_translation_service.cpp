@@ -145,10 +145,40 @@ std::vector<LoadedLanguage> loadItemFiles() {
     return loaded;
 }
 
+// At most this many look-ups are remembered per language; then the memo starts over.
+constexpr qsizetype rememberedLookUps = 4096;
+
+// What the look-up finds (a translation or none), remembered while the language's map and the Hebrew
+// map keep their stamps. Without the language's map it runs every time: it starts the first load.
+template<typename Find>
+std::optional<QString> rememberedLookUp(const QString &kind, const QString &id, const QString &name,
+                                        const QString &languageCode, Find find) {
+    ItemTranslationState &state = ItemTranslationService::sharedState();
+    const auto language = state.arbCache.constFind(languageCode);
+    if (language == state.arbCache.cend())
+        return find();
+    const auto hebrew = state.arbCache.constFind(u"he"_s);
+    const quint64 hebrewStamp = hebrew == state.arbCache.cend() ? 0 : hebrew->stamp();
+    ItemTranslationState::FoundTexts &found = state.foundTexts[languageCode];
+    if (found.languageStamp != language->stamp() || found.hebrewStamp != hebrewStamp ||
+        found.byLookUp.size() >= rememberedLookUps) {
+        found.byLookUp.clear();
+        found.languageStamp = language->stamp();
+        found.hebrewStamp = hebrewStamp;
+    }
+    // The identifier's length keeps "a" + "bc" apart from "ab" + "c".
+    const QString key = kind + u':' + QString::number(id.size()) + u':' + id + name;
+    if (const auto known = found.byLookUp.constFind(key); known != found.byLookUp.cend())
+        return *known;
+    std::optional<QString> text = find();
+    found.byLookUp.insert(key, text);
+    return text;
+}
+
 // Writes the miss to the application log and to the console.
-void logMiss(const QString &message, const Json &details) {
+void logMiss(const QString &message, const QString &details) {
     console(itemWriter + message);
-    LogService().addLog(u"warning"_s, message, dumpJsonText(details), u"translation"_s);
+    LogService().addLog(u"warning"_s, message, details, u"translation"_s);
 }
 
 // The additions under way, from the miss until the text is queued for translation or the addition has
@@ -216,6 +246,7 @@ void ItemTranslationService::clearCache() {
     state.normalizedKeyCache.clear();
     state.normalizedNameCache.clear();
     state.commentKeyCache.clear();
+    state.foundTexts.clear();
     state.loggedNormalizations.clear();
     state.pendingAdditions.clear();
 }
@@ -354,8 +385,9 @@ QString ItemTranslationService::_getTranslation(const QString &key, const QStrin
     return _getTranslationFromArb(key, languageCode, normalizedName, rawName).value_or(fallback);
 }
 
-QString ItemTranslationService::identifiedTranslation(const QString &type, const QString &id,
-                                                      const QString &name, const QString &languageCode) {
+std::optional<QString> ItemTranslationService::_findIdentified(const QString &type, const QString &id,
+                                                               const QString &name,
+                                                               const QString &languageCode) {
     const QString key = _normalizeKey(id);
     QString text = _getTranslation(key, name, languageCode);
     if (isTranslation(text, name))
@@ -365,8 +397,16 @@ QString ItemTranslationService::identifiedTranslation(const QString &type, const
     if (std::optional<QString> found =
             writtenTranslation({type}, written, type == u"item"_s, name, languageCode);
         found && isTranslation(*found, name))
-        return *found;
-    _logMissingTranslation(type, key, id, name, languageCode);
+        return found;
+    return std::nullopt;
+}
+
+QString ItemTranslationService::identifiedTranslation(const QString &type, const QString &id,
+                                                      const QString &name, const QString &languageCode) {
+    if (std::optional<QString> text = rememberedLookUp(
+            type, id, name, languageCode, [&] { return _findIdentified(type, id, name, languageCode); }))
+        return *text;
+    _logMissingTranslation(type, _normalizeKey(id), id, name, languageCode);
     return name;
 }
 
@@ -380,13 +420,17 @@ QString ItemTranslationService::getIngredientTranslation(const QString &ingredie
     return identifiedTranslation(u"ingredient"_s, ingredientId, name, languageCode);
 }
 
-QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, const QString &name,
-                                                      const QString &languageCode) {
+QString ItemTranslationService::_nameKey(const QString &name) {
     QHash<QString, QString> &names = sharedState().normalizedNameCache;
     auto cachedName = names.constFind(name);
     if (cachedName == names.cend())
         cachedName = names.insert(name, _normalizeNameForKey(name));
-    const QString n = *cachedName;
+    return *cachedName;
+}
+
+std::optional<QString> ItemTranslationService::_findSubItem(const QString &subItemId, const QString &name,
+                                                            const QString &languageCode) {
+    const QString n = _nameKey(name);
     const QString k = _normalizeKey(subItemId);
     QString text = _getTranslation(k, name, languageCode, n, name);
     if (!isTranslation(text, name) && !n.isEmpty() && n != k) {
@@ -406,14 +450,22 @@ QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, 
                 writtenTranslation({u"subitem"_s, u"modifier"_s}, written, true, name, languageCode))
             text = std::move(*found);
     }
-    if (isTranslation(text, name))
-        return text;
-    _logMissingTranslation(u"subitem"_s, k, subItemId, name, languageCode, n);
+    return isTranslation(text, name) ? std::optional<QString>(std::move(text)) : std::nullopt;
+}
+
+QString ItemTranslationService::getSubItemTranslation(const QString &subItemId, const QString &name,
+                                                      const QString &languageCode) {
+    if (std::optional<QString> text = rememberedLookUp(u"subitem"_s, subItemId, name, languageCode, [&] {
+            return _findSubItem(subItemId, name, languageCode);
+        }))
+        return *text;
+    _logMissingTranslation(u"subitem"_s, _normalizeKey(subItemId), subItemId, name, languageCode,
+                           _nameKey(name));
     return name;
 }
 
-QString ItemTranslationService::getQuestionTranslation(const QString &questionName,
-                                                       const QString &languageCode) {
+std::optional<QString> ItemTranslationService::_findQuestion(const QString &questionName,
+                                                             const QString &languageCode) {
     const QString q = _questionKey(questionName);
     QString text = _getTranslation(q, questionName, languageCode);
     if (isTranslation(text, questionName))
@@ -425,7 +477,17 @@ QString ItemTranslationService::getQuestionTranslation(const QString &questionNa
     if (std::optional<QString> found =
             writtenTranslation({u"question"_s}, written, false, questionName, languageCode);
         found && isTranslation(*found, questionName))
-        return *found;
+        return found;
+    return std::nullopt;
+}
+
+QString ItemTranslationService::getQuestionTranslation(const QString &questionName,
+                                                       const QString &languageCode) {
+    if (std::optional<QString> text = rememberedLookUp(u"question"_s, {}, questionName, languageCode, [&] {
+            return _findQuestion(questionName, languageCode);
+        }))
+        return *text;
+    const QString q = _questionKey(questionName);
     _logMissingTranslation(u"question"_s, q, q, questionName, languageCode, q);
     return questionName;
 }
@@ -464,7 +526,7 @@ void ItemTranslationService::_logMissingTranslation(const QString &type, const Q
                 details["normalizedName"] = toJson(*normalizedName);
             logMiss(u"Missing translation for "_s + type + u": "_s + name + u" (ID: "_s + itemId +
                         u", Language: "_s + languageCode + u')',
-                    details);
+                    dumpJsonText(details));
         }
         if (!ArbKeyValidator::holdsHebrew(name))
             return;
@@ -480,13 +542,11 @@ void ItemTranslationService::_logMissingCommentTranslation(const QString &commen
                                                            const QString &languageCode) {
     try {
         const QString shown = comment.size() > 50 ? comment.left(50) + u"..."_s : comment;
-        Json details = Json::object();
-        details["type"] = "comment";
-        details["commentKey"] = toJson(commentKey);
-        details["comment"] = toJson(comment);
-        details["languageCode"] = toJson(languageCode);
         logMiss(u"Missing translation for comment: "_s + shown + u" (Language: "_s + languageCode + u')',
-                details);
+                flatJsonText({{"type", u"comment"_s},
+                              {"commentKey", commentKey},
+                              {"comment", comment},
+                              {"languageCode", languageCode}}));
         startAddition(u"comment:"_s + commentKey + u':' + comment,
                       itemWriter + u"Error adding missing comment to ARB: "_s,
                       [&] { return _addMissingCommentToHebrewArb(comment, commentKey); });

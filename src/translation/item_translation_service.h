@@ -27,6 +27,16 @@ struct ItemTranslationState {
     // looks the same texts up at every build.
     QHash<QString, QString> normalizedNameCache;
     QHash<QString, QString> commentKeyCache;
+    // What the item, answer, ingredient and question look-ups of one language found while its map and
+    // the Hebrew one kept their stamps (none for a miss; misses are still recorded at every look-up): a
+    // card looks up the same texts at every build, and a miss tries some fifty keys. By kind, identifier
+    // and text; at most a few thousand, then it starts over.
+    struct FoundTexts {
+        quint64 languageStamp = 0;
+        quint64 hebrewStamp = 0;
+        QHash<QString, std::optional<QString>> byLookUp;
+    };
+    QHash<QString, FoundTexts> foundTexts;
     // Raw identifiers whose suffix removal was written to the console already.
     QSet<QString> loggedNormalizations;
     // Misses already being added to the Hebrew item file.
@@ -106,6 +116,14 @@ private:
                                    const QString &normalizedName = {}, const QString &rawName = {});
     QString identifiedTranslation(const QString &type, const QString &id, const QString &name,
                                   const QString &languageCode);
+    // The key form of an answer's name, cached.
+    static QString _nameKey(const QString &name);
+    // The look-ups without recording a miss: the translation, or none.
+    static std::optional<QString> _findIdentified(const QString &type, const QString &id, const QString &name,
+                                                  const QString &languageCode);
+    static std::optional<QString> _findSubItem(const QString &subItemId, const QString &name,
+                                               const QString &languageCode);
+    static std::optional<QString> _findQuestion(const QString &questionName, const QString &languageCode);
 
     // Loads the three item files; a given reload is marked begun when the store starts reading.
     static QCoro::Task<> _loadArbFiles(std::shared_ptr<ItemFileReload> reload = {});

@@ -3,6 +3,7 @@
 #include "kordal_error.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -175,4 +176,70 @@ QByteArray dumpJson(const Json &value, int indent) {
 
 QString dumpJsonText(const Json &value, int indent) {
     return QString::fromUtf8(dumpJson(value, indent));
+}
+
+namespace {
+
+// The text as the JSON writer writes a string: in quotes, with the quote, the backslash and the control
+// characters escaped (the five that have a short escape so, the others by their number in four
+// lower-case hex digits). Runs that need no escape are copied whole. A text the writer cannot encode
+// (a lone surrogate) is first put through UTF-8, which replaces what it cannot encode as the writer does.
+void appendJsonString(QString &out, const QString &given) {
+    static constexpr char16_t hexDigits[] = u"0123456789abcdef";
+    const QString text = given.isValidUtf16() ? given : QString::fromUtf8(given.toUtf8());
+    out.append(u'"');
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out.append(QStringView(text).sliced(runStart, i - runStart));
+        runStart = i + 1;
+        out.append(u'\\');
+        switch (c) {
+        case u'\b':
+            out.append(u'b');
+            break;
+        case u'\f':
+            out.append(u'f');
+            break;
+        case u'\n':
+            out.append(u'n');
+            break;
+        case u'\r':
+            out.append(u'r');
+            break;
+        case u'\t':
+            out.append(u't');
+            break;
+        default:
+            if (c < 0x20) {
+                const QChar number[] = {u'u', u'0', u'0', hexDigits[c >> 4], hexDigits[c & 0xF]};
+                out.append(number, std::size(number));
+            } else
+                out.append(QChar(c));
+        }
+    }
+    out.append(QStringView(text).sliced(runStart));
+    out.append(u'"');
+}
+
+} // namespace
+
+QString flatJsonText(std::initializer_list<FlatJsonMember> members) {
+    QString out;
+    out.append(u'{');
+    for (const FlatJsonMember &member : members) {
+        if (out.size() > 1)
+            out.append(u',');
+        out.append(u'"');
+        out.append(QLatin1StringView(member.name));
+        out.append(QStringView(u"\":"));
+        if (member.text)
+            appendJsonString(out, *member.text);
+        else
+            out.append(QStringView(u"null"));
+    }
+    out.append(u'}');
+    return out;
 }

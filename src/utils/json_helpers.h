@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 using Json = nlohmann::ordered_json;
@@ -30,3 +31,12 @@ Json toJsonOrNull(const std::optional<QString> &text);
 // Compact (indent < 0) or indented UTF-8 text; invalid UTF-8 inside strings is replaced, never thrown.
 QByteArray dumpJson(const Json &value, int indent = -1);
 QString dumpJsonText(const Json &value, int indent = -1);
+
+// One member of a flat object of texts: its name and its text, none for null.
+struct FlatJsonMember {
+    const char *name;
+    std::optional<QString> text;
+};
+// The object of these members in this order, as dumpJsonText writes it compact, written straight:
+// building the document first took most of the time of an application log entry.
+QString flatJsonText(std::initializer_list<FlatJsonMember> members);

@@ -26,6 +26,7 @@ private slots:
     void readsHandWrittenNumbersByTheirForm();
     void writesOneTurnOfChangesTogether();
     void removesKeys();
+    void prependsToListsOfTexts();
     void keepsEntriesOfOtherTypes();
     void refusesNumbersThatAreNotFinite();
     void reportsFailedWriteToSetter();
@@ -127,6 +128,26 @@ void TestPreferenceStore::removesKeys() {
     PreferenceStore &reloaded = _folder->reload();
     QCOMPARE(reloaded.keys(), QStringList({u"b"_s, u"a"_s}));
     QVERIFY(!reloaded.contains(u"never set"_s));
+}
+
+void TestPreferenceStore::prependsToListsOfTexts() {
+    runCoroutine([this]() -> QCoro::Task<> {
+        PreferenceStore &store = _folder->store();
+        const QStringList before{u"b"_s, u"c"_s};
+        co_await store.setStringList(u"list"_s, before);
+        co_await store.prependToStringList(u"list"_s, u"a"_s, 3);
+        co_await store.prependToStringList(u"list"_s, u"z"_s, 3);
+        // The list given to the store shares its texts and keeps what it held.
+        CO_COMPARE(before.size(), 2);
+        co_await store.prependToStringList(u"new"_s, u"only"_s, 3);
+        co_await store.setInt(u"number"_s, 1);
+        co_await store.prependToStringList(u"number"_s, u"text"_s, 3);
+    });
+    PreferenceStore &reloaded = _folder->reload();
+    QCOMPARE(reloaded.keys(), QStringList({u"list"_s, u"new"_s, u"number"_s}));
+    QCOMPARE(reloaded.getStringList(u"list"_s), QStringList({u"z"_s, u"a"_s, u"b"_s}));
+    QCOMPARE(reloaded.getStringList(u"new"_s), QStringList({u"only"_s}));
+    QCOMPARE(reloaded.getStringList(u"number"_s), QStringList({u"text"_s}));
 }
 
 void TestPreferenceStore::keepsEntriesOfOtherTypes() {

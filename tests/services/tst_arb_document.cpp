@@ -61,6 +61,7 @@ private slots:
     void emptyDocuments_data();
     void emptyDocuments();
     void repeatedKeyKeepsFirstPlaceAndLastValue();
+    void stampsNameWhatAMapHolds();
     void readsLoneSurrogateEscapesAsReplacement_data();
     void readsLoneSurrogateEscapesAsReplacement();
     void refusesWhatIsNoDocument_data();
@@ -107,6 +108,29 @@ void TestArbDocument::repeatedKeyKeepsFirstPlaceAndLastValue() {
     QCOMPARE(keysOf(document), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     QCOMPARE(textOf(document, u"a"_s), u"2"_s);
     QCOMPARE(document.find(u"b"_s)->dump(), R"({"x":3,"y":2})");
+}
+
+void TestArbDocument::stampsNameWhatAMapHolds() {
+    ArbEntries first;
+    const ArbEntries second;
+    QVERIFY(first.stamp() != 0);
+    QVERIFY(first.stamp() != second.stamp());
+    const quint64 empty = first.stamp();
+    first.set(u"a"_s, u"1"_s);
+    QVERIFY(first.stamp() != empty);
+    const ArbEntries copy = first;
+    QCOMPARE(copy.stamp(), first.stamp());
+    // Setting a value that is there already is a change too.
+    first.set(u"a"_s, u"2"_s);
+    QVERIFY(first.stamp() != copy.stamp());
+    const quint64 filled = first.stamp();
+    const ArbEntries moved = std::move(first);
+    QCOMPARE(moved.stamp(), filled);
+    QVERIFY(first.isEmpty()); // NOLINT(bugprone-use-after-move): a moved-from map is empty
+    QVERIFY(first.stamp() != filled && first.stamp() != empty && first.stamp() != copy.stamp());
+    ArbEntries assigned;
+    assigned = std::move(first);
+    QVERIFY(first.stamp() != assigned.stamp()); // NOLINT(bugprone-use-after-move)
 }
 
 void TestArbDocument::readsLoneSurrogateEscapesAsReplacement_data() {

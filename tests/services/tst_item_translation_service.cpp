@@ -80,6 +80,8 @@ private slots:
     void looksUpQuestions();
     void looksUpTheKeysTextsAreWrittenUnder_data();
     void looksUpTheKeysTextsAreWrittenUnder();
+    void lookUpsFollowChangesOfTheEntries_data();
+    void lookUpsFollowChangesOfTheEntries();
     void commentKeys_data();
     void commentKeys();
     void looksUpComments_data();
@@ -257,6 +259,58 @@ void TestItemTranslationService::looksUpTheKeysTextsAreWrittenUnder() {
                           : kind == u"subitem"_s  ? _service.getSubItemTranslation(id, name, u"en"_s)
                                                   : _service.getQuestionTranslation(name, u"en"_s);
     QCOMPARE(shown, expected);
+}
+
+void TestItemTranslationService::lookUpsFollowChangesOfTheEntries_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("hebrew");
+    QTest::newRow("item") << u"item"_s << u"5"_s << u"פלאפל"_s << u"item5"_s << QString();
+    QTest::newRow("ingredient") << u"ingredient"_s << u"ing3"_s << u"חסה"_s << u"ingredienting3"_s
+                                << QString();
+    QTest::newRow("answer") << u"subitem"_s << u"answer1"_s << u"תוספת"_s << u"subitemanswer1"_s << QString();
+    QTest::newRow("question") << u"question"_s << QString() << u"Size"_s << u"itemSize"_s << QString();
+    QTest::newRow("question under a normalised key the Hebrew file holds it under")
+        << u"question"_s << QString() << u"בחירה 3"_s << u"question_3"_s << u"בחירה 3"_s;
+}
+
+// What a look-up found is remembered while the maps are unchanged; a change of either map in place, a
+// map replaced or removed shows at the next look-up.
+void TestItemTranslationService::lookUpsFollowChangesOfTheEntries() {
+    QFETCH(QString, kind);
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QString, hebrew);
+    ItemTranslationState &state = ItemTranslationService::sharedState();
+    state.arbCache[u"en"_s];
+    state.arbCache[u"he"_s];
+    ConsoleCapture capture;
+    const auto shown = [&] {
+        return kind == u"item"_s         ? _service.getItemTranslation(id, name, u"en"_s)
+               : kind == u"ingredient"_s ? _service.getIngredientTranslation(id, name, u"en"_s)
+               : kind == u"subitem"_s    ? _service.getSubItemTranslation(id, name, u"en"_s)
+                                         : _service.getQuestionTranslation(name, u"en"_s);
+    };
+    QCOMPARE(shown(), name);
+    QCOMPARE(shown(), name);
+    state.arbCache[u"en"_s].set(key, u"Translated"_s);
+    if (!hebrew.isNull()) {
+        QCOMPARE(shown(), name);
+        state.arbCache[u"he"_s].set(key, hebrew);
+    }
+    QCOMPARE(shown(), u"Translated"_s);
+    QCOMPARE(shown(), u"Translated"_s);
+    state.arbCache.insert(u"en"_s, ArbEntries());
+    QCOMPARE(shown(), name);
+    ArbEntries translated;
+    translated.set(key, u"Again"_s);
+    state.arbCache.insert(u"en"_s, translated);
+    QCOMPARE(shown(), u"Again"_s);
+    state.arbCache.remove(u"en"_s);
+    QCOMPARE(shown(), name);
 }
 
 void TestItemTranslationService::commentKeys_data() {

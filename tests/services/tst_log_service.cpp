@@ -39,6 +39,7 @@ private slots:
     void startsNewListOverUnreadableLog();
     void clearsAndStartsAgain();
     void writesEntryWithNullsInKeyOrder();
+    void storedTextIsTheEntrysObject();
     void readsEntries_data();
     void readsEntries();
     void filtersBySourceAndLevel();
@@ -141,6 +142,18 @@ void TestLogService::writesEntryWithNullsInKeyOrder() {
     QCOMPARE(entry.details, std::nullopt);
     QCOMPARE(entry.source, std::nullopt);
     QVERIFY(entry.timestamp >= before.addMSecs(-1) && entry.timestamp <= QDateTime::currentDateTime());
+}
+
+void TestLogService::storedTextIsTheEntrysObject() {
+    const QDateTime local(QDate(2026, 3, 5), QTime(12, 18, 7, 42));
+    const QList<LogEntry> entries{
+        {local, u"warning"_s, u"Missing \"x\"\n"_s, uR"({"type":"comment"})"_s, u"translation"_s},
+        {local.toUTC(), u"info"_s, u"בלי בצל"_s, std::nullopt, std::nullopt},
+    };
+    for (const LogEntry &entry : entries) {
+        QCOMPARE(entry.text(), dumpJsonText(entry.toJson()));
+        QCOMPARE(LogEntry::fromText(entry.text()), entry);
+    }
 }
 
 void TestLogService::readsEntries_data() {

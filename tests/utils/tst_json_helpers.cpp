@@ -16,6 +16,8 @@ private slots:
     void buildsTheTreeNlohmannBuilds_data();
     void buildsTheTreeNlohmannBuilds();
     void dumpReplacesInvalidUtf8();
+    void flatObjectIsWrittenAsTheDumpWritesIt_data();
+    void flatObjectIsWrittenAsTheDumpWritesIt();
 };
 
 void TestJsonHelpers::parsesOrRefuses_data() {
@@ -74,6 +76,34 @@ void TestJsonHelpers::buildsTheTreeNlohmannBuilds() {
 void TestJsonHelpers::dumpReplacesInvalidUtf8() {
     const Json value = std::string("a\xff");
     QCOMPARE(dumpJson(value), QByteArray("\"a\xef\xbf\xbd\""));
+}
+
+void TestJsonHelpers::flatObjectIsWrittenAsTheDumpWritesIt_data() {
+    QTest::addColumn<QString>("text");
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plain") << u"Missing translation"_s;
+    QTest::newRow("quote and backslash") << uR"(say "hi" \ C:\dir\)"_s;
+    QTest::newRow("every control character") << controls;
+    QTest::newRow("delete and the characters past it") << u"a\x7f\x80\u00a0b"_s;
+    QTest::newRow("Hebrew and Arabic") << u"בלי בצל, extra רוטב\nحار"_s;
+    QTest::newRow("outside the basic plane") << u"😀 🍔"_s;
+    QTest::newRow("lone high surrogate") << u"a"_s + QChar(0xD800) + u"b"_s;
+    QTest::newRow("lone low surrogate") << QChar(0xDC00) + u"end"_s;
+    QTest::newRow("slash and JSON inside") << uR"({"type":"comment","a/b":1})"_s;
+}
+
+void TestJsonHelpers::flatObjectIsWrittenAsTheDumpWritesIt() {
+    QFETCH(QString, text);
+    Json object = Json::object();
+    object["first"] = toJson(text);
+    object["none"] = nullptr;
+    object["last"] = toJson(text + text);
+    QCOMPARE(flatJsonText({{"first", text}, {"none", std::nullopt}, {"last", text + text}}),
+             dumpJsonText(object));
+    QCOMPARE(flatJsonText({}), dumpJsonText(Json::object()));
 }
 
 KORDAL_TEST_MAIN(TestJsonHelpers)

@@ -55,6 +55,7 @@ private slots:
     void firesEachSignalFromClickAndTap();
     void equalModelTouchesNoWidget();
     void oneToggledItemKeepsTheOthers();
+    void messageButtonMadeLaterTakesItsPlace();
     void blinkRepaintsOnlyThePulsingButton();
     void oddInputLaysOut();
 
@@ -139,7 +140,7 @@ void TestRukCardContent::showsTheModel() {
     QCOMPARE(ready->objectName(), u"card_item_1"_s);
     QVERIFY(ready->findChild<QWidget *>(u"card_item_printed"_s)->isVisibleTo(ready));
     QVERIFY(ready->findChild<QWidget *>(u"card_item_sms"_s)->isVisibleTo(ready));
-    QVERIFY(!content.itemWidget(0)->findChild<QWidget *>(u"card_item_sms"_s)->isVisibleTo(&content));
+    QVERIFY(!content.itemWidget(0)->findChild<QWidget *>(u"card_item_sms"_s));
     QCOMPARE(content.itemWidget(0)->findChild<RichRunText *>(u"card_item_name"_s)->plainText(),
              u"חומוס מסבחה x1"_s);
     QCOMPARE(content.itemWidget(2)->findChildren<QWidget *>(u"card_question"_s).size(), 5);
@@ -233,6 +234,32 @@ void TestRukCardContent::oneToggledItemKeepsTheOthers() {
     QCOMPARE(content.itemWidget(2)->findChild<QWidget *>(u"card_item_questions"_s), questions);
     QCOMPARE(otherPrice->text(), u"marker"_s);
     QVERIFY(content.itemWidget(2)->findChild<RichRunText *>(u"card_item_name"_s)->runs().value(0).strikeOut);
+}
+
+// A message button first shown by a later model stands between the printed mark and the price, as it
+// does from the start; hidden again, it is kept for the next time.
+void TestRukCardContent::messageButtonMadeLaterTakesItsPlace() {
+    RukCardSettings settings = everyRow();
+    settings.customerOrderUpdatesEnabled = false;
+    RukCardContent later;
+    later.apply(model(sampleOrder(), settings));
+    ItemWidget *ready = later.itemWidget(1);
+    QVERIFY(!ready->findChild<QWidget *>(u"card_item_sms"_s));
+    later.apply(model(sampleOrder(), everyRow()));
+    later.resize(420, later.heightForWidth(420));
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QWidget *button = ready->findChild<QWidget *>(u"card_item_sms"_s);
+    QVERIFY(button && button->isVisible());
+    const auto x = [ready](const QString &name) { return ready->findChild<QWidget *>(name)->geometry().x(); };
+    QVERIFY(x(u"card_item_name"_s) < x(u"card_item_printed"_s));
+    QVERIFY(x(u"card_item_printed"_s) < button->geometry().x());
+    QVERIFY(button->geometry().right() < x(u"card_item_price"_s));
+    later.apply(model(sampleOrder(), settings));
+    QVERIFY(!button->isVisible());
+    later.apply(model(sampleOrder(), everyRow()));
+    QCOMPARE(ready->findChild<QWidget *>(u"card_item_sms"_s), button);
+    QVERIFY(button->isVisible());
 }
 
 void TestRukCardContent::blinkRepaintsOnlyThePulsingButton() {

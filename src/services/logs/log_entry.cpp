@@ -223,6 +223,14 @@ Json LogEntry::toJson() const {
                 {"source", toJsonOrNull(source)}};
 }
 
+QString LogEntry::text() const {
+    return flatJsonText({{"timestamp", timestampText(timestamp)},
+                         {"level", level},
+                         {"message", message},
+                         {"details", details},
+                         {"source", source}});
+}
+
 LogEntry LogEntry::fromJson(const Json &map) {
     if (!map.is_object())
         throw FormatError(u"A log entry is not a JSON object"_s);

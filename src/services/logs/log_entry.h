@@ -19,6 +19,8 @@ struct LogEntry {
     // {"timestamp", "level", "message", "details", "source"} in that order; an absent details or source
     // is null. The timestamp is ISO-8601 to the millisecond, with "Z" only for a UTC time.
     Json toJson() const;
+    // The stored text: toJson() dumped compact, written straight.
+    QString text() const;
     // Reads that object back. Throws FormatError when it is not an object, when timestamp, level or
     // message is missing or not a text (or the timestamp not a time), or when details or source is
     // neither a text nor null.

@@ -144,13 +144,9 @@ void LogService::addLog(const QString &level, const QString &message, const std:
                         const std::optional<QString> &source) {
     try {
         const LogEntry entry{QDateTime::currentDateTime(), level, message, details, source};
-        PreferenceStore &store = PreferenceStore::instance();
         // A log that is not a list of texts cannot be read; the new entry starts a new one.
-        QStringList texts = store.getStringList(PreferenceStore::logsKey()).value_or(QStringList());
-        texts.prepend(dumpJsonText(entry.toJson()));
-        if (texts.size() > maxEntries)
-            texts.resize(maxEntries);
-        static_cast<void>(store.setStringList(PreferenceStore::logsKey(), texts));
+        static_cast<void>(PreferenceStore::instance().prependToStringList(PreferenceStore::logsKey(),
+                                                                          entry.text(), maxEntries));
     } catch (const std::exception &) {
         // Logging never fails its caller.
     }

@@ -37,15 +37,16 @@ QSize labelSizeForWidth(const QFont &font, int flags, const QString &text, int w
 }
 
 // A label's sizes by width, kept for the process for each font, flags and text: answers and
-// ingredients repeat from card to card and from one build of a card to the next.
-QHash<int, QSize> &sharedLabelSizes(const QString &key) {
+// ingredients repeat from card to card and from one build of a card to the next. Past this many texts
+// the table starts over (the pieces that hold an entry keep it).
+std::shared_ptr<QHash<int, QSize>> sharedLabelSizes(const QString &key) {
     constexpr qsizetype textsKept = 4096;
-    static QHash<QString, QHash<int, QSize>> sizes;
-    if (const auto known = sizes.find(key); known != sizes.end())
+    static QHash<QString, std::shared_ptr<QHash<int, QSize>>> sizes;
+    if (const auto known = sizes.constFind(key); known != sizes.cend())
         return *known;
     if (sizes.size() >= textsKept)
         sizes.clear();
-    return sizes[key];
+    return *sizes.insert(key, std::make_shared<QHash<int, QSize>>());
 }
 
 } // namespace
@@ -89,9 +90,10 @@ CardTextColumn::Piece CardTextColumn::_piece(const QWidget &host, const QString 
     piece.flags = int(QStyle::visualAlignment(direction, Qt::AlignLeading)) | Qt::AlignAbsolute |
                   Qt::AlignVCenter | Qt::TextExpandTabs | (wrap ? int(Qt::TextWordWrap) : 0);
     // The host's font with these four set is the piece's font.
-    piece.key = hostKey + u'|' + QString::number(line.pixelSize) + u',' + QString::number(line.weight) +
-                (line.italic ? u'i' : u'-') + (line.strikeOut ? u's' : u'-') + u'|' +
-                QString::number(piece.flags) + u'|' + piece.shown;
+    QString key = hostKey;
+    appendKeyNumbers(
+        key, {line.pixelSize, line.weight, (line.italic ? 1 : 0) | (line.strikeOut ? 2 : 0), piece.flags});
+    piece.sizes = sharedLabelSizes(key + piece.shown);
     piece.hint = _size(piece, -1);
     piece.minimum = wrap ? QSize(_size(piece, 0).width(),
                                  qMin(piece.hint.height(), _size(piece, QWIDGETSIZE_MAX).height()))
@@ -100,7 +102,7 @@ CardTextColumn::Piece CardTextColumn::_piece(const QWidget &host, const QString 
 }
 
 QSize CardTextColumn::_size(const Piece &piece, int width) {
-    QHash<int, QSize> &sizes = sharedLabelSizes(piece.key);
+    QHash<int, QSize> &sizes = *piece.sizes;
     if (const auto known = sizes.constFind(width); known != sizes.cend())
         return *known;
     if (sizes.size() >= widthsKept + 3)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -49,8 +50,8 @@ private:
         QString shown{};
         QFont font{};
         int flags = 0;
-        // What its measurements are shared under.
-        QString key{};
+        // Its sizes by width, shared by every piece of the same text, font and flags.
+        std::shared_ptr<QHash<int, QSize>> sizes{};
         QSize hint{};
         QSize minimum{};
     };

@@ -1,7 +1,9 @@
 #include "item_widgets.h"
 
 #include "widgets/card/card_text_lines.h"
+#include "widgets/card/order_header.h"
 #include "widgets/kit/card_label.h"
+#include "widgets/kit/new_widget_layout.h"
 #include "widgets/kit/rich_run_text.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/pixel_size.h"
@@ -28,7 +30,7 @@ constexpr int boxPaddingY = 6;
 constexpr int blockGap = 6;
 
 QVBoxLayout *tightColumn(QWidget *owner, int top = 0) {
-    auto *column = new QVBoxLayout(owner);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(owner);
     column->setContentsMargins(0, top, 0, 0);
     column->setSpacing(0);
     return column;
@@ -59,9 +61,8 @@ void ReadyItemSmsButton::setBlinkSource(std::function<double()> blink) {
 ItemHeader::ItemHeader(QWidget *parent)
     : QWidget(parent)
     , _name(new RichRunText(this))
-    , _sms(new ReadyItemSmsButton(this))
     , _price(new CardLabel(this))
-    , _row(new QHBoxLayout(this)) {
+    , _row(layoutOfNewWidget<QHBoxLayout>(this)) {
     setObjectName(u"card_item_header"_s);
     _name->setObjectName(u"card_item_name"_s);
     _price->setObjectName(u"card_item_price"_s);
@@ -74,9 +75,13 @@ ItemHeader::ItemHeader(QWidget *parent)
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(6);
     _row->addWidget(_name, 1);
-    _row->addWidget(_sms, 0, Qt::AlignTop);
     _row->addWidget(_price, 0, Qt::AlignTop);
-    connect(_sms, &QAbstractButton::clicked, this, &ItemHeader::messageRequested);
+}
+
+void ItemHeader::setBlinkSource(std::function<double()> blink) {
+    _blink = std::move(blink);
+    if (_sms)
+        _sms->setBlinkSource(_blink);
 }
 
 void ItemHeader::apply(const ItemHeaderModel &model) {
@@ -95,9 +100,19 @@ void ItemHeader::apply(const ItemHeaderModel &model) {
         _printed->setAccessibleName(model.printedTooltip);
         _printed->setVisible(model.printedMark);
     }
-    _sms->setVisible(model.sms.has_value());
-    if (model.sms)
-        _sms->apply(*model.sms);
+    // Only a ready line of a customer with a phone has the message button: it is made when first shown.
+    if (model.sms && !_sms) {
+        _sms = new ReadyItemSmsButton(this);
+        _sms->setBlinkSource(_blink);
+        _row->insertWidget(_row->indexOf(_price), _sms, 0, Qt::AlignTop);
+        connect(_sms, &QAbstractButton::clicked, this, &ItemHeader::messageRequested);
+        polishLikeItsSiblings(_sms);
+    }
+    if (_sms) {
+        _sms->setVisible(model.sms.has_value());
+        if (model.sms)
+            _sms->apply(*model.sms);
+    }
     _price->apply(model.price);
 }
 
@@ -269,7 +284,7 @@ void ItemCommentWithQuestions::changeEvent(QEvent *event) {
 ItemWidget::ItemWidget(QWidget *parent)
     : QWidget(parent)
     , _header(new ItemHeader(this))
-    , _column(new QVBoxLayout(this)) {
+    , _column(layoutOfNewWidget<QVBoxLayout>(this)) {
     _column->setContentsMargins(boxPaddingX, boxPaddingY, boxPaddingX, boxPaddingY);
     _column->setSpacing(0);
     _column->addWidget(_header);
@@ -349,7 +364,7 @@ void ItemsList::apply(const QList<ItemLineModel> &items) {
         delete _items.takeLast();
     while (_items.size() < items.size()) {
         auto *item = new ItemWidget(this);
-        item->header()->smsButton()->setBlinkSource([this] { return _blink ? _blink() : 0.0; });
+        item->header()->setBlinkSource([this] { return _blink ? _blink() : 0.0; });
         connect(item, &ItemWidget::tapped, this, &ItemsList::itemTapped);
         connect(item, &ItemWidget::messageRequested, this, &ItemsList::itemMessageRequested);
         _column->addWidget(item);

@@ -39,6 +39,9 @@ class ItemHeader : public QWidget {
 public:
     explicit ItemHeader(QWidget *parent = nullptr);
     void apply(const ItemHeaderModel &model);
+    // The card's blink value, for the message button.
+    void setBlinkSource(std::function<double()> blink);
+    // None until the line first shows it.
     ReadyItemSmsButton *smsButton() const { return _sms; }
     RichRunText *name() const { return _name; }
 
@@ -47,10 +50,12 @@ signals:
 
 private:
     RichRunText *const _name;
-    ReadyItemSmsButton *const _sms;
     CardLabel *const _price;
     QHBoxLayout *const _row;
+    // Most lines show neither when a card is built: each is made when first shown.
     QLabel *_printed = nullptr;
+    ReadyItemSmsButton *_sms = nullptr;
+    std::function<double()> _blink;
 };
 
 // A list of questions under a small gap, each painted as one `CardTextLines`.

@@ -4,6 +4,7 @@
 #include "widgets/kit/card_icon_button.h"
 #include "widgets/kit/card_label.h"
 #include "widgets/kit/elided_label.h"
+#include "widgets/kit/new_widget_layout.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/material_colors.h"
 
@@ -64,6 +65,11 @@ void setPartVisible(QWidget *part, bool visible) {
         layout->setEnabled(true);
 }
 
+void polishLikeItsSiblings(QWidget *part) {
+    if (part->parentWidget()->testAttribute(Qt::WA_WState_Polished))
+        part->ensurePolished();
+}
+
 OrderIdRow::OrderIdRow(QWidget *parent)
     : QWidget(parent)
     , _enlarge(new CardIconButton(this))
@@ -88,7 +94,7 @@ OrderIdRow::OrderIdRow(QWidget *parent)
     _print->setColor(printBlueGrey);
     fitForFinger(_enlarge);
     fitForFinger(_print);
-    auto *row = new QHBoxLayout(this);
+    auto *row = layoutOfNewWidget<QHBoxLayout>(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(_enlarge);
@@ -143,7 +149,7 @@ PhoneNumberRow::PhoneNumberRow(QWidget *parent)
     _label->setWordWrap(false);
     // A leading "+" or a dash stays with the digits in a right-to-left row.
     _number->setIsolation({BidiIsolate::Direction::leftToRight});
-    auto *row = new QHBoxLayout(this);
+    auto *row = layoutOfNewWidget<QHBoxLayout>(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(_edit);
@@ -167,7 +173,7 @@ CustomerInfo::CustomerInfo(QWidget *parent)
     , _phone(new PhoneNumberRow(this)) {
     setObjectName(u"card_customer"_s);
     _name->setObjectName(u"card_customer_name"_s);
-    auto *column = new QVBoxLayout(this);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_name);
@@ -192,7 +198,7 @@ MethodDisplay::MethodDisplay(QWidget *parent)
     _label->setParent(_box);
     _box->row()->addWidget(_icon);
     _box->row()->addWidget(_label);
-    auto *column = new QVBoxLayout(this);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(this);
     column->setContentsMargins(0, 4, 0, 0);
     column->addWidget(_box, 0, Qt::AlignLeading);
 }
@@ -213,7 +219,7 @@ ReadyBadge::ReadyBadge(QWidget *parent)
     , _label(new CardLabel(_box)) {
     _label->setWordWrap(false);
     _box->row()->addWidget(_label);
-    auto *column = new QVBoxLayout(this);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_box, 0, Qt::AlignLeading | Qt::AlignTop);
 }
@@ -252,7 +258,7 @@ OrderHeader::OrderHeader(QWidget *parent)
         column->addWidget(part);
         part->hide();
     }
-    auto *row = new QHBoxLayout(this);
+    auto *row = layoutOfNewWidget<QHBoxLayout>(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addLayout(column, 1);

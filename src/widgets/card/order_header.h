@@ -18,6 +18,11 @@ class QSpacerItem;
 // shown, for the size it has there, and not once more before.
 void setPartVisible(QWidget *part, bool visible);
 
+// A part made after the widget it goes into was polished is polished at once, as it would have been
+// with its siblings had it been made with them: a font or a style sheet set before polishing shows
+// otherwise than one set after it (the method icon's line height).
+void polishLikeItsSiblings(QWidget *part);
+
 // Enlarge, print all, the invoice id (elided), the mark of the "INMANAGE" source and the active time.
 class OrderIdRow : public QWidget {
     Q_OBJECT

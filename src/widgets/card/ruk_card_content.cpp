@@ -3,6 +3,7 @@
 #include "widgets/card/item_widgets.h"
 #include "widgets/card/order_header.h"
 #include "widgets/kit/card_label.h"
+#include "widgets/kit/new_widget_layout.h"
 #include "widgets/order_primary_action_button.h"
 
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QVBoxLayout *sectionColumn(QWidget *section, int gapAbove) {
-    auto *column = new QVBoxLayout(section);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(section);
     column->setContentsMargins(0, gapAbove, 0, 0);
     column->setSpacing(0);
     return column;
@@ -69,7 +70,7 @@ RukCardContent::RukCardContent(QWidget *parent)
     sectionColumn(_primaryBox, 8)->addWidget(_primary);
     auto *itemsSection = new QWidget(this);
     sectionColumn(itemsSection, 8)->addWidget(_items);
-    auto *column = new QVBoxLayout(this);
+    auto *column = layoutOfNewWidget<QVBoxLayout>(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_header);

@@ -1,12 +1,14 @@
 #include "card_box.h"
 
+#include "widgets/kit/new_widget_layout.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QtMath>
 
 CardBox::CardBox(QWidget *parent)
     : QWidget(parent)
-    , _row(new QHBoxLayout(this)) {
+    , _row(layoutOfNewWidget<QHBoxLayout>(this)) {
     _row->setContentsMargins(8, 4, 8, 4);
     _row->setSpacing(4);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

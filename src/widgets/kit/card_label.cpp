@@ -65,30 +65,26 @@ struct CardLabel::Measures {
 };
 
 CardLabel::Measures &CardLabel::_measures() const {
-    // Enough for every distinct line of a full grid; past it the table starts over.
+    // Enough for every distinct line of a full grid; past it the table starts over (the labels that
+    // hold an entry keep it).
     constexpr qsizetype textsKept = 4096;
-    static QHash<QString, Measures> shared;
-    if (_measureKey.isEmpty()) {
-        // Polishing may change the font, so the key is taken after it.
-        ensurePolished();
-        const QMargins margins = contentsMargins();
-        _measureKey = u"%1|%2|%3|%4,%5,%6,%7|%8,%9,%10|"_s.arg(fontMeasureKey(font(), *this))
-                          .arg(int(alignment()))
-                          .arg(wordWrap())
-                          .arg(margins.left())
-                          .arg(margins.top())
-                          .arg(margins.right())
-                          .arg(margins.bottom())
-                          .arg(minimumWidth())
-                          .arg(minimumHeight())
-                          .arg(maximumWidth()) +
-                      text();
-    }
-    if (const auto known = shared.find(_measureKey); known != shared.end())
-        return *known;
+    static QHash<QString, std::shared_ptr<Measures>> shared;
+    if (_measured)
+        return *_measured;
+    // Polishing may change the font, so the key is taken after it.
+    ensurePolished();
+    const QMargins margins = contentsMargins();
+    QString key = fontMeasureKey(font(), *this);
+    appendKeyNumbers(key, {int(alignment()), int(wordWrap()), margins.left(), margins.top(), margins.right(),
+                           margins.bottom(), minimumWidth(), minimumHeight(), maximumWidth()});
+    key += text();
+    if (const auto known = shared.constFind(key); known != shared.cend())
+        return *(_measured = *known);
     if (shared.size() >= textsKept)
         shared.clear();
-    return shared[_measureKey];
+    _measured = std::make_shared<Measures>();
+    shared.insert(key, _measured);
+    return *_measured;
 }
 
 QSize CardLabel::minimumSizeHint() const {
@@ -132,7 +128,7 @@ int CardLabel::heightForWidth(int width) const {
 
 // A Hebrew line in an English card (or a Latin one in a Hebrew card) reads in the card's direction.
 void CardLabel::_showText() {
-    _measureKey.clear();
+    _measured.reset();
     setText(_plainText.isEmpty() ? QString()
                                  : directionMarked(_isolation.apply(_plainText), layoutDirection()));
 }
@@ -147,7 +143,7 @@ void CardLabel::_alignToStart() {
 void CardLabel::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ContentsRectChange)
-        _measureKey.clear();
+        _measured.reset();
     if (event->type() == QEvent::LayoutDirectionChange) {
         _alignToStart();
         _showText();

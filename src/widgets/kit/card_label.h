@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include <memory>
+
 struct CardTextLine;
 
 // The text led by a mark of the given direction, so a line that starts with a word of the other script
@@ -48,6 +50,6 @@ private:
     QColor _color;
     QString _plainText;
     BidiIsolate _isolation;
-    // What the label's measurements depend on, made again after a change.
-    mutable QString _measureKey;
+    // The shared measurements of what the label's sizes depend on, found again after a change.
+    mutable std::shared_ptr<Measures> _measured;
 };

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QVarLengthArray>
 #include <QtMath>
 
 #include <optional>
@@ -20,14 +21,31 @@ QString fontMeasureKey(const QFont &font, const QWidget &host) {
     // A card shows a handful of fonts; past this many the table starts over.
     constexpr qsizetype fontsKept = 64;
     static QHash<QFont, QString> written;
-    auto known = written.constFind(font);
-    if (known == written.cend()) {
-        if (written.size() >= fontsKept)
-            written.clear();
-        known = written.insert(font, font.key());
+    // Widgets side by side mostly share a font, and comparing it costs less than hashing it.
+    static QFont lastFont;
+    static QString lastWritten;
+    if (lastWritten.isEmpty() || font != lastFont) {
+        auto known = written.constFind(font);
+        if (known == written.cend()) {
+            if (written.size() >= fontsKept)
+                written.clear();
+            known = written.insert(font, font.key());
+        }
+        lastFont = font;
+        lastWritten = *known;
     }
     // A size in pixels is that size at every resolution; one in points depends on the host's screen.
-    return font.pixelSize() > 0 ? *known : *known + u'|' + QString::number(host.logicalDpiY());
+    return font.pixelSize() > 0 ? lastWritten : lastWritten + u'|' + QString::number(host.logicalDpiY());
+}
+
+void appendKeyNumbers(QString &key, std::initializer_list<int> numbers) {
+    QVarLengthArray<QChar, 24> units;
+    for (const int number : numbers) {
+        const auto bits = static_cast<quint32>(number);
+        units.append(QChar(char16_t(bits >> 16)));
+        units.append(QChar(char16_t(bits & 0xFFFF)));
+    }
+    key.append(units.constData(), units.size());
 }
 
 RunTextLayout::RunTextLayout() = default;
@@ -81,23 +99,28 @@ struct RunTextLayout::Measures {
 };
 
 RunTextLayout::Measures &RunTextLayout::_measures(const QWidget &host) const {
-    // Enough for every distinct text of a full grid; past it the table starts over.
+    // Enough for every distinct text of a full grid; past it the table starts over (the texts that hold
+    // an entry keep it).
     constexpr qsizetype textsKept = 4096;
-    static QHash<QString, Measures> shared;
-    if (_measureKey.isEmpty()) {
-        _measureKey = fontMeasureKey(_font, host) + u'|' + QString::number(int(host.layoutDirection())) +
-                      u'|' + _isolation.opening() + _isolation.closing();
-        for (const TextRun &run : _runs) {
-            _measureKey += u'|' + QString::number(run.weight) + (run.italic ? u'i' : u'-') +
-                           (run.strikeOut ? u's' : u'-') + QString::number(run.text.size()) + u':';
-            _measureKey += run.text;
-        }
+    static QHash<QString, std::shared_ptr<Measures>> shared;
+    if (_measured)
+        return *_measured;
+    QString key = fontMeasureKey(_font, host);
+    appendKeyNumbers(key, {int(host.layoutDirection())});
+    key += _isolation.opening();
+    key += _isolation.closing();
+    for (const TextRun &run : _runs) {
+        appendKeyNumbers(key,
+                         {run.weight, (run.italic ? 1 : 0) | (run.strikeOut ? 2 : 0), int(run.text.size())});
+        key += run.text;
     }
-    if (const auto known = shared.find(_measureKey); known != shared.end())
-        return *known;
+    if (const auto known = shared.constFind(key); known != shared.cend())
+        return *(_measured = *known);
     if (shared.size() >= textsKept)
         shared.clear();
-    return shared[_measureKey];
+    _measured = std::make_shared<Measures>();
+    shared.insert(key, _measured);
+    return *_measured;
 }
 
 // A width that holds the unwrapped text wraps nothing: its height is the unwrapped one, with no layout.
@@ -155,7 +178,7 @@ void RunTextLayout::paint(QPainter &painter, const QWidget &host, const QRect &p
 // painted, once however many of them change before.
 void RunTextLayout::forget() {
     _stale = true;
-    _measureKey.clear();
+    _measured.reset();
 }
 
 QTextDocument &RunTextLayout::_builtDocument(const QWidget &host) const {

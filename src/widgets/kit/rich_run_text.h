@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 class QPainter;
@@ -26,6 +27,9 @@ struct TextRun {
 // What measurements of a text in this font are shared under for the widget that measures it: the font
 // written out (made once per font, not per text) and, for a size in points, the resolution.
 QString fontMeasureKey(const QFont &font, const QWidget &host);
+// Appends numbers to such a key, each as two code units, unformatted: the keys are built for every new
+// widget, and formatting their numbers took most of the time of building them.
+void appendKeyNumbers(QString &key, std::initializer_list<int> numbers);
 
 // Text made of styled runs in one font, laid out, measured and painted for a widget (its host: the
 // direction and the text colour are the host's) without being one, so one widget can paint several.
@@ -72,8 +76,9 @@ private:
     // and that is never painted holds no document.
     mutable std::unique_ptr<QTextDocument> _document;
     mutable bool _stale = true;
-    // What the text's size depends on (not its colours), made again after a change.
-    mutable QString _measureKey;
+    // The shared measurements of what the text's size depends on (not its colours), found again after a
+    // change: a layout asks a text for its sizes many times, and its key is long.
+    mutable std::shared_ptr<Measures> _measured;
 };
 
 // A `RunTextLayout` in the widget's font. It wraps to its width (height for width) and lays mixed Hebrew,
