@@ -14,6 +14,7 @@
 #include "widgets/awaitable_dialog.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -26,7 +27,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString folderName = u"kordal_shots_arb"_s;
+// One folder per platform: CTest takes the offscreen and the X pictures at the same time, and each run
+// empties its folder first.
+QString folderName() {
+    return u"kordal_shots_arb_"_s + QGuiApplication::platformName();
+}
 
 const QByteArray hebrewItems = R"({
   "@@locale": "he",
@@ -66,7 +71,7 @@ class ShotsWorkingDirectory {
 public:
     ShotsWorkingDirectory()
         : _previous(QDir::currentPath()) {
-        QDir folder(QDir::temp().filePath(folderName));
+        QDir folder(QDir::temp().filePath(folderName()));
         folder.removeRecursively();
         if (!folder.mkpath(u"lib/l10n/items"_s) || !QDir::setCurrent(folder.path()))
             throw KordalError(u"the editor's folder cannot be made"_s);
