@@ -13,6 +13,8 @@
 #include "widgets/order_primary_action_button.h"
 #include "widgets/toast_host.h"
 
+#include <QAbstractButton>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -71,6 +75,47 @@ QRectF cornerBox(const QRect &square, const QRect &card) {
     const double left = square.left() == card.left() ? card.left() : card.right() + 1 - size;
     const double top = square.top() == card.top() ? card.top() : card.bottom() + 1 - size;
     return {left, top, size, size};
+}
+
+// Every part of the content in widget order: place, size, visibility, enabled, hover and pressed
+// state. A layout pass, a scroll, a part shown or hidden, or a finger on a button changes it.
+void appendContentLayout(const QWidget *widget, std::vector<int> &layout) {
+    for (const QObject *child : widget->children()) {
+        const auto *part = qobject_cast<const QWidget *>(child);
+        if (!part)
+            continue;
+        if (part->isHidden()) {
+            layout.push_back(-1);
+            continue;
+        }
+        const QRect box = part->geometry();
+        const auto *button = qobject_cast<const QAbstractButton *>(part);
+        layout.insert(layout.end(), {box.x(), box.y(), box.width(), box.height(), int(part->isEnabled()),
+                                     int(part->underMouse()), int(button && button->isDown())});
+        appendContentLayout(part, layout);
+    }
+}
+
+// The format of the device a painter paints on, so a kept image is painted exactly as that device
+// would be.
+QImage::Format targetFormat(QPainter &painter) {
+    const QPaintDevice *device = painter.paintEngine()->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage *>(device)->format();
+        if (format != QImage::Format_Invalid)
+            return format;
+    }
+    return QImage::Format_ARGB32_Premultiplied;
+}
+
+std::deque<QPointer<RukCard>> &cardsAwaitingKeptContent() {
+    static std::deque<QPointer<RukCard>> cards;
+    return cards;
+}
+
+bool hasPulsingButton(const RukCardContentModel &model) {
+    return std::any_of(model.items.cbegin(), model.items.cend(),
+                       [](const ItemLineModel &item) { return item.header.sms && item.header.sms->pulses; });
 }
 
 // The blink runs 0 to 1 and back in two seconds; each half eases in and out.
@@ -179,15 +224,32 @@ void RukCard::holdBlinkAt(double value) {
 // the whole card, even clipped to a corner, is rasterised and stroked whole). A look painted a second
 // time copies its corners from images made then (a blink step's look is new at every step). Only what
 // the event asks for is painted: a blink step asks for the ring.
+//
+// A repaint that only follows a move of the card copies its content from the image kept of it when
+// that image still shows what the content would paint (see KeptContent); any other repaint of the
+// content lets its parts paint themselves, and the image kept may then be old. A moved card without a
+// usable image asks for one, made later in a turn of its own.
 void RukCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QRect box = rect();
-    const QColor fill = _look.fill.value_or(palette().color(QPalette::Base));
+    const QColor fill = _fill();
     const std::array<QRect, 4> squares = cornerSquares(box, qCeil(cornerRadius));
     QRegion corners;
     for (const QRect &square : squares)
         corners += square;
-    for (const QRect &part : (QRegion(box) - corners) & event->region())
+    const QRegion content = (QRegion(_scrollController->geometry()) - corners) & event->region();
+    // At a fractional pixel ratio a copy would not fall on the pixels the parts paint.
+    const bool moved = std::exchange(_movedSincePaint, false) && !content.isEmpty() &&
+                       devicePixelRatioF() == std::trunc(devicePixelRatioF());
+    _keptContent.format = targetFormat(painter);
+    const bool copy = moved && _keptContentUsable();
+    if (!copy && !content.isEmpty())
+        _keptContent.current = false;
+    if (moved && !copy && !hasPulsingButton(_content->model()))
+        _keepContentLater();
+    // Qt paints no part of a widget whose updates are off, so the copy stands alone.
+    _scrollController->setAttribute(Qt::WA_UpdatesDisabled, copy);
+    for (const QRect &part : (QRegion(box) - corners - (copy ? content : QRegion())) & event->region())
         fillInBands(painter, part, fill);
     const int width = _look.borderWidth;
     if (width > 0) {
@@ -222,6 +284,101 @@ void RukCard::paintEvent(QPaintEvent *event) {
         }
         painter.drawImage(square.topLeft(), image);
     }
+    if (copy)
+        _paintKeptContent(painter, content);
+}
+
+QColor RukCard::_fill() const {
+    return _look.fill.value_or(palette().color(QPalette::Base));
+}
+
+QSize RukCard::_keptContentSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return {qCeil(_scrollController->width() * ratio), qCeil(_scrollController->height() * ratio)};
+}
+
+// Made from the same fill, size, pixel ratio and format, with the content laid out as now and nothing
+// shown differently since.
+bool RukCard::_keptContentUsable() const {
+    const QImage &image = _keptContent.image;
+    if (!_keptContent.current || _keptContent.fill != _fill() || image.size() != _keptContentSize() ||
+        image.devicePixelRatio() != devicePixelRatioF() || image.format() != _keptContent.format)
+        return false;
+    std::vector<int> layout;
+    appendContentLayout(_scrollController, layout);
+    return layout == _keptContent.layout;
+}
+
+// One image a turn: a reload changes a handful of cards, and making all their images at once would be
+// the long turn it saves.
+void RukCard::_keepContentLater() {
+    std::deque<QPointer<RukCard>> &waiting = cardsAwaitingKeptContent();
+    if (std::find(waiting.cbegin(), waiting.cend(), this) != waiting.cend())
+        return;
+    waiting.emplace_back(this);
+    if (waiting.size() == 1)
+        QTimer::singleShot(0, &RukCard::_keepNextContent);
+}
+
+void RukCard::_keepNextContent() {
+    std::deque<QPointer<RukCard>> &waiting = cardsAwaitingKeptContent();
+    while (!waiting.empty()) {
+        const QPointer<RukCard> card = waiting.front();
+        waiting.pop_front();
+        if (card && card->isVisible()) {
+            card->_keepContent();
+            break;
+        }
+    }
+    if (!waiting.empty())
+        QTimer::singleShot(0, &RukCard::_keepNextContent);
+}
+
+// The content over the fill as its parts paint it now.
+void RukCard::_keepContent() {
+    if (_keptContentUsable())
+        return;
+    QImage &image = _keptContent.image;
+    const qreal ratio = devicePixelRatioF();
+    if (image.size() != _keptContentSize() || image.devicePixelRatio() != ratio ||
+        image.format() != _keptContent.format) {
+        image = QImage(_keptContentSize(), _keptContent.format);
+        image.setDevicePixelRatio(ratio);
+    }
+    _keptContent.fill = _fill();
+    image.fill(_keptContent.fill);
+    _scrollController->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    _keptContent.layout.clear();
+    appendContentLayout(_scrollController, _keptContent.layout);
+    _keptContent.current = true;
+}
+
+// In bands, as the fills: a taller copy goes to the raster engine's thread pool. The parts paint
+// themselves again once the event loop goes on.
+void RukCard::_paintKeptContent(QPainter &painter, const QRegion &region) {
+    const qreal ratio = devicePixelRatioF();
+    const QPoint origin = _scrollController->pos();
+    for (const QRect &part : region) {
+        for (int top = part.top(); top <= part.bottom(); top += fillBand) {
+            const QRect band(part.left(), top, part.width(), std::min(fillBand, part.bottom() + 1 - top));
+            painter.drawImage(band, _keptContent.image,
+                              QRectF(QPointF(band.topLeft() - origin) * ratio, QSizeF(band.size()) * ratio));
+        }
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { _scrollController->setAttribute(Qt::WA_UpdatesDisabled, false); },
+        Qt::QueuedConnection);
+}
+
+void RukCard::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    _movedSincePaint = true;
+}
+
+// A change of palette, font, style, direction, language or activation reaches every part.
+void RukCard::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    _keptContent.current = false;
 }
 
 // A corner square: its part of a small rounded box filled, then the border stroked. It depends on the
@@ -439,6 +596,7 @@ void RukCard::_redraw() {
                                           .sendingSmsItemNumbers = _logic.sendingSmsItemNumbers(),
                                           .now = now};
         _content->apply(RukCardContentModel::build(inputs, _translators, LocalizationHelper()));
+        _keptContent.current = false;
         // A screen reader announces the card by its order number.
         const std::optional<OrderIdRowModel> &idRow = _content->model().header.orderIdRow;
         setAccessibleName(idRow ? idRow->number.text : QString());
@@ -493,6 +651,8 @@ void RukCard::_blinkTick() {
 void RukCard::_showBlinkStep(double value) {
     _blinkValue = value;
     _content->setBlinkValue(value);
+    if (hasPulsingButton(_content->model()))
+        _keptContent.current = false;
     _look = RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, value);
     _repaintFrameRing();
     _refreshActiveTime(DateTime::currentLocal());
@@ -508,6 +668,7 @@ void RukCard::_refreshActiveTime(const DateTime &now) {
     RukCardContentModel model = _content->model();
     model.header.orderIdRow->activeTime->text = activeTime;
     _content->apply(model);
+    _keptContent.current = false;
 }
 
 // The ring and the corner squares, where the rounded border reaches further in.
