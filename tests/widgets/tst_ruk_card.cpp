@@ -676,6 +676,7 @@ void TestRukCard::movedCardCopiesItsContent_data() {
     QTest::newRow("the theme") << u"theme"_s << false;
     QTest::newRow("the card's size") << u"size"_s << false;
     QTest::newRow("a scroll of the content") << u"scroll"_s << false;
+    QTest::newRow("a finger on a button") << u"press"_s << false;
 }
 
 // A repaint that only follows a move copies the content from the image the card keeps of it, so no
@@ -702,6 +703,8 @@ void TestRukCard::movedCardCopiesItsContent() {
         shown.card->resize(260, 170);
     } else if (change == u"scroll") {
         shown.card->scrollArea()->verticalScrollBar()->setValue(24);
+    } else if (change == u"press") {
+        QTest::mousePress(shown.card->findChild<QWidget *>(u"card_enlarge_button"_s), Qt::LeftButton);
     }
     PaintRecorder parts(shown.card->scrollArea());
     shown.card->move(30, 10);

@@ -77,22 +77,22 @@ QRectF cornerBox(const QRect &square, const QRect &card) {
     return {left, top, size, size};
 }
 
-// Every part of the content in widget order: place, size, visibility, enabled, hover and pressed
-// state. A layout pass, a scroll, a part shown or hidden, or a finger on a button changes it.
-void appendContentLayout(const QWidget *widget, std::vector<int> &layout) {
+// Every part of the content in sight, in widget order: place, size, enabled, hover and pressed state.
+// A layout pass, a scroll, a part shown or hidden, or a finger on a button changes it. A part outside
+// the sight (most of a tall card lies below it) is clipped away with all inside it, so it is skipped.
+void appendContentLayout(const QWidget *widget, const QPoint &offset, const QRect &sight,
+                         std::vector<int> &layout) {
     for (const QObject *child : widget->children()) {
         const auto *part = qobject_cast<const QWidget *>(child);
-        if (!part)
+        if (!part || part->isHidden())
             continue;
-        if (part->isHidden()) {
-            layout.push_back(-1);
+        const QRect box = part->geometry().translated(offset);
+        if (!box.intersects(sight))
             continue;
-        }
-        const QRect box = part->geometry();
         const auto *button = qobject_cast<const QAbstractButton *>(part);
         layout.insert(layout.end(), {box.x(), box.y(), box.width(), box.height(), int(part->isEnabled()),
                                      int(part->underMouse()), int(button && button->isDown())});
-        appendContentLayout(part, layout);
+        appendContentLayout(part, box.topLeft(), sight, layout);
     }
 }
 
@@ -305,7 +305,8 @@ bool RukCard::_keptContentUsable() const {
         image.devicePixelRatio() != devicePixelRatioF() || image.format() != _keptContent.format)
         return false;
     std::vector<int> layout;
-    appendContentLayout(_scrollController, layout);
+    layout.reserve(_keptContent.layout.size());
+    appendContentLayout(_scrollController, {}, _scrollController->rect(), layout);
     return layout == _keptContent.layout;
 }
 
@@ -349,7 +350,7 @@ void RukCard::_keepContent() {
     image.fill(_keptContent.fill);
     _scrollController->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     _keptContent.layout.clear();
-    appendContentLayout(_scrollController, _keptContent.layout);
+    appendContentLayout(_scrollController, {}, _scrollController->rect(), _keptContent.layout);
     _keptContent.current = true;
 }
 

@@ -159,7 +159,7 @@ private:
         // buttons, a change of look, or any part painting itself.
         bool current = false;
         QColor fill;
-        // Every part's place, size, visibility, enabled, hover and pressed state, in widget order.
+        // Every part in sight: place, size, enabled, hover and pressed state, in widget order.
         std::vector<int> layout;
     };
     KeptContent _keptContent;
