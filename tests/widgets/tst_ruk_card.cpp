@@ -659,8 +659,15 @@ struct CardInWindow {
     }
 };
 
-// Runs what is due: a paint posted by an update and the card's zero-time turn that keeps an image.
+// Runs what is due: a paint posted by an update, then the card's turn that keeps an image, a few
+// milliseconds after the paint that asked for it, and what that turn posts.
 void settle() {
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20)
+        QCoreApplication::processEvents();
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
 }
@@ -672,6 +679,7 @@ void TestRukCard::movedCardCopiesItsContent_data() {
     QTest::addColumn<bool>("copied");
 
     QTest::newRow("nothing") << u"nothing"_s << true;
+    QTest::newRow("the order's age moving on") << u"age"_s << true;
     QTest::newRow("an item marked ready") << u"order"_s << false;
     QTest::newRow("the theme") << u"theme"_s << false;
     QTest::newRow("the card's size") << u"size"_s << false;
@@ -706,10 +714,21 @@ void TestRukCard::movedCardCopiesItsContent() {
     } else if (change == u"press") {
         QTest::mousePress(shown.card->findChild<QWidget *>(u"card_enlarge_button"_s), Qt::LeftButton);
     }
+    QWidget *const age = shown.card->findChild<QWidget *>(u"card_active_time"_s);
+    QVERIFY(age && age->isVisible());
+    const QString ageBefore = shown.card->content()->model().header.orderIdRow->activeTime->text;
+    if (change == u"age") {
+        AppClock::fix(cardSampleNow().toQDateTime().addSecs(1));
+        shown.card->setInputs(inputs(order));
+        QVERIFY(shown.card->content()->model().header.orderIdRow->activeTime->text != ageBefore);
+    }
     PaintRecorder parts(shown.card->scrollArea());
     shown.card->move(30, 10);
     settle();
-    QCOMPARE(parts.painted.isEmpty(), copied);
+    // The age paints over a copy from an image of its own, made again when it shows another time.
+    const QRegion ageBox(QRect(age->mapTo(shown.card->scrollArea(), QPoint()), age->size()));
+    QCOMPARE((parts.painted - ageBox).isEmpty(), copied);
+    QCOMPARE(parts.painted.isEmpty(), copied && change != u"age");
     const QImage afterMove = shown.shown();
     // A repaint that is no move: every part paints itself.
     shown.card->update();

@@ -47,6 +47,8 @@ constexpr qint64 blinkPeriodMs = 2000;
 // far more than a card's fills; bands of 32 rows stay on this thread, also under a clip of two
 // rectangles a row (a blink step's ring).
 constexpr int fillBand = 32;
+// The wait before each kept image is made (see _keepContentLater).
+constexpr auto keptContentSpacing = 4ms;
 
 ReadyForPickupHandler::SaveOrder orNothing(ReadyForPickupHandler::SaveOrder save) {
     if (save)
@@ -243,7 +245,10 @@ void RukCard::paintEvent(QPaintEvent *event) {
                        devicePixelRatioF() == std::trunc(devicePixelRatioF());
     _keptContent.format = targetFormat(painter);
     const bool copy = moved && _keptContentUsable();
-    if (!copy && !content.isEmpty())
+    QWidget *const age = _shownActiveTime();
+    const QRect ageBox = age ? QRect(age->mapTo(this, QPoint()), age->size()) : QRect();
+    // The age is painted over the image at every copy, so its own repaint (every second) keeps it.
+    if (!copy && !(content - ageBox).isEmpty())
         _keptContent.current = false;
     if (moved && !copy && !hasPulsingButton(_content->model()))
         _keepContentLater();
@@ -284,8 +289,42 @@ void RukCard::paintEvent(QPaintEvent *event) {
         }
         painter.drawImage(square.topLeft(), image);
     }
-    if (copy)
-        _paintKeptContent(painter, content);
+    if (!copy)
+        return;
+    _paintKeptContent(painter, content);
+    if (age && content.intersects(ageBox)) {
+        painter.save();
+        painter.setClipRegion(content);
+        painter.drawImage(ageBox.topLeft(), _keptAge(age, ageBox));
+        painter.restore();
+    }
+}
+
+// The age as it paints itself over the kept image, made again when its text, look or place change
+// (once a second) or the kept image is made again.
+const QImage &RukCard::_keptAge(QWidget *age, const QRect &box) {
+    const std::optional<OrderIdRowModel> &row = _content->model().header.orderIdRow;
+    const std::optional<CardTextLine> line = row ? row->activeTime : std::nullopt;
+    KeptContent &kept = _keptContent;
+    if (kept.age.isNull() || kept.ageBox != box || kept.ageLine != line) {
+        const qreal ratio = devicePixelRatioF();
+        const QRect inImage = box.translated(-_scrollController->pos());
+        kept.age = kept.image.copy(
+            QRectF(QPointF(inImage.topLeft()) * ratio, QSizeF(inImage.size()) * ratio).toRect());
+        kept.age.setDevicePixelRatio(ratio);
+        age->render(&kept.age, QPoint(), QRegion(), QWidget::DrawChildren);
+        kept.ageBox = box;
+        kept.ageLine = line;
+    }
+    return kept.age;
+}
+
+// The order's age beside its number, the one part that changes every second: the kept image is
+// made without it, and a copy paints it over the image from an image of its own.
+QWidget *RukCard::_shownActiveTime() {
+    if (!_activeTime || !_activeTime->isVisible())
+        _activeTime = _content->findChild<QWidget *>(u"card_active_time"_s);
+    return _activeTime && _activeTime->isVisible() ? _activeTime.data() : nullptr;
 }
 
 QColor RukCard::_fill() const {
@@ -310,15 +349,16 @@ bool RukCard::_keptContentUsable() const {
     return layout == _keptContent.layout;
 }
 
-// One image a turn: a reload changes a handful of cards, and making all their images at once would be
-// the long turn it saves.
+// One image a turn, each after the loop has waited a little: a reload changes a handful of cards, and
+// making all their images at once, or right after the paint that asked for them, would be the long
+// turn they save.
 void RukCard::_keepContentLater() {
     std::deque<QPointer<RukCard>> &waiting = cardsAwaitingKeptContent();
     if (std::find(waiting.cbegin(), waiting.cend(), this) != waiting.cend())
         return;
     waiting.emplace_back(this);
     if (waiting.size() == 1)
-        QTimer::singleShot(0, &RukCard::_keepNextContent);
+        QTimer::singleShot(keptContentSpacing, &RukCard::_keepNextContent);
 }
 
 void RukCard::_keepNextContent() {
@@ -332,7 +372,7 @@ void RukCard::_keepNextContent() {
         }
     }
     if (!waiting.empty())
-        QTimer::singleShot(0, &RukCard::_keepNextContent);
+        QTimer::singleShot(keptContentSpacing, &RukCard::_keepNextContent);
 }
 
 // The content over the fill as its parts paint it now.
@@ -348,7 +388,16 @@ void RukCard::_keepContent() {
     }
     _keptContent.fill = _fill();
     image.fill(_keptContent.fill);
+    // Qt paints no widget whose updates are off: the age is left out.
+    QWidget *const age = _shownActiveTime();
+    if (age)
+        age->setAttribute(Qt::WA_UpdatesDisabled, true);
     _scrollController->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    _keptContent.age = QImage();
+    if (age) {
+        age->setAttribute(Qt::WA_UpdatesDisabled, false);
+        _keptAge(age, QRect(age->mapTo(this, QPoint()), age->size()));
+    }
     _keptContent.layout.clear();
     appendContentLayout(_scrollController, {}, _scrollController->rect(), _keptContent.layout);
     _keptContent.current = true;
@@ -669,7 +718,6 @@ void RukCard::_refreshActiveTime(const DateTime &now) {
     RukCardContentModel model = _content->model();
     model.header.orderIdRow->activeTime->text = activeTime;
     _content->apply(model);
-    _keptContent.current = false;
 }
 
 // The ring and the corner squares, where the rounded border reaches further in.

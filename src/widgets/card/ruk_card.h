@@ -4,6 +4,7 @@
 #include "models/ruk_order.h"
 #include "translation/item_translation_service.h"
 #include "widgets/card/ready_for_pickup_handler.h"
+#include "widgets/card/ruk_card_content_model.h"
 #include "widgets/card/ruk_card_logic.h"
 #include "widgets/card/ruk_card_settings.h"
 #include "widgets/card/ruk_card_translators.h"
@@ -11,10 +12,12 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -124,6 +127,8 @@ private:
     static void _keepNextContent();
     void _keepContent();
     void _paintKeptContent(QPainter &painter, const QRegion &region);
+    QWidget *_shownActiveTime();
+    const QImage &_keptAge(QWidget *age, const QRect &box);
 
     RukCardCallbacks _callbacks;
     bool _printSingleItemOnTap = false;
@@ -156,13 +161,18 @@ private:
         QImage image;
         QImage::Format format = QImage::Format_ARGB32_Premultiplied;
         // False once the content may show something else: a new model, a pulse of its message
-        // buttons, a change of look, or any part painting itself.
+        // buttons, a change of look, or any part but the age painting itself.
         bool current = false;
         QColor fill;
         // Every part in sight: place, size, enabled, hover and pressed state, in widget order.
         std::vector<int> layout;
+        // The age over the image where it stands, and what it showed.
+        QImage age;
+        QRect ageBox;
+        std::optional<CardTextLine> ageLine;
     };
     KeptContent _keptContent;
+    QPointer<QWidget> _activeTime;
     bool _movedSincePaint = false;
     // What the shown content was built from; an equal key, within its age, reuses it.
     struct ContentKey {
