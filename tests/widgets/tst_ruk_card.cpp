@@ -713,22 +713,22 @@ void TestRukCard::movedCardCopiesItsContent() {
         shown.card->scrollArea()->verticalScrollBar()->setValue(24);
     } else if (change == u"press") {
         QTest::mousePress(shown.card->findChild<QWidget *>(u"card_enlarge_button"_s), Qt::LeftButton);
-    }
-    QWidget *const age = shown.card->findChild<QWidget *>(u"card_active_time"_s);
-    QVERIFY(age && age->isVisible());
-    const QString ageBefore = shown.card->content()->model().header.orderIdRow->activeTime->text;
-    if (change == u"age") {
+    } else if (change == u"age") {
+        const QWidget *const age = shown.card->findChild<QWidget *>(u"card_active_time"_s);
+        QVERIFY(age && age->isVisible());
+        const auto ageText = [&] {
+            return shown.card->content()->model().header.orderIdRow->activeTime->text;
+        };
+        const QString before = ageText();
         AppClock::fix(cardSampleNow().toQDateTime().addSecs(1));
         shown.card->setInputs(inputs(order));
-        QVERIFY(shown.card->content()->model().header.orderIdRow->activeTime->text != ageBefore);
+        QVERIFY(ageText() != before);
     }
     PaintRecorder parts(shown.card->scrollArea());
     shown.card->move(30, 10);
     settle();
-    // The age paints over a copy from an image of its own, made again when it shows another time.
-    const QRegion ageBox(QRect(age->mapTo(shown.card->scrollArea(), QPoint()), age->size()));
-    QCOMPARE((parts.painted - ageBox).isEmpty(), copied);
-    QCOMPARE(parts.painted.isEmpty(), copied && change != u"age");
+    // The age too is no part painting itself: the card paints its text over the copy.
+    QCOMPARE(parts.painted.isEmpty(), copied);
     const QImage afterMove = shown.shown();
     // A repaint that is no move: every part paints itself.
     shown.card->update();

@@ -8,6 +8,7 @@
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/phone_number_dialog.h"
 #include "widgets/card/ruk_card_content.h"
+#include "widgets/kit/elided_label.h"
 #include "widgets/kit/motion.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/order_primary_action_button.h"
@@ -245,7 +246,7 @@ void RukCard::paintEvent(QPaintEvent *event) {
                        devicePixelRatioF() == std::trunc(devicePixelRatioF());
     _keptContent.format = targetFormat(painter);
     const bool copy = moved && _keptContentUsable();
-    QWidget *const age = _shownActiveTime();
+    ElidedLabel *const age = _shownActiveTime();
     const QRect ageBox = age ? QRect(age->mapTo(this, QPoint()), age->size()) : QRect();
     // The age is painted over the image at every copy, so its own repaint (every second) keeps it.
     if (!copy && !(content - ageBox).isEmpty())
@@ -302,7 +303,7 @@ void RukCard::paintEvent(QPaintEvent *event) {
 
 // The age as it paints itself over the kept image, made again when its text, look or place change
 // (once a second) or the kept image is made again.
-const QImage &RukCard::_keptAge(QWidget *age, const QRect &box) {
+const QImage &RukCard::_keptAge(ElidedLabel *age, const QRect &box) {
     const std::optional<OrderIdRowModel> &row = _content->model().header.orderIdRow;
     const std::optional<CardTextLine> line = row ? row->activeTime : std::nullopt;
     KeptContent &kept = _keptContent;
@@ -312,7 +313,9 @@ const QImage &RukCard::_keptAge(QWidget *age, const QRect &box) {
         kept.age = kept.image.copy(
             QRectF(QPointF(inImage.topLeft()) * ratio, QSizeF(inImage.size()) * ratio).toRect());
         kept.age.setDevicePixelRatio(ratio);
-        age->render(&kept.age, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Painted straight, not rendered: a render first walks every widget of the window.
+        QPainter onImage(&kept.age);
+        age->paintText(onImage);
         kept.ageBox = box;
         kept.ageLine = line;
     }
@@ -321,9 +324,9 @@ const QImage &RukCard::_keptAge(QWidget *age, const QRect &box) {
 
 // The order's age beside its number, the one part that changes every second: the kept image is
 // made without it, and a copy paints it over the image from an image of its own.
-QWidget *RukCard::_shownActiveTime() {
+ElidedLabel *RukCard::_shownActiveTime() {
     if (!_activeTime || !_activeTime->isVisible())
-        _activeTime = _content->findChild<QWidget *>(u"card_active_time"_s);
+        _activeTime = _content->findChild<ElidedLabel *>(u"card_active_time"_s);
     return _activeTime && _activeTime->isVisible() ? _activeTime.data() : nullptr;
 }
 
@@ -389,7 +392,7 @@ void RukCard::_keepContent() {
     _keptContent.fill = _fill();
     image.fill(_keptContent.fill);
     // Qt paints no widget whose updates are off: the age is left out.
-    QWidget *const age = _shownActiveTime();
+    ElidedLabel *const age = _shownActiveTime();
     if (age)
         age->setAttribute(Qt::WA_UpdatesDisabled, true);
     _scrollController->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

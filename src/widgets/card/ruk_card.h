@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class ElidedLabel;
 class QPainter;
 class QScrollArea;
 class QTimer;
@@ -127,8 +128,8 @@ private:
     static void _keepNextContent();
     void _keepContent();
     void _paintKeptContent(QPainter &painter, const QRegion &region);
-    QWidget *_shownActiveTime();
-    const QImage &_keptAge(QWidget *age, const QRect &box);
+    ElidedLabel *_shownActiveTime();
+    const QImage &_keptAge(ElidedLabel *age, const QRect &box);
 
     RukCardCallbacks _callbacks;
     bool _printSingleItemOnTap = false;
@@ -172,7 +173,7 @@ private:
         std::optional<CardTextLine> ageLine;
     };
     KeptContent _keptContent;
-    QPointer<QWidget> _activeTime;
+    QPointer<ElidedLabel> _activeTime;
     bool _movedSincePaint = false;
     // What the shown content was built from; an equal key, within its age, reuses it.
     struct ContentKey {
