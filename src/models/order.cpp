@@ -8,6 +8,8 @@
 #include "stored_object.h"
 #include "utils/phone_extraction.h"
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 Order Order::fromJson(const Json &map) {
@@ -94,6 +96,18 @@ Order Order::copyWith(const Changes &changes) const {
     replaceIfGiven(copy.status, changes.status);
     replaceIfGiven(copy.updatedAt, changes.updatedAt);
     return copy;
+}
+
+bool Order::sameBesideRawJson(const Order &other) const {
+    const auto fields = [](const Order &order) {
+        return std::tie(order.id, order.orderId, order.invoiceId, order.malvoId, order.customerName,
+                        order.customerPhone, order.phoneIndexed, order.branchName, order.posName,
+                        order.amount, order.currency, order.method, order.status, order.isCompleted,
+                        order.createdAt, order.updatedAt, order.completedAt, order.orderReadySmsSentAt,
+                        order.customerNotificationMode, order.progressReadyItemNumbers,
+                        order.progressSmsSentAt, order.isRestored, order.items);
+    };
+    return fields(*this) == fields(other);
 }
 
 std::optional<QString> Order::phoneNumber() const {

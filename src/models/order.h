@@ -54,6 +54,7 @@ struct Order {
     std::optional<DateTime> progressSmsSentAt{};
     bool isRestored = false;
     QList<OrderItem> items{};
+    // The only field sameBesideRawJson leaves out; a field added to Order is added there too.
     std::optional<Json> rawJson{};
 
     // Strict about the keys that make an order (see OrderItem::fromJson for the lines); throws
@@ -70,6 +71,9 @@ struct Order {
     std::optional<QString> phoneNumber() const;
 
     bool operator==(const Order &) const = default;
+    // Equal in every field but the raw JSON, the intake's copy of the whole order that can be as large
+    // as all the rest together: what a display ticket is made from, no ticket reading the raw JSON.
+    bool sameBesideRawJson(const Order &other) const;
 };
 
 QDebug operator<<(QDebug debug, const Order &order);

@@ -3,6 +3,7 @@
 #include "controllers/main_controller.h"
 #include "settings/locale_service.h"
 #include "widgets/header_widget.h"
+#include "widgets/kit/held_repaint.h"
 #include "widgets/kit/loading_stripe.h"
 #include "widgets/orders_grid.h"
 
@@ -29,7 +30,8 @@ MainScreen::MainScreen(MainScreenSource &source, MainScreenCallbacks callbacks, 
     , _gridLoadingBar(new LoadingStripe)
     , _tickerSlot(new QWidget)
     , _overlaySlot(new QWidget)
-    , _body(new QStackedWidget(this)) {
+    , _body(new QStackedWidget(this))
+    , _heldRepaint(new HeldRepaint(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

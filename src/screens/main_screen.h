@@ -26,6 +26,7 @@
 
 class FocusedOrderOverlay;
 class HeaderWidget;
+class HeldRepaint;
 class LoadingStripe;
 class MainController;
 class OrdersGrid;
@@ -194,4 +195,6 @@ private:
     QPointer<RssFeed> _rssFeed;
     QPointer<FocusedOrderOverlay> _focusedOrderOverlay;
     QStackedWidget *const _body;
+    // A reload's refresh and its repaint run as two turns of the event loop.
+    HeldRepaint *const _heldRepaint;
 };

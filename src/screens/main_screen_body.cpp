@@ -30,10 +30,11 @@ QList<RukOrder> DisplayOrders::of(const QList<Order> &orders) {
     shown.reserve(orders.size());
     for (const Order &order : orders) {
         const auto found = previous.find(order.id);
-        const bool unchanged = found != previous.end() && found->order == order;
+        const bool unchanged = found != previous.end() && found->order.sameBesideRawJson(order);
         Converted converted = unchanged ? std::move(*found) : Converted{order, ticketOf(order)};
         if (unchanged)
             previous.erase(found);
+        converted.order.rawJson.reset();
         if (converted.ticket)
             shown.append(*converted.ticket);
         _converted.emplace(order.id, std::move(converted));

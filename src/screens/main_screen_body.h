@@ -29,13 +29,16 @@ struct MainScreenBody {
 
 // The held orders as tickets, in the controller's order; an order that fails to convert is left out.
 // An order equal to the one converted last time under its key keeps that ticket, so a reload converts
-// only the orders it changed (the controller reads twenty, 20 times a second under a busy night).
+// only the orders it changed (the controller reads twenty, 20 times a second under a busy night). The
+// raw JSON is neither kept nor compared: no ticket reads it, and comparing it was most of a reload's
+// conversion.
 class DisplayOrders {
 public:
     QList<RukOrder> of(const QList<Order> &orders);
 
 private:
     struct Converted {
+        // Without its raw JSON.
         Order order;
         // None when the order does not convert.
         std::optional<RukOrder> ticket;

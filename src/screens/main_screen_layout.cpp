@@ -10,6 +10,7 @@
 #include "utils/kordal_error.h"
 #include "widgets/card/ruk_card.h"
 #include "widgets/header_widget.h"
+#include "widgets/kit/held_repaint.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/loading_stripe.h"
 #include "widgets/kit/tap_area.h"
@@ -222,13 +223,14 @@ void MainScreen::_rebuild() {
 }
 
 // A reload that starts changes no ticket: the grid keeps its cards and only the loading bar shows. The
-// grid is refreshed once, when the reload has read.
+// grid is refreshed once, when the reload has read, and repainted in the next turn.
 void MainScreen::_onControllerChanged() {
     const MainController *const controller = _source.mainController();
     if (controller && controller->isLoading() && _bodyState == MainScreenBody::State::grid) {
         _gridLoadingBar->setVisible(true);
         return;
     }
+    _heldRepaint->holdNext();
     _refreshBody(_displayOrders());
 }
 

@@ -27,6 +27,7 @@ private slots:
     void readsStrictly_data();
     void readsStrictly();
     void copyWithKeepsUpdateTime();
+    void sameBesideRawJsonLeavesOutOnlyTheRawJson();
 };
 
 void TestOrder::readsAndWritesStoredForm() {
@@ -145,6 +146,21 @@ void TestOrder::copyWithKeepsUpdateTime() {
     const DateTime later = *DateTime::parse(u"2025-01-01T00:00:00Z"_s);
     QVERIFY(order.copyWith({.updatedAt = later}).updatedAt == later);
     QCOMPARE(dumpJsonText(order.copyWith({}).toJson()), dumpJsonText(order.toJson()));
+}
+
+void TestOrder::sameBesideRawJsonLeavesOutOnlyTheRawJson() {
+    Order order = Order::fromJson(parseJson(minimalOrder));
+    order.items.append(OrderItem::fromJson(parseJson(minimalItem)));
+    Order other = order;
+    other.rawJson = Json{{"order_id", "A1"}, {"note", "another copy"}};
+    QVERIFY(order.sameBesideRawJson(other));
+    QVERIFY(!(order == other));
+    QVERIFY(!order.sameBesideRawJson(other.copyWith({.status = u"ready"_s})));
+    QList<OrderItem> items = other.items;
+    items[0].isReady = true;
+    QVERIFY(!order.sameBesideRawJson(other.copyWith({.items = items})));
+    other.customerName = u"Dana"_s;
+    QVERIFY(!order.sameBesideRawJson(other));
 }
 
 KORDAL_TEST_MAIN(TestOrder)

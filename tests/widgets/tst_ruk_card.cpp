@@ -17,6 +17,7 @@
 
 #include <QCoroSignal>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -102,6 +103,8 @@ private slots:
     void frameColours_data();
     void frameColours();
     void editPhoneOpensTheDialog();
+    void movedCardCopiesItsContent_data();
+    void movedCardCopiesItsContent();
 
 private:
     RukCardInputs inputs(const RukOrder &order);
@@ -636,6 +639,102 @@ void TestRukCard::editPhoneOpensTheDialog() {
     QCOMPARE(_calls.updated[0].customerPhone, u"05276543219"_s);
     QCOMPARE(card->currentOrder().customerPhone, u"05276543219"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<PhoneNumberDialog *>(), 2000);
+}
+
+namespace {
+
+// A card inside a window, as the grid holds it, and what the window's backing store shows of it.
+struct CardInWindow {
+    QWidget window;
+    RukCard *const card;
+
+    explicit CardInWindow(RukCardInputs inputs)
+        : card(new RukCard(std::move(inputs), &window)) {
+        window.resize(600, 400);
+        card->setGeometry(10, 10, 240, 150);
+        window.show();
+    }
+    QImage shown() const {
+        return window.screen()->grabWindow(window.winId()).toImage().copy(card->geometry());
+    }
+};
+
+// Runs what is due: a paint posted by an update, then the card's turn that keeps an image, a few
+// milliseconds after the paint that asked for it, and what that turn posts.
+void settle() {
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20)
+        QCoreApplication::processEvents();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void TestRukCard::movedCardCopiesItsContent_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("copied");
+
+    QTest::newRow("nothing") << u"nothing"_s << true;
+    QTest::newRow("the order's age moving on") << u"age"_s << true;
+    QTest::newRow("an item marked ready") << u"order"_s << false;
+    QTest::newRow("the theme") << u"theme"_s << false;
+    QTest::newRow("the card's size") << u"size"_s << false;
+    QTest::newRow("a scroll of the content") << u"scroll"_s << false;
+    QTest::newRow("a finger on a button") << u"press"_s << false;
+}
+
+// A repaint that only follows a move copies the content from the image the card keeps of it, so no
+// part paints; the copy is the painting itself, pixel for pixel. Anything the content may show
+// differently since the image was made lets the parts paint themselves instead.
+void TestRukCard::movedCardCopiesItsContent() {
+    QFETCH(QString, change);
+    QFETCH(bool, copied);
+    RukOrder order = tallOrder(6);
+    CardInWindow shown(inputs(order));
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    // The first move paints the parts and asks for the image, made in a turn of its own.
+    shown.card->move(20, 10);
+    settle();
+    if (change == u"order") {
+        order.items[0].isReady = true;
+        shown.card->setInputs(inputs(order));
+    } else if (change == u"theme") {
+        QPalette dark = shown.card->palette();
+        dark.setColor(QPalette::Base, QColor(0x303030));
+        dark.setColor(QPalette::WindowText, QColor(0xFAFAFA));
+        shown.card->setPalette(dark);
+    } else if (change == u"size") {
+        shown.card->resize(260, 170);
+    } else if (change == u"scroll") {
+        shown.card->scrollArea()->verticalScrollBar()->setValue(24);
+    } else if (change == u"press") {
+        QTest::mousePress(shown.card->findChild<QWidget *>(u"card_enlarge_button"_s), Qt::LeftButton);
+    } else if (change == u"age") {
+        const QWidget *const age = shown.card->findChild<QWidget *>(u"card_active_time"_s);
+        QVERIFY(age && age->isVisible());
+        const auto ageText = [&] {
+            return shown.card->content()->model().header.orderIdRow->activeTime->text;
+        };
+        const QString before = ageText();
+        AppClock::fix(cardSampleNow().toQDateTime().addSecs(1));
+        shown.card->setInputs(inputs(order));
+        QVERIFY(ageText() != before);
+    }
+    PaintRecorder parts(shown.card->scrollArea());
+    shown.card->move(30, 10);
+    settle();
+    // The age too is no part painting itself: the card paints its text over the copy.
+    QCOMPARE(parts.painted.isEmpty(), copied);
+    const QImage afterMove = shown.shown();
+    // A repaint that is no move: every part paints itself.
+    shown.card->update();
+    settle();
+    QVERIFY(!parts.painted.isEmpty());
+    QCOMPARE(shown.shown(), afterMove);
 }
 
 KORDAL_TEST_MAIN(TestRukCard)

@@ -8,11 +8,14 @@
 #include "widgets/card/localization_helper.h"
 #include "widgets/card/phone_number_dialog.h"
 #include "widgets/card/ruk_card_content.h"
+#include "widgets/kit/elided_label.h"
 #include "widgets/kit/motion.h"
 #include "widgets/kit/tap_area.h"
 #include "widgets/order_primary_action_button.h"
 #include "widgets/toast_host.h"
 
+#include <QAbstractButton>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +28,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -43,6 +48,8 @@ constexpr qint64 blinkPeriodMs = 2000;
 // far more than a card's fills; bands of 32 rows stay on this thread, also under a clip of two
 // rectangles a row (a blink step's ring).
 constexpr int fillBand = 32;
+// The wait before each kept image is made (see _keepContentLater).
+constexpr auto keptContentSpacing = 4ms;
 
 ReadyForPickupHandler::SaveOrder orNothing(ReadyForPickupHandler::SaveOrder save) {
     if (save)
@@ -71,6 +78,47 @@ QRectF cornerBox(const QRect &square, const QRect &card) {
     const double left = square.left() == card.left() ? card.left() : card.right() + 1 - size;
     const double top = square.top() == card.top() ? card.top() : card.bottom() + 1 - size;
     return {left, top, size, size};
+}
+
+// Every part of the content in sight, in widget order: place, size, enabled, hover and pressed state.
+// A layout pass, a scroll, a part shown or hidden, or a finger on a button changes it. A part outside
+// the sight (most of a tall card lies below it) is clipped away with all inside it, so it is skipped.
+void appendContentLayout(const QWidget *widget, const QPoint &offset, const QRect &sight,
+                         std::vector<int> &layout) {
+    for (const QObject *child : widget->children()) {
+        const auto *part = qobject_cast<const QWidget *>(child);
+        if (!part || part->isHidden())
+            continue;
+        const QRect box = part->geometry().translated(offset);
+        if (!box.intersects(sight))
+            continue;
+        const auto *button = qobject_cast<const QAbstractButton *>(part);
+        layout.insert(layout.end(), {box.x(), box.y(), box.width(), box.height(), int(part->isEnabled()),
+                                     int(part->underMouse()), int(button && button->isDown())});
+        appendContentLayout(part, box.topLeft(), sight, layout);
+    }
+}
+
+// The format of the device a painter paints on, so a kept image is painted exactly as that device
+// would be.
+QImage::Format targetFormat(QPainter &painter) {
+    const QPaintDevice *device = painter.paintEngine()->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage *>(device)->format();
+        if (format != QImage::Format_Invalid)
+            return format;
+    }
+    return QImage::Format_ARGB32_Premultiplied;
+}
+
+std::deque<QPointer<RukCard>> &cardsAwaitingKeptContent() {
+    static std::deque<QPointer<RukCard>> cards;
+    return cards;
+}
+
+bool hasPulsingButton(const RukCardContentModel &model) {
+    return std::any_of(model.items.cbegin(), model.items.cend(),
+                       [](const ItemLineModel &item) { return item.header.sms && item.header.sms->pulses; });
 }
 
 // The blink runs 0 to 1 and back in two seconds; each half eases in and out.
@@ -179,15 +227,35 @@ void RukCard::holdBlinkAt(double value) {
 // the whole card, even clipped to a corner, is rasterised and stroked whole). A look painted a second
 // time copies its corners from images made then (a blink step's look is new at every step). Only what
 // the event asks for is painted: a blink step asks for the ring.
+//
+// A repaint that only follows a move of the card copies its content from the image kept of it when
+// that image still shows what the content would paint (see KeptContent); any other repaint of the
+// content lets its parts paint themselves, and the image kept may then be old. A moved card without a
+// usable image asks for one, made later in a turn of its own.
 void RukCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QRect box = rect();
-    const QColor fill = _look.fill.value_or(palette().color(QPalette::Base));
+    const QColor fill = _fill();
     const std::array<QRect, 4> squares = cornerSquares(box, qCeil(cornerRadius));
     QRegion corners;
     for (const QRect &square : squares)
         corners += square;
-    for (const QRect &part : (QRegion(box) - corners) & event->region())
+    const QRegion content = (QRegion(_scrollController->geometry()) - corners) & event->region();
+    // At a fractional pixel ratio a copy would not fall on the pixels the parts paint.
+    const bool moved = std::exchange(_movedSincePaint, false) && !content.isEmpty() &&
+                       devicePixelRatioF() == std::trunc(devicePixelRatioF());
+    _keptContent.format = targetFormat(painter);
+    const bool copy = moved && _keptContentUsable();
+    ElidedLabel *const age = _shownActiveTime();
+    const QRect ageBox = age ? QRect(age->mapTo(this, QPoint()), age->size()) : QRect();
+    // The age is painted over the image at every copy, so its own repaint (every second) keeps it.
+    if (!copy && !(content - ageBox).isEmpty())
+        _keptContent.current = false;
+    if (moved && !copy && !hasPulsingButton(_content->model()))
+        _keepContentLater();
+    // Qt paints no part of a widget whose updates are off, so the copy stands alone.
+    _scrollController->setAttribute(Qt::WA_UpdatesDisabled, copy);
+    for (const QRect &part : (QRegion(box) - corners - (copy ? content : QRegion())) & event->region())
         fillInBands(painter, part, fill);
     const int width = _look.borderWidth;
     if (width > 0) {
@@ -222,6 +290,148 @@ void RukCard::paintEvent(QPaintEvent *event) {
         }
         painter.drawImage(square.topLeft(), image);
     }
+    if (!copy)
+        return;
+    _paintKeptContent(painter, content);
+    if (age && content.intersects(ageBox)) {
+        painter.save();
+        painter.setClipRegion(content);
+        painter.drawImage(ageBox.topLeft(), _keptAge(age, ageBox));
+        painter.restore();
+    }
+}
+
+// The age as it paints itself over the kept image, made again when its text, look or place change
+// (once a second) or the kept image is made again.
+const QImage &RukCard::_keptAge(ElidedLabel *age, const QRect &box) {
+    const std::optional<OrderIdRowModel> &row = _content->model().header.orderIdRow;
+    const std::optional<CardTextLine> line = row ? row->activeTime : std::nullopt;
+    KeptContent &kept = _keptContent;
+    if (kept.age.isNull() || kept.ageBox != box || kept.ageLine != line) {
+        const qreal ratio = devicePixelRatioF();
+        const QRect inImage = box.translated(-_scrollController->pos());
+        kept.age = kept.image.copy(
+            QRectF(QPointF(inImage.topLeft()) * ratio, QSizeF(inImage.size()) * ratio).toRect());
+        kept.age.setDevicePixelRatio(ratio);
+        // Painted straight, not rendered: a render first walks every widget of the window.
+        QPainter onImage(&kept.age);
+        age->paintText(onImage);
+        kept.ageBox = box;
+        kept.ageLine = line;
+    }
+    return kept.age;
+}
+
+// The order's age beside its number, the one part that changes every second: the kept image is
+// made without it, and a copy paints it over the image from an image of its own.
+ElidedLabel *RukCard::_shownActiveTime() {
+    if (!_activeTime || !_activeTime->isVisible())
+        _activeTime = _content->findChild<ElidedLabel *>(u"card_active_time"_s);
+    return _activeTime && _activeTime->isVisible() ? _activeTime.data() : nullptr;
+}
+
+QColor RukCard::_fill() const {
+    return _look.fill.value_or(palette().color(QPalette::Base));
+}
+
+QSize RukCard::_keptContentSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return {qCeil(_scrollController->width() * ratio), qCeil(_scrollController->height() * ratio)};
+}
+
+// Made from the same fill, size, pixel ratio and format, with the content laid out as now and nothing
+// shown differently since.
+bool RukCard::_keptContentUsable() const {
+    const QImage &image = _keptContent.image;
+    if (!_keptContent.current || _keptContent.fill != _fill() || image.size() != _keptContentSize() ||
+        image.devicePixelRatio() != devicePixelRatioF() || image.format() != _keptContent.format)
+        return false;
+    std::vector<int> layout;
+    layout.reserve(_keptContent.layout.size());
+    appendContentLayout(_scrollController, {}, _scrollController->rect(), layout);
+    return layout == _keptContent.layout;
+}
+
+// One image a turn, each after the loop has waited a little: a reload changes a handful of cards, and
+// making all their images at once, or right after the paint that asked for them, would be the long
+// turn they save.
+void RukCard::_keepContentLater() {
+    std::deque<QPointer<RukCard>> &waiting = cardsAwaitingKeptContent();
+    if (std::find(waiting.cbegin(), waiting.cend(), this) != waiting.cend())
+        return;
+    waiting.emplace_back(this);
+    if (waiting.size() == 1)
+        QTimer::singleShot(keptContentSpacing, &RukCard::_keepNextContent);
+}
+
+void RukCard::_keepNextContent() {
+    std::deque<QPointer<RukCard>> &waiting = cardsAwaitingKeptContent();
+    while (!waiting.empty()) {
+        const QPointer<RukCard> card = waiting.front();
+        waiting.pop_front();
+        if (card && card->isVisible()) {
+            card->_keepContent();
+            break;
+        }
+    }
+    if (!waiting.empty())
+        QTimer::singleShot(keptContentSpacing, &RukCard::_keepNextContent);
+}
+
+// The content over the fill as its parts paint it now.
+void RukCard::_keepContent() {
+    if (_keptContentUsable())
+        return;
+    QImage &image = _keptContent.image;
+    const qreal ratio = devicePixelRatioF();
+    if (image.size() != _keptContentSize() || image.devicePixelRatio() != ratio ||
+        image.format() != _keptContent.format) {
+        image = QImage(_keptContentSize(), _keptContent.format);
+        image.setDevicePixelRatio(ratio);
+    }
+    _keptContent.fill = _fill();
+    image.fill(_keptContent.fill);
+    // Qt paints no widget whose updates are off: the age is left out.
+    ElidedLabel *const age = _shownActiveTime();
+    if (age)
+        age->setAttribute(Qt::WA_UpdatesDisabled, true);
+    _scrollController->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    _keptContent.age = QImage();
+    if (age) {
+        age->setAttribute(Qt::WA_UpdatesDisabled, false);
+        _keptAge(age, QRect(age->mapTo(this, QPoint()), age->size()));
+    }
+    _keptContent.layout.clear();
+    appendContentLayout(_scrollController, {}, _scrollController->rect(), _keptContent.layout);
+    _keptContent.current = true;
+}
+
+// In bands, as the fills: a taller copy goes to the raster engine's thread pool. The parts paint
+// themselves again once the event loop goes on.
+void RukCard::_paintKeptContent(QPainter &painter, const QRegion &region) {
+    const qreal ratio = devicePixelRatioF();
+    const QPoint origin = _scrollController->pos();
+    for (const QRect &part : region) {
+        for (int top = part.top(); top <= part.bottom(); top += fillBand) {
+            const QRect band(part.left(), top, part.width(), std::min(fillBand, part.bottom() + 1 - top));
+            painter.drawImage(band, _keptContent.image,
+                              QRectF(QPointF(band.topLeft() - origin) * ratio, QSizeF(band.size()) * ratio));
+        }
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { _scrollController->setAttribute(Qt::WA_UpdatesDisabled, false); },
+        Qt::QueuedConnection);
+}
+
+void RukCard::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    _movedSincePaint = true;
+}
+
+// A change of palette, font, style, direction, language or activation reaches every part.
+void RukCard::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    _keptContent.current = false;
 }
 
 // A corner square: its part of a small rounded box filled, then the border stroked. It depends on the
@@ -439,6 +649,7 @@ void RukCard::_redraw() {
                                           .sendingSmsItemNumbers = _logic.sendingSmsItemNumbers(),
                                           .now = now};
         _content->apply(RukCardContentModel::build(inputs, _translators, LocalizationHelper()));
+        _keptContent.current = false;
         // A screen reader announces the card by its order number.
         const std::optional<OrderIdRowModel> &idRow = _content->model().header.orderIdRow;
         setAccessibleName(idRow ? idRow->number.text : QString());
@@ -493,6 +704,8 @@ void RukCard::_blinkTick() {
 void RukCard::_showBlinkStep(double value) {
     _blinkValue = value;
     _content->setBlinkValue(value);
+    if (hasPulsingButton(_content->model()))
+        _keptContent.current = false;
     _look = RukCardLogic::frameLook(_frame, _logic.currentOrder().isRestored, value);
     _repaintFrameRing();
     _refreshActiveTime(DateTime::currentLocal());

@@ -4,6 +4,7 @@
 #include "models/ruk_order.h"
 #include "translation/item_translation_service.h"
 #include "widgets/card/ready_for_pickup_handler.h"
+#include "widgets/card/ruk_card_content_model.h"
 #include "widgets/card/ruk_card_logic.h"
 #include "widgets/card/ruk_card_settings.h"
 #include "widgets/card/ruk_card_translators.h"
@@ -11,11 +12,15 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
+class ElidedLabel;
 class QPainter;
 class QScrollArea;
 class QTimer;
@@ -83,6 +88,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void _handleItemTap(int index);
@@ -114,6 +121,15 @@ private:
     void _showBlinkStep(double value);
     void _repaintFrameRing();
     void _paintCorner(QPainter &painter, const QRect &square, const QColor &fill) const;
+    QColor _fill() const;
+    QSize _keptContentSize() const;
+    bool _keptContentUsable() const;
+    void _keepContentLater();
+    static void _keepNextContent();
+    void _keepContent();
+    void _paintKeptContent(QPainter &painter, const QRegion &region);
+    ElidedLabel *_shownActiveTime();
+    const QImage &_keptAge(ElidedLabel *age, const QRect &box);
 
     RukCardCallbacks _callbacks;
     bool _printSingleItemOnTap = false;
@@ -137,6 +153,28 @@ private:
         std::array<QImage, 4> images;
     };
     CornerImages _corners;
+    // The content as it was last painted over the card's fill, kept for the repaints that only move
+    // the card: the grid shifts by a ticket twenty times a second and every card then repaints, each
+    // of its texts shaped and drawn again. A moved card copies this image and its content is not
+    // painted; the copy is made again when anything the content shows may differ (see paintEvent).
+    struct KeptContent {
+        // In the format of the device last painted on.
+        QImage image;
+        QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+        // False once the content may show something else: a new model, a pulse of its message
+        // buttons, a change of look, or any part but the age painting itself.
+        bool current = false;
+        QColor fill;
+        // Every part in sight: place, size, enabled, hover and pressed state, in widget order.
+        std::vector<int> layout;
+        // The age over the image where it stands, and what it showed.
+        QImage age;
+        QRect ageBox;
+        std::optional<CardTextLine> ageLine;
+    };
+    KeptContent _keptContent;
+    QPointer<ElidedLabel> _activeTime;
+    bool _movedSincePaint = false;
     // What the shown content was built from; an equal key, within its age, reuses it.
     struct ContentKey {
         quint64 revision = 0;

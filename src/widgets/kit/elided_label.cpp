@@ -100,6 +100,12 @@ ElidedLabel::Lines ElidedLabel::_layOut(int width) const {
 
 void ElidedLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    paintText(painter);
+}
+
+void ElidedLabel::paintText(QPainter &painter) const {
+    painter.setFont(font());
+    painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(QPalette::WindowText));
     const int spacing = fontMetrics().lineSpacing();
     const Qt::Alignment alignment = Qt::AlignVCenter | Qt::AlignLeading;

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 // Plain text wrapped over at most N lines, the last one cut with an ellipsis when the text is longer.
 // Its accessible name is the whole text.
 class ElidedLabel : public QWidget {
@@ -24,6 +26,8 @@ public:
     // The text as drawn at the current width, one entry per line.
     QStringList shownLines() const { return _layOut(width()).lines; }
     bool isElided() const { return _layOut(width()).elided; }
+    // Paints the text as the label paints itself, with the painter's origin at its top left.
+    void paintText(QPainter &painter) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
